@@ -1,0 +1,68 @@
+set(CRUMBOTRON_LV2_URI "https://tallowmere-labs.example/plugins/crumbotron")
+
+if(APPLE)
+    set(CRUMBOTRON_FORMATS AU VST3 Standalone)
+elseif(WIN32)
+    set(CRUMBOTRON_FORMATS VST3 Standalone)
+else()
+    set(CRUMBOTRON_FORMATS Standalone VST3 LV2)
+endif()
+
+juce_add_plugin(Crumbotron
+    PRODUCT_NAME "Crumbotron"
+    COMPANY_NAME "TALLOWMERE LABS"
+    VERSION 1.0.0
+    BUNDLE_ID "com.tallowmerelabs.crumbotron"
+    PLUGIN_MANUFACTURER_CODE Tlwm
+    PLUGIN_CODE Crmb
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    AU_MAIN_TYPE kAudioUnitType_MusicDevice
+    AU_EXPORT_PREFIX CrumbotronAU
+    VST3_CATEGORIES Instrument Synth
+    LV2URI "${CRUMBOTRON_LV2_URI}"
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    FORMATS ${CRUMBOTRON_FORMATS})
+
+file(GLOB_RECURSE CRUMBOTRON_SOURCES CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/Source/*.cpp" "${PROJECT_SOURCE_DIR}/Source/*.h")
+target_sources(Crumbotron PRIVATE ${CRUMBOTRON_SOURCES})
+target_include_directories(Crumbotron PUBLIC "${PROJECT_SOURCE_DIR}/Source")
+
+target_compile_definitions(Crumbotron
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_MODAL_LOOPS_PERMITTED=0
+        # Debian's JUCE derives the LV2 URI from the product name before the
+        # argument above is seen; hosts need a real URI.
+        "JucePlugin_LV2URI=\"${CRUMBOTRON_LV2_URI}\"")
+
+target_link_libraries(Crumbotron
+    PRIVATE
+        CrumbotronData
+        juce::juce_audio_utils
+        juce::juce_audio_devices
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+        juce::juce_gui_basics
+        PkgConfig::CRUMBOTRON_CODECS
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+# Tests, tools and benchmarks link the plug-in's shared code, where the JUCE
+# modules are compiled once, and see the same headers and settings.
+function(crumbotron_use_shared_code target)
+    target_link_libraries(${target} PRIVATE Crumbotron CrumbotronData PkgConfig::CRUMBOTRON_CODECS)
+    target_include_directories(${target} PRIVATE
+        $<TARGET_PROPERTY:Crumbotron,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE
+        $<TARGET_PROPERTY:Crumbotron,COMPILE_DEFINITIONS>)
+endfunction()

@@ -1,0 +1,30 @@
+# The order here is the order of BinaryData::namedResourceList.
+juce_add_binary_data(CrumbotronData
+    HEADER_NAME BinaryData.h
+    NAMESPACE BinaryData
+    SOURCES
+        ${PROJECT_SOURCE_DIR}/Resources/images/background.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/knob_tune.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/knob_pulsewidth.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/knob_cutoff.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/knob_resonance.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/knob_lforate.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/knob_glitch.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/knob_release.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/switch_wave_select.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/switch_chaos_mode.png
+        ${PROJECT_SOURCE_DIR}/Resources/samples/ahdonai.wav
+        ${PROJECT_SOURCE_DIR}/Resources/samples/ehyeh.wav
+        ${PROJECT_SOURCE_DIR}/Resources/samples/shadai.wav
+        ${PROJECT_SOURCE_DIR}/Resources/samples/yawhe.wav
+        ${PROJECT_SOURCE_DIR}/Resources/images/icon_save.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/icon_trash.png
+        ${PROJECT_SOURCE_DIR}/Resources/presets/Bad_connection.xml
+        ${PROJECT_SOURCE_DIR}/Resources/presets/Dark_covid_conspiracy_bass.xml
+        ${PROJECT_SOURCE_DIR}/Resources/presets/Dark_sea.xml
+        ${PROJECT_SOURCE_DIR}/Resources/presets/Depleated.xml
+        ${PROJECT_SOURCE_DIR}/Resources/presets/Grandma_Death.xml
+        ${PROJECT_SOURCE_DIR}/Resources/presets/Killer_lead.xml
+        ${PROJECT_SOURCE_DIR}/Resources/presets/See_you_behind_the_drugs.xml
+        ${PROJECT_SOURCE_DIR}/Resources/presets/Terror_bass.xml)
+set_target_properties(CrumbotronData PROPERTIES POSITION_INDEPENDENT_CODE ON)

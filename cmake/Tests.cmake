@@ -1,0 +1,11 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+file(GLOB CRUMBOTRON_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/*.cpp")
+add_executable(crumbotron_tests ${CRUMBOTRON_TEST_SOURCES})
+crumbotron_use_shared_code(crumbotron_tests)
+target_link_libraries(crumbotron_tests PRIVATE GTest::gtest)
+target_compile_definitions(crumbotron_tests PRIVATE
+    CRUMBOTRON_RENDER_PATH="$<TARGET_FILE:crumbotron-render>")
+add_dependencies(crumbotron_tests crumbotron-render)
+gtest_discover_tests(crumbotron_tests DISCOVERY_TIMEOUT 60)

@@ -1,0 +1,101 @@
+#include "Processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    using Set = juce::AudioChannelSet;
+
+    juce::AudioProcessor::BusesLayout outputLayout (const Set& output)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (output);
+        return layout;
+    }
+}
+
+TEST (Processor, AcceptsMonoAndStereoOutputOnly)
+{
+    GrittleAudioProcessor processor;
+    struct Row { const char* name; juce::AudioProcessor::BusesLayout layout; bool accepted; };
+    const Row rows[] {
+        { "mono", outputLayout (Set::mono()), true },
+        { "stereo", outputLayout (Set::stereo()), true },
+        { "disabled", outputLayout (Set::disabled()), false },
+        { "5.1", outputLayout (Set::create5point1()), false },
+        { "quadraphonic", outputLayout (Set::quadraphonic()), false },
+        { "no output bus", juce::AudioProcessor::BusesLayout(), false },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (processor.checkBusesLayoutSupported (row.layout), row.accepted) << row.name;
+}
+
+TEST (Processor, FixedAnswersToTheHost)
+{
+    GrittleAudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "Crumbotron");
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    processor.setCurrentProgram (3);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), juce::String());
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 0);
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+}
+
+TEST (Processor, ParameterChangesReachTheEngineAtTheNextBlock)
+{
+    GrittleAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    auto& cutoff = *processor.parameters.getParameter ("filterCutoff");
+    cutoff.setValueNotifyingHost (0.25f);
+    processor.parameters.getParameter ("chaosMode")->setValueNotifyingHost (1.0f);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    EXPECT_FLOAT_EQ (processor.engine.params.filterCutoff, 0.25f);
+    EXPECT_TRUE (processor.engine.params.chaosMode);
+    EXPECT_FALSE (processor.engine.params.waveSelect);
+}
+
+// A host can hand a parameter anything; the block must still see usable
+// values and the output must stay finite.
+TEST (Processor, NonFiniteParameterValuesNeverReachTheSound)
+{
+    GrittleAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 110), 0);
+    processor.processBlock (buffer, midi);
+    midi.clear();
+
+    const auto before = processor.engine.params;
+    for (auto* parameter : processor.getParameters())
+        parameter->setValue (std::numeric_limits<float>::quiet_NaN());
+    processor.parameters.getParameter ("resonance")->setValue (std::numeric_limits<float>::infinity());
+
+    for (int block = 0; block < 50; ++block)
+    {
+        processor.processBlock (buffer, midi);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i))) << "block " << block;
+    }
+
+    const auto& now = processor.engine.params;
+    for (float value : { now.masterTune, now.pulseWidth, now.filterCutoff, now.resonance, now.lfoRate, now.glitchAmount, now.release })
+        EXPECT_TRUE (std::isfinite (value));
+    EXPECT_EQ (now.masterTune, before.masterTune);
+    EXPECT_EQ (now.pulseWidth, before.pulseWidth);
+    EXPECT_GE (now.resonance, 0.0f);
+    EXPECT_LE (now.resonance, 1.0f);
+}

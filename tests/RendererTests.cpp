@@ -1,0 +1,188 @@
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// The renderer is tested from outside, as a user runs it.
+namespace
+{
+    struct Run
+    {
+        int exitCode;
+        juce::String out, err;
+    };
+
+    struct RendererFixture : ::testing::Test
+    {
+        juce::File folder = juce::File::createTempFile ("render");
+
+        RendererFixture() { folder.createDirectory(); }
+        ~RendererFixture() override { folder.deleteRecursively(); }
+
+        juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+        Run run (const juce::String& arguments) const
+        {
+            const auto out = file ("stdout.txt"), err = file ("stderr.txt");
+            const auto command = juce::String ("cd ") + folder.getFullPathName().quoted() + " && "
+                                 + juce::String (CRUMBOTRON_RENDER_PATH).quoted() + " " + arguments
+                                 + " > " + out.getFullPathName().quoted() + " 2> " + err.getFullPathName().quoted();
+            const int status = std::system (command.toRawUTF8());
+            return { WIFEXITED (status) ? WEXITSTATUS (status) : -1, out.loadFileAsString(), err.loadFileAsString() };
+        }
+    };
+
+    std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
+    {
+        juce::WavAudioFormat wav;
+        return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (new juce::FileInputStream (file), true));
+    }
+
+    juce::AudioBuffer<float> readWav (const juce::File& file)
+    {
+        auto reader = openWav (file);
+        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        return audio;
+    }
+
+    int firstSampleAbove (const juce::AudioBuffer<float>& audio, float threshold)
+    {
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            if (std::abs (audio.getSample (0, i)) > threshold)
+                return i;
+        return -1;
+    }
+
+    juce::MemoryBlock bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock data;
+        file.loadFileAsData (data);
+        return data;
+    }
+}
+
+TEST_F (RendererFixture, RendersANoteToA32BitFloatWav)
+{
+    const auto result = run ("out.wav --note 60:100:0.5:1 --rate 44100 --seed 7");
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    auto reader = openWav (file ("out.wav"));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->bitsPerSample, 32u);
+    EXPECT_TRUE (reader->usesFloatingPointData);
+    EXPECT_EQ (reader->lengthInSamples, (juce::int64) (3.5 * 44100)) << "the last event plus two seconds";
+
+    const auto audio = readWav (file ("out.wav"));
+    EXPECT_EQ (firstSampleAbove (audio, 0.0f), (int) (0.5 * 44100)) << "silent until the note starts, at its sample";
+    EXPECT_GT (audio.getRMSLevel (0, 22050, 22050), 0.1f);
+}
+
+TEST_F (RendererFixture, SameSeedRendersTheSameBytes)
+{
+    ASSERT_EQ (run ("a.wav --note 57:90:0:0.5 --set chaosMode=1 --set glitchAmount=0.8 --seed 42 --block 100").exitCode, 0);
+    ASSERT_EQ (run ("b.wav --note 57:90:0:0.5 --set chaosMode=1 --set glitchAmount=0.8 --seed 42 --block 100").exitCode, 0);
+    ASSERT_EQ (run ("c.wav --note 57:90:0:0.5 --set chaosMode=1 --set glitchAmount=0.8 --seed 43 --block 100").exitCode, 0);
+    EXPECT_EQ (bytesOf (file ("a.wav")), bytesOf (file ("b.wav")));
+    EXPECT_NE (bytesOf (file ("a.wav")), bytesOf (file ("c.wav")));
+}
+
+TEST_F (RendererFixture, MonoMatchesTheLeftChannelAndBlockSizeDoesNotMatter)
+{
+    ASSERT_EQ (run ("stereo.wav --note 64:127:0.01:0.3 --seconds 0.5 --seed 3 --block 512").exitCode, 0);
+    ASSERT_EQ (run ("mono.wav --note 64:127:0.01:0.3 --seconds 0.5 --seed 3 --block 37 --channels 1").exitCode, 0);
+    const auto stereo = readWav (file ("stereo.wav")), mono = readWav (file ("mono.wav"));
+    ASSERT_EQ (mono.getNumChannels(), 1);
+    ASSERT_EQ (mono.getNumSamples(), stereo.getNumSamples());
+    for (int i = 0; i < mono.getNumSamples(); ++i)
+        ASSERT_EQ (mono.getSample (0, i), stereo.getSample (0, i)) << "sample " << i;
+}
+
+TEST_F (RendererFixture, MidiFileTempoMapIsHonoured)
+{
+    // 960 ticks a beat; two beats at 120 bpm (1 s), then 60 bpm: the note
+    // at tick 2880 starts one more second later, at 2 s.
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (1000000), 1920);
+    track.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 2880);
+    track.addEvent (juce::MidiMessage::noteOff (1, 69), 3360);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    midi.addTrack (track);
+    juce::FileOutputStream stream (file ("tune.mid"));
+    ASSERT_TRUE (midi.writeTo (stream, 1));
+    stream.flush();
+
+    const auto result = run ("out.wav --midi tune.mid --rate 48000");
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    const auto audio = readWav (file ("out.wav"));
+    EXPECT_EQ (firstSampleAbove (audio, 0.0f), 2 * 48000);
+    EXPECT_EQ (audio.getNumSamples(), (int) (2.5 * 48000 + 2 * 48000));
+}
+
+TEST_F (RendererFixture, BadInputFailsWithOneLineAndNoOutput)
+{
+    file ("garbage.mid").replaceWithText ("this is not MIDI at all");
+    struct Row { const char* name; juce::String arguments; };
+    const Row rows[] {
+        { "unknown parameter", "out.wav --note 60 --set wobble=0.5" },
+        { "value not a number", "out.wav --note 60 --set resonance=loud" },
+        { "note not a number", "out.wav --note sixty" },
+        { "missing MIDI file", "out.wav --midi nowhere.mid" },
+        { "malformed MIDI file", "out.wav --midi garbage.mid" },
+        { "unwritable output", "no/such/folder/out.wav --note 60" },
+        { "rate too low", "out.wav --note 60 --rate 100" },
+        { "rate too high", "out.wav --note 60 --rate 400000" },
+        { "block size zero", "out.wav --note 60 --block 0" },
+        { "block size huge", "out.wav --note 60 --block 100000" },
+        { "three channels", "out.wav --note 60 --channels 3" },
+        { "unknown option", "out.wav --note 60 --loud" },
+        { "unknown preset", "out.wav --note 60 --preset \"No such preset\"" },
+        { "notes without an output", "--note 60" },
+    };
+    for (const auto& row : rows)
+    {
+        const auto result = run (row.arguments);
+        EXPECT_NE (result.exitCode, 0) << row.name;
+        EXPECT_EQ (juce::StringArray::fromLines (result.err.trimEnd()).size(), 1) << row.name << ": " << result.err;
+        EXPECT_FALSE (file ("out.wav").exists()) << row.name;
+    }
+}
+
+TEST_F (RendererFixture, ListsParametersWithTheirTexts)
+{
+    const auto result = run ("--list-params --set masterTune=0.5");
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    const auto lines = juce::StringArray::fromLines (result.out.trimEnd());
+    ASSERT_EQ (lines.size(), 9);
+    EXPECT_TRUE (lines[0].startsWith ("masterTune\tMaster Tune\t-1 to 1\tdefault 0 (0.0 st)\tcurrent 0.5 (12.0 st)")) << lines[0];
+    EXPECT_TRUE (lines[2].contains ("default 0.8 (4.6 kHz)")) << lines[2];
+    EXPECT_TRUE (lines[8].startsWith ("chaosMode\tChaos Mode")) << lines[8];
+}
+
+TEST_F (RendererFixture, PresetsAndStateChunksTravelThroughTheRenderer)
+{
+    const auto save = run ("--preset \"Killer lead\" --set resonance=0.25 --save-preset \"My lead\"");
+    ASSERT_EQ (save.exitCode, 0) << save.err;
+
+    const auto list = run ("--list-presets");
+    ASSERT_EQ (list.exitCode, 0) << list.err;
+    EXPECT_TRUE (juce::StringArray::fromLines (list.out).contains ("My lead")) << list.out;
+
+    ASSERT_EQ (run ("--preset \"My lead\" --state-out lead.state").exitCode, 0);
+    const auto listed = run ("--state-in lead.state --list-params");
+    ASSERT_EQ (listed.exitCode, 0) << listed.err;
+    EXPECT_TRUE (listed.out.contains ("resonance\tResonance\t0 to 1\tdefault 0 (0%)\tcurrent 0.25 (25%)")) << listed.out;
+    EXPECT_TRUE (listed.out.contains ("current 1 (18.0 kHz)")) << listed.out;
+
+    file ("bad.state").replaceWithText ("VC2!nonsense");
+    const auto refused = run ("--state-in bad.state --state-out again.state");
+    EXPECT_NE (refused.exitCode, 0);
+    EXPECT_TRUE (refused.err.contains ("refused")) << refused.err;
+    EXPECT_FALSE (file ("again.state").exists());
+
+    ASSERT_EQ (run ("--preset \"My lead\" --save-preset \"My lead\"").exitCode, 0);
+}

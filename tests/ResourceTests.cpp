@@ -1,0 +1,104 @@
+#include "BinaryData.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+    const char* const expectedNames[] {
+        "background_png", "knob_tune_png", "knob_pulsewidth_png", "knob_cutoff_png", "knob_resonance_png",
+        "knob_lforate_png", "knob_glitch_png", "knob_release_png", "switch_wave_select_png", "switch_chaos_mode_png",
+        "ahdonai_wav", "ehyeh_wav", "shadai_wav", "yawhe_wav", "icon_save_png", "icon_trash_png",
+        "Bad_connection_xml", "Dark_covid_conspiracy_bass_xml", "Dark_sea_xml", "Depleated_xml",
+        "Grandma_Death_xml", "Killer_lead_xml", "See_you_behind_the_drugs_xml", "Terror_bass_xml",
+    };
+
+    juce::String fileNameOf (const char* resourceName)
+    {
+        return juce::String (resourceName).replace ("_png", ".png").replace ("_wav", ".wav").replace ("_xml", ".xml");
+    }
+}
+
+TEST (Resources, NamesFileNamesAndLookupAgree)
+{
+    ASSERT_EQ (BinaryData::namedResourceListSize, 24);
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+    {
+        const char* name = BinaryData::namedResourceList[i];
+        EXPECT_STREQ (name, expectedNames[i]);
+        EXPECT_EQ (juce::String (BinaryData::originalFilenames[i]), fileNameOf (name));
+        EXPECT_EQ (juce::String (BinaryData::getNamedResourceOriginalFilename (name)), fileNameOf (name));
+
+        int size = -1;
+        EXPECT_NE (BinaryData::getNamedResource (name, size), nullptr) << name;
+        EXPECT_GT (size, 0) << name;
+    }
+
+    int size = -1;
+    EXPECT_EQ (BinaryData::getNamedResource ("knob_tune_png", size), BinaryData::knob_tune_png);
+    EXPECT_EQ (size, BinaryData::knob_tune_pngSize);
+    EXPECT_EQ (juce::String (BinaryData::knob_tune_png, 4).substring (1), "PNG");
+}
+
+TEST (Resources, NamesThatAreNotResourcesFindNothing)
+{
+    // The original file name is not the resource name; the filename lookup
+    // goes by the table's own pointers, not by text.
+    for (const char* name : { (const char*) nullptr, "", "knob_tune.png", "knob_tune_pgn", "Background_png" })
+    {
+        int size = 123;
+        EXPECT_EQ (BinaryData::getNamedResource (name, size), nullptr) << (name ? name : "(null)");
+        EXPECT_EQ (size, 0);
+    }
+    const juce::String copy (BinaryData::namedResourceList[1]);
+    EXPECT_EQ (BinaryData::getNamedResourceOriginalFilename (copy.toRawUTF8()), nullptr);
+}
+
+// The lookup compares 31-based string hashes only, so a name with the same
+// hash finds the same resource.
+TEST (Resources, LookupGoesByTheNameHash)
+{
+    int size = 0;
+    EXPECT_EQ (BinaryData::getNamedResource ("background_poH", size), BinaryData::background_png);
+    EXPECT_EQ (size, BinaryData::background_pngSize);
+}
+
+TEST (Resources, PicturesDecodeAtTheirSizes)
+{
+    struct Row { const char* name; int width, height; };
+    const Row rows[] { { "background_png", 750, 500 }, { "knob_tune_png", 24, 24 }, { "knob_glitch_png", 27, 27 },
+                       { "knob_release_png", 51, 13 }, { "switch_chaos_mode_png", 13, 26 }, { "icon_save_png", 22, 22 },
+                       { "icon_trash_png", 22, 22 } };
+    for (const auto& row : rows)
+    {
+        int size = 0;
+        const char* data = BinaryData::getNamedResource (row.name, size);
+        const auto image = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+        ASSERT_TRUE (image.isValid()) << row.name;
+        EXPECT_EQ (image.getWidth(), row.width) << row.name;
+        EXPECT_EQ (image.getHeight(), row.height) << row.name;
+    }
+}
+
+TEST (Resources, RecordingsAreMonoEightBitAt22050WithTheirFrameCounts)
+{
+    struct Row { const char* name; juce::int64 frames; };
+    const Row rows[] { { "ehyeh_wav", 18176 }, { "yawhe_wav", 24786 }, { "ahdonai_wav", 44614 }, { "shadai_wav", 36852 } };
+    juce::WavAudioFormat wav;
+    for (const auto& row : rows)
+    {
+        int size = 0;
+        const char* data = BinaryData::getNamedResource (row.name, size);
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (new juce::MemoryInputStream (data, (size_t) size, false), true));
+        ASSERT_NE (reader, nullptr) << row.name;
+        EXPECT_EQ (reader->lengthInSamples, row.frames) << row.name;
+        EXPECT_EQ (reader->numChannels, 1u) << row.name;
+        EXPECT_EQ (reader->bitsPerSample, 8u) << row.name;
+        EXPECT_EQ (reader->sampleRate, 22050.0) << row.name;
+
+        juce::AudioBuffer<float> samples (1, (int) row.frames);
+        reader->read (&samples, 0, (int) row.frames, 0, true, false);
+        EXPECT_GT (samples.getMagnitude (0, (int) row.frames), 0.25f) << row.name << " should be a recording, not silence";
+    }
+}

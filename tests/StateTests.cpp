@@ -1,0 +1,192 @@
+#include "Processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+    const char* const ids[] { "masterTune", "pulseWidth", "filterCutoff", "resonance", "lfoRate",
+                              "glitchAmount", "release", "waveSelect", "chaosMode" };
+
+    juce::MemoryBlock chunkFor (const juce::String& text, std::optional<juce::int32> lengthField = {})
+    {
+        juce::MemoryOutputStream out;
+        out.write ("VC2!", 4);
+        out.writeInt (lengthField.value_or ((juce::int32) text.getNumBytesAsUTF8()));
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    juce::MemoryBlock stateOf (GrittleAudioProcessor& processor)
+    {
+        juce::MemoryBlock chunk;
+        processor.getStateInformation (chunk);
+        return chunk;
+    }
+
+    std::vector<float> valuesOf (GrittleAudioProcessor& processor)
+    {
+        std::vector<float> values;
+        for (const char* id : ids)
+            values.push_back (processor.parameters.getRawParameterValue (id)->load());
+        return values;
+    }
+
+    void set (GrittleAudioProcessor& processor, const char* id, float plainValue)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    }
+
+    // Non-default values everywhere, so an accidental reset shows.
+    void setDistinctValues (GrittleAudioProcessor& processor)
+    {
+        set (processor, "masterTune", -0.387f);
+        set (processor, "pulseWidth", 0.123f);
+        set (processor, "filterCutoff", 0.827f);
+        set (processor, "resonance", 0.563f);
+        set (processor, "lfoRate", 0.087f);
+        set (processor, "glitchAmount", 0.591f);
+        set (processor, "release", 0.004f);
+        set (processor, "waveSelect", 1.0f);
+        set (processor, "chaosMode", 1.0f);
+    }
+
+    const juce::String newInstanceDocument =
+        R"(<?xml version="1.0" encoding="UTF-8"?> <GrittleState>)"
+        R"(<PARAM id="chaosMode" value="0.0"/><PARAM id="filterCutoff" value="0.800000011920929"/>)"
+        R"(<PARAM id="glitchAmount" value="0.0"/><PARAM id="lfoRate" value="0.1000000014901161"/>)"
+        R"(<PARAM id="masterTune" value="0.0"/><PARAM id="pulseWidth" value="0.5"/>)"
+        R"(<PARAM id="release" value="0.5"/><PARAM id="resonance" value="0.0"/>)"
+        R"(<PARAM id="waveSelect" value="0.0"/></GrittleState>)";
+}
+
+TEST (HostState, NewInstanceSavesTheDefaultDocumentByteForByte)
+{
+    GrittleAudioProcessor processor;
+    const auto chunk = stateOf (processor);
+    const auto expected = chunkFor (newInstanceDocument);
+    ASSERT_EQ (chunk.getSize(), newInstanceDocument.getNumBytesAsUTF8() + 9);
+    EXPECT_EQ (chunk, expected) << juce::String::fromUTF8 ((const char*) chunk.getData() + 8, (int) chunk.getSize() - 9);
+}
+
+TEST (HostState, RoundTripRestoresEveryValueBitForBit)
+{
+    GrittleAudioProcessor source;
+    setDistinctValues (source);
+    const auto chunk = stateOf (source);
+
+    GrittleAudioProcessor restored;
+    ASSERT_TRUE (restored.restoreState (chunk.getData(), (int) chunk.getSize()));
+    const auto want = valuesOf (source), got = valuesOf (restored);
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ (std::memcmp (&want[i], &got[i], sizeof (float)), 0) << ids[i] << ": " << want[i] << " vs " << got[i];
+}
+
+TEST (HostState, RejectedChunksChangeNothing)
+{
+    const auto good = chunkFor (newInstanceDocument);
+    auto wrongMagic = good;
+    static_cast<char*> (wrongMagic.getData())[3] = '?';
+
+    struct Row { const char* name; juce::MemoryBlock chunk; };
+    const Row rows[] {
+        { "fourth magic byte", wrongMagic },
+        { "length 0", chunkFor (newInstanceDocument, 0) },
+        { "negative length", chunkFor (newInstanceDocument, -5) },
+        { "malformed XML", chunkFor ("<GrittleState><PARAM id=\"resonance\" value=\"0.5\"") },
+        { "another root tag", chunkFor (R"(<Other><PARAM id="resonance" value="0.5"/></Other>)") },
+        { "only a header", juce::MemoryBlock (good.getData(), 8) },
+        { "empty", juce::MemoryBlock() },
+    };
+
+    for (const auto& row : rows)
+    {
+        GrittleAudioProcessor processor;
+        setDistinctValues (processor);
+        const auto before = valuesOf (processor);
+        const auto stateBefore = stateOf (processor);
+        EXPECT_FALSE (processor.restoreState (row.chunk.getData(), (int) row.chunk.getSize())) << row.name;
+        EXPECT_EQ (valuesOf (processor), before) << row.name;
+        EXPECT_EQ (stateOf (processor), stateBefore) << row.name;
+    }
+}
+
+TEST (HostState, LengthBeyondTheDataUsesTheBytesPresent)
+{
+    GrittleAudioProcessor processor;
+    const auto chunk = chunkFor (R"(<?xml version="1.0" encoding="UTF-8"?> <GrittleState><PARAM id="resonance" value="0.25"/></GrittleState>)", 100000);
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("resonance")->load(), 0.25f);
+}
+
+TEST (HostState, LowerCaseRootTagIsAccepted)
+{
+    GrittleAudioProcessor processor;
+    const auto chunk = chunkFor (R"(<grittlestate><PARAM id="glitchAmount" value="0.75"/></grittlestate>)");
+    EXPECT_TRUE (processor.restoreState (chunk.getData(), (int) chunk.getSize()));
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("glitchAmount")->load(), 0.75f);
+
+    // And the instrument still takes its own chunks afterwards.
+    GrittleAudioProcessor other;
+    set (other, "release", 0.9f);
+    const auto next = stateOf (other);
+    EXPECT_TRUE (processor.restoreState (next.getData(), (int) next.getSize()));
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("release")->load(), 0.9f);
+}
+
+TEST (HostState, ValuesAreLimitedAndSnappedToTheirRanges)
+{
+    GrittleAudioProcessor processor;
+    const auto chunk = chunkFor (R"(<GrittleState><PARAM id="resonance" value="7"/><PARAM id="pulseWidth" value="-2"/>)"
+                                 R"(<PARAM id="masterTune" value="0.12345"/></GrittleState>)");
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ (processor.parameters.getRawParameterValue ("resonance")->load(), 1.0f);
+    EXPECT_EQ (processor.parameters.getRawParameterValue ("pulseWidth")->load(), 0.05f);
+    EXPECT_NEAR (processor.parameters.getRawParameterValue ("masterTune")->load(), 0.123f, 1.0e-6f);
+}
+
+// Restoring a document that names only some parameters keeps the others; the
+// save that follows must still carry every value, or the next restore would
+// put the missing ones back to their defaults.
+TEST (HostState, PartialDocumentKeepsTheRestAndTheNextSaveCarriesAllValues)
+{
+    GrittleAudioProcessor processor;
+    setDistinctValues (processor);
+    auto expected = valuesOf (processor);
+    expected[0] = 0.5f;
+
+    const auto partial = chunkFor (R"(<GrittleState><PARAM id="masterTune" value="0.5"/></GrittleState>)");
+    ASSERT_TRUE (processor.restoreState (partial.getData(), (int) partial.getSize()));
+    EXPECT_EQ (valuesOf (processor), expected);
+
+    const auto saved = stateOf (processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 9);
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("id"), "masterTune");
+    for (auto* child : xml->getChildIterator())
+        EXPECT_TRUE (child->hasAttribute ("value")) << child->getStringAttribute ("id");
+
+    GrittleAudioProcessor fresh;
+    ASSERT_TRUE (fresh.restoreState (saved.getData(), (int) saved.getSize()));
+    EXPECT_EQ (valuesOf (fresh), expected);
+}
+
+TEST (HostState, UnknownChildrenSurviveARoundTrip)
+{
+    GrittleAudioProcessor processor;
+    const auto chunk = chunkFor (R"(<GrittleState><PARAM id="futureKnob" value="0.3"/><NOTE text="hello"/></GrittleState>)");
+    ASSERT_TRUE (processor.restoreState (chunk.getData(), (int) chunk.getSize()));
+
+    const auto saved = stateOf (processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    auto* future = xml->getChildByAttribute ("id", "futureKnob");
+    ASSERT_NE (future, nullptr);
+    EXPECT_EQ (future->getStringAttribute ("value"), "0.3");
+    EXPECT_NE (xml->getChildByName ("NOTE"), nullptr);
+    EXPECT_EQ (valuesOf (processor), valuesOf (*std::make_unique<GrittleAudioProcessor>()));
+}

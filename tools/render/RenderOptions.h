@@ -1,0 +1,62 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+// Bad input on the command line or in a file it names: one sentence for stderr.
+struct RenderError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+struct NoteRequest
+{
+    int note;
+    int velocity = 100;
+    double start = 0.0, length = 1.0;
+};
+
+struct ControllerRequest
+{
+    int controller, value;
+    double time;
+};
+
+struct PadRequest
+{
+    int slot;
+    double time;
+};
+
+struct ParameterSetting
+{
+    juce::String id;
+    double value;
+};
+
+struct RenderOptions
+{
+    juce::File output;
+    std::vector<NoteRequest> notes;
+    std::vector<ControllerRequest> controllers;
+    std::vector<PadRequest> pads;
+    std::vector<ParameterSetting> settings;
+    std::optional<juce::File> midiFile, stateIn, stateOut;
+    std::optional<juce::String> preset, savePreset;
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    int channels = 2;
+    std::optional<double> seconds;
+    std::optional<uint32_t> seed;
+    bool listParams = false, listPresets = false;
+
+    bool rendersAudio() const { return ! (notes.empty() && controllers.empty() && pads.empty() && ! midiFile); }
+};
+
+// Throws RenderError for anything malformed or out of range.
+RenderOptions parseRenderOptions (const juce::StringArray& args);
+
+juce::String renderUsage();

@@ -1,0 +1,81 @@
+#include "Timeline.h"
+
+#include <algorithm>
+
+namespace
+{
+    juce::int64 toSample (double seconds, double sampleRate)
+    {
+        return (juce::int64) std::llround (seconds * sampleRate);
+    }
+
+    juce::MidiFile readMidiFile (const juce::File& file)
+    {
+        juce::FileInputStream stream (file);
+        if (! stream.openedOk())
+            throw RenderError (("cannot read the MIDI file " + file.getFullPathName()).toStdString());
+
+        juce::MidiFile midi;
+        int fileType = 0;
+        if (! midi.readFrom (stream, true, &fileType))
+            throw RenderError ((file.getFullPathName() + " is not a readable Standard MIDI File").toStdString());
+        if (fileType != 0 && fileType != 1)
+            throw RenderError ((file.getFullPathName() + " is a type " + juce::String (fileType)
+                                + " MIDI file; only types 0 and 1 are played").toStdString());
+
+        midi.convertTimestampTicksToSeconds();
+        return midi;
+    }
+}
+
+Timeline buildTimeline (const RenderOptions& options)
+{
+    // On the same sample a note ends before the next one starts, as a
+    // sequencer sends them; otherwise events keep the order they were given in.
+    struct Ranked
+    {
+        juce::int64 sample;
+        juce::MidiMessage message;
+        int rank = message.isNoteOff() ? 0 : 1;
+    };
+    std::vector<Ranked> ranked;
+    const double rate = options.sampleRate;
+
+    for (const auto& note : options.notes)
+    {
+        ranked.push_back ({ toSample (note.start, rate), juce::MidiMessage::noteOn (1, note.note, (juce::uint8) note.velocity) });
+        ranked.push_back ({ toSample (note.start + note.length, rate), juce::MidiMessage::noteOff (1, note.note) });
+    }
+
+    for (const auto& cc : options.controllers)
+        ranked.push_back ({ toSample (cc.time, rate), juce::MidiMessage::controllerEvent (1, cc.controller, cc.value) });
+
+    if (options.midiFile)
+    {
+        const auto midi = readMidiFile (*options.midiFile);
+        for (int track = 0; track < midi.getNumTracks(); ++track)
+            for (const auto* holder : *midi.getTrack (track))
+                if (! holder->message.isMetaEvent())
+                    ranked.push_back ({ toSample (holder->message.getTimeStamp(), rate), holder->message });
+    }
+
+    std::stable_sort (ranked.begin(), ranked.end(), [] (const Ranked& a, const Ranked& b) {
+        return a.sample != b.sample ? a.sample < b.sample : a.rank < b.rank;
+    });
+
+    Timeline timeline;
+    for (auto& event : ranked)
+    {
+        timeline.events.push_back ({ event.sample, std::move (event.message) });
+        timeline.lastSample = std::max (timeline.lastSample, event.sample);
+    }
+
+    for (const auto& pad : options.pads)
+    {
+        timeline.pads.push_back ({ toSample (pad.time, rate), pad.slot });
+        timeline.lastSample = std::max (timeline.lastSample, timeline.pads.back().sample);
+    }
+    std::stable_sort (timeline.pads.begin(), timeline.pads.end(),
+                      [] (const Timeline::Pad& a, const Timeline::Pad& b) { return a.sample < b.sample; });
+    return timeline;
+}

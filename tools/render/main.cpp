@@ -1,0 +1,226 @@
+// crumbotron-render: plays the instrument offline, block by block as a host
+// does, and writes what it hears to a 32-bit float WAV file.
+
+#include "RenderOptions.h"
+#include "Timeline.h"
+
+#include "Processor/PluginProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+namespace
+{
+    juce::RangedAudioParameter& parameterNamed (GrittleAudioProcessor& processor, const juce::String& id)
+    {
+        if (auto* parameter = processor.parameters.getParameter (id))
+            return *parameter;
+        throw RenderError (("unknown parameter id \"" + id + "\" (--list-params shows them)").toStdString());
+    }
+
+    juce::String describe (const juce::RangedAudioParameter& parameter, float plainValue)
+    {
+        return juce::String (plainValue) + " (" + parameter.getText (parameter.convertTo0to1 (plainValue), 0) + ")";
+    }
+
+    void listParameters (GrittleAudioProcessor& processor)
+    {
+        for (auto* base : processor.getParameters())
+        {
+            auto& parameter = *static_cast<juce::RangedAudioParameter*> (base);
+            const auto& range = parameter.getNormalisableRange();
+            std::cout << parameter.getParameterID() << '\t' << parameter.getName (64) << '\t'
+                      << range.start << " to " << range.end << '\t'
+                      << "default " << describe (parameter, range.convertFrom0to1 (parameter.getDefaultValue())) << '\t'
+                      << "current " << describe (parameter, range.convertFrom0to1 (parameter.getValue())) << '\n';
+        }
+    }
+
+    juce::MemoryBlock readFile (const juce::File& file)
+    {
+        juce::MemoryBlock data;
+        if (! file.existsAsFile() || ! file.loadFileAsData (data))
+            throw RenderError (("cannot read " + file.getFullPathName()).toStdString());
+        return data;
+    }
+
+    void requireWritableFolder (const juce::File& file)
+    {
+        const auto folder = file.getParentDirectory();
+        if (file.isDirectory() || ! folder.isDirectory() || ! folder.hasWriteAccess())
+            throw RenderError (("cannot write " + file.getFullPathName()).toStdString());
+    }
+
+    void applySettings (GrittleAudioProcessor& processor, const RenderOptions& options)
+    {
+        if (options.stateIn)
+        {
+            const auto chunk = readFile (*options.stateIn);
+            if (! processor.restoreState (chunk.getData(), (int) chunk.getSize()))
+                throw RenderError (("the state chunk in " + options.stateIn->getFullPathName()
+                                    + " was refused; it is not a Crumbotron state").toStdString());
+        }
+
+        if (options.preset && ! processor.presetManager->loadPreset (*options.preset))
+            throw RenderError (("no preset named \"" + *options.preset + "\" could be loaded from "
+                                + processor.presetManager->getFolder().getFullPathName()).toStdString());
+
+        for (const auto& setting : options.settings)
+        {
+            auto& parameter = parameterNamed (processor, setting.id);
+            parameter.setValueNotifyingHost (parameter.convertTo0to1 ((float) setting.value));
+        }
+    }
+
+    void writeStateChunk (GrittleAudioProcessor& processor, const juce::File& file)
+    {
+        juce::MemoryBlock chunk;
+        processor.getStateInformation (chunk);
+        if (! file.replaceWithData (chunk.getData(), chunk.getSize()))
+            throw RenderError (("cannot write " + file.getFullPathName()).toStdString());
+    }
+
+    void useChannels (GrittleAudioProcessor& processor, int channels)
+    {
+        auto layout = processor.getBusesLayout();
+        layout.outputBuses.getReference (0) = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        processor.setBusesLayout (layout);
+    }
+
+    // Hands each event to the processor at its sample position within its
+    // block. Pads are editor gestures, which the engine takes at the start of
+    // a block, so a block is cut short to begin exactly where a pad fires.
+    void render (GrittleAudioProcessor& processor, const Timeline& timeline, const RenderOptions& options,
+                 juce::AudioFormatWriter& writer)
+    {
+        const auto totalSamples = options.seconds ? (juce::int64) std::llround (*options.seconds * options.sampleRate)
+                                                  : timeline.lastSample + (juce::int64) (2.0 * options.sampleRate);
+
+        juce::AudioBuffer<float> buffer (options.channels, options.blockSize);
+        juce::MidiBuffer midi;
+        auto nextEvent = timeline.events.begin();
+        auto nextPad = timeline.pads.begin();
+
+        processor.prepareToPlay (options.sampleRate, options.blockSize);
+        for (juce::int64 position = 0; position < totalSamples;)
+        {
+            for (; nextPad != timeline.pads.end() && nextPad->sample <= position; ++nextPad)
+                processor.engine.postSampleTrigger (nextPad->slot);
+
+            auto end = std::min (position + options.blockSize, totalSamples);
+            if (nextPad != timeline.pads.end())
+                end = std::min (end, nextPad->sample);
+
+            const int length = (int) (end - position);
+            midi.clear();
+            for (; nextEvent != timeline.events.end() && nextEvent->sample < end; ++nextEvent)
+                midi.addEvent (nextEvent->message, (int) std::max<juce::int64> (0, nextEvent->sample - position));
+
+            buffer.setSize (options.channels, length, false, false, true);
+            processor.processBlock (buffer, midi);
+            if (! writer.writeFromAudioSampleBuffer (buffer, 0, length))
+                throw RenderError ("writing the WAV file failed");
+            position = end;
+        }
+        processor.releaseResources();
+    }
+
+    void renderToFile (GrittleAudioProcessor& processor, const Timeline& timeline, const RenderOptions& options)
+    {
+        // Written beside the target and moved over it at the end, so a failed
+        // render leaves no half-written file behind.
+        juce::TemporaryFile temporary (options.output);
+        {
+            auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+            if (! stream->openedOk())
+                throw RenderError (("cannot write " + options.output.getFullPathName()).toStdString());
+
+            std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+                stream.get(), options.sampleRate, (unsigned int) options.channels, 32, {}, 0));
+            if (writer == nullptr)
+                throw RenderError ("cannot make a WAV file at this rate and channel count");
+            stream.release();
+
+            render (processor, timeline, options, *writer);
+        }
+        if (! temporary.overwriteTargetFileWithTemporary())
+            throw RenderError (("cannot write " + options.output.getFullPathName()).toStdString());
+    }
+
+    int run (const RenderOptions& options)
+    {
+        const bool wantsAudio = options.output != juce::File();
+        if (options.rendersAudio() && ! wantsAudio && ! options.listParams && ! options.listPresets && ! options.savePreset)
+            throw RenderError ("an output file OUT.wav is needed to render notes");
+        if (wantsAudio)
+            requireWritableFolder (options.output);
+        if (options.stateOut)
+            requireWritableFolder (*options.stateOut);
+
+        const auto timeline = buildTimeline (options);
+
+        GrittleAudioProcessor processor;
+        if (options.seed)
+            processor.engine.setSeed (*options.seed);
+        applySettings (processor, options);
+
+        if (options.listParams || options.listPresets)
+        {
+            if (options.listParams)
+                listParameters (processor);
+            if (options.listPresets)
+                for (const auto& name : processor.presetManager->getPresetList())
+                    std::cout << name << '\n';
+            return 0;
+        }
+
+        if (options.savePreset)
+        {
+            if (! processor.presetManager->savePreset (*options.savePreset))
+                throw RenderError (("cannot save a preset named \"" + *options.savePreset + "\" in "
+                                    + processor.presetManager->getFolder().getFullPathName()).toStdString());
+            return 0;
+        }
+
+        if (options.stateOut)
+            writeStateChunk (processor, *options.stateOut);
+
+        if (wantsAudio)
+        {
+            useChannels (processor, options.channels);
+            renderToFile (processor, timeline, options);
+        }
+        else if (! options.stateOut)
+        {
+            throw RenderError ("nothing to do: give OUT.wav, or one of --list-params, --list-presets, --save-preset, --state-out");
+        }
+        return 0;
+    }
+}
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    if (args.isEmpty() || args.contains ("--help") || args.contains ("-h"))
+    {
+        std::cout << renderUsage();
+        return args.isEmpty() ? 2 : 0;
+    }
+
+    // The parameter tree runs a timer, which needs the message machinery; no window is opened.
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    try
+    {
+        return run (parseRenderOptions (args));
+    }
+    catch (const RenderError& error)
+    {
+        std::cerr << "crumbotron-render: " << error.what() << '\n';
+        return 1;
+    }
+}
