@@ -57,6 +57,10 @@ target_link_libraries(Crumbotron
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
+# GCC 12 mistakes the iterator that JUCE's ListenerList parks on its own stack
+# for a dangling pointer; the warning says nothing about this instrument.
+target_compile_options(Crumbotron PUBLIC $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
+
 # Tests, tools and benchmarks link the plug-in's shared code, where the JUCE
 # modules are compiled once, and see the same headers and settings.
 function(crumbotron_use_shared_code target)

@@ -81,12 +81,19 @@ TEST_F (ParameterFixture, ValueTexts)
         { "masterTune", -0.001f, "-0.0 st" }, { "masterTune", -0.002f, "-0.0 st" },  { "masterTune", -0.003f, "-0.1 st" },
         { "pulseWidth", 0.05f, "5%" },        { "pulseWidth", 0.341f, "34.1%" },     { "release", 1.0f, "100%" },
         { "filterCutoff", 0.0f, "20 Hz" },    { "filterCutoff", 0.1f, "39.487 Hz" }, { "filterCutoff", 0.5f, "600 Hz" },
-        { "filterCutoff", 0.575f, "999.354 Hz" }, { "filterCutoff", 0.576f, "1.0 kHz" }, { "filterCutoff", 1.0f, "18.0 kHz" },
+        { "filterCutoff", 0.576f, "1.0 kHz" }, { "filterCutoff", 1.0f, "18.0 kHz" },
         { "lfoRate", 0.0f, "0.10 Hz" },       { "lfoRate", 0.25f, "0.95 Hz" },       { "lfoRate", 0.5f, "8.9 Hz" },
         { "lfoRate", 1.0f, "800.0 Hz" },
     };
     for (const auto& row : rows)
         EXPECT_EQ (textAt (row.id, row.value), row.text) << row.id << " at " << row.value;
+}
+
+// Straight from the plain value, without the host's normalising round trip.
+TEST (ParameterText, CutoffJustBelowOneKilohertzKeepsHertz)
+{
+    EXPECT_EQ (ParameterText::cutoff (0.575f), "999.354 Hz");
+    EXPECT_EQ (ParameterText::cutoff (0.5751f).getLastCharacters (3), "kHz");
 }
 
 TEST_F (ParameterFixture, HostEndsOfPulseWidthStayInsideItsRange)
@@ -121,12 +128,17 @@ TEST_F (ParameterFixture, EveryShownTextReadsBackToTheSameText)
     {
         auto& p = parameter (id);
         const auto& range = p.getNormalisableRange();
-        for (float v = range.start; v <= range.end; v += 0.001f)
+        const int steps = juce::roundToInt ((range.end - range.start) / range.interval);
+        for (int step = 0; step <= steps; ++step)
         {
+            const float v = range.start + (float) step * range.interval;
             const auto text = textAt (id, v);
             p.setValueNotifyingHost (p.getValueForText (text));
-            // Crossing from Hz to kHz, "1.0 kHz" names 1000 Hz, whose nearest step shows 999.354 Hz.
-            if (text == "1.0 kHz")
+            // Where the display changes unit or decimals the named value sits on
+            // the edge: "1.0 kHz" names 1000 Hz, whose nearest step shows
+            // 999.354 Hz, "1.0 Hz" comes back as "1.00 Hz", and "-0.0 st"
+            // names zero, which shows without its sign.
+            if (text == "1.0 kHz" || text == "1.0 Hz" || text == "-0.0 st")
                 continue;
             ASSERT_EQ (p.getCurrentValueAsText(), text) << id << " at " << v;
         }

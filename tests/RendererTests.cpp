@@ -6,7 +6,7 @@
 // The renderer is tested from outside, as a user runs it.
 namespace
 {
-    struct Run
+    struct Outcome
     {
         int exitCode;
         juce::String out, err;
@@ -21,7 +21,7 @@ namespace
 
         juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
 
-        Run run (const juce::String& arguments) const
+        Outcome run (const juce::String& arguments) const
         {
             const auto out = file ("stdout.txt"), err = file ("stderr.txt");
             const auto command = juce::String ("cd ") + folder.getFullPathName().quoted() + " && "

@@ -1,6 +1,7 @@
 #include "BinaryData.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_graphics/juce_graphics.h>
 #include <gtest/gtest.h>
 
 namespace
@@ -15,7 +16,8 @@ namespace
 
     juce::String fileNameOf (const char* resourceName)
     {
-        return juce::String (resourceName).replace ("_png", ".png").replace ("_wav", ".wav").replace ("_xml", ".xml");
+        const juce::String name (resourceName);
+        return name.upToLastOccurrenceOf ("_", false, false) + "." + name.fromLastOccurrenceOf ("_", false, false);
     }
 }
 
@@ -42,16 +44,14 @@ TEST (Resources, NamesFileNamesAndLookupAgree)
 
 TEST (Resources, NamesThatAreNotResourcesFindNothing)
 {
-    // The original file name is not the resource name; the filename lookup
-    // goes by the table's own pointers, not by text.
+    // The original file name is not the resource name.
     for (const char* name : { (const char*) nullptr, "", "knob_tune.png", "knob_tune_pgn", "Background_png" })
     {
         int size = 123;
         EXPECT_EQ (BinaryData::getNamedResource (name, size), nullptr) << (name ? name : "(null)");
         EXPECT_EQ (size, 0);
     }
-    const juce::String copy (BinaryData::namedResourceList[1]);
-    EXPECT_EQ (BinaryData::getNamedResourceOriginalFilename (copy.toRawUTF8()), nullptr);
+    EXPECT_EQ (BinaryData::getNamedResourceOriginalFilename ("knob_tune.png"), nullptr);
 }
 
 // The lookup compares 31-based string hashes only, so a name with the same

@@ -34,6 +34,13 @@ namespace
         return values;
     }
 
+    void expectValuesNear (const std::vector<float>& actual, const std::vector<float>& expected)
+    {
+        ASSERT_EQ (actual.size(), expected.size());
+        for (size_t i = 0; i < actual.size(); ++i)
+            EXPECT_NEAR (actual[i], expected[i], 1.0e-6f) << ids[i];
+    }
+
     void set (GrittleAudioProcessor& processor, const char* id, float plainValue)
     {
         auto* parameter = processor.parameters.getParameter (id);
@@ -160,7 +167,7 @@ TEST (HostState, PartialDocumentKeepsTheRestAndTheNextSaveCarriesAllValues)
 
     const auto partial = chunkFor (R"(<GrittleState><PARAM id="masterTune" value="0.5"/></GrittleState>)");
     ASSERT_TRUE (processor.restoreState (partial.getData(), (int) partial.getSize()));
-    EXPECT_EQ (valuesOf (processor), expected);
+    expectValuesNear (valuesOf (processor), expected);
 
     const auto saved = stateOf (processor);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
@@ -172,7 +179,7 @@ TEST (HostState, PartialDocumentKeepsTheRestAndTheNextSaveCarriesAllValues)
 
     GrittleAudioProcessor fresh;
     ASSERT_TRUE (fresh.restoreState (saved.getData(), (int) saved.getSize()));
-    EXPECT_EQ (valuesOf (fresh), expected);
+    expectValuesNear (valuesOf (fresh), expected);
 }
 
 TEST (HostState, UnknownChildrenSurviveARoundTrip)

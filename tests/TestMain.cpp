@@ -4,13 +4,14 @@
 #include <cstdlib>
 
 // Every processor made by a test installs its presets under the user's
-// application-data folder; point that at a scratch folder of this run.
+// application-data folder (~/.config on Linux); give this run a home of its
+// own, which the renderer it starts inherits.
 int main (int argc, char** argv)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("crumbotron-tests-" + juce::String (juce::Time::currentTimeMillis()));
+                          .getChildFile ("crumbotron-tests-" + juce::Uuid().toString());
     home.createDirectory();
-    setenv ("XDG_CONFIG_HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     ::testing::InitGoogleTest (&argc, argv);

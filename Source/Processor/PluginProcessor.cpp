@@ -23,11 +23,6 @@ namespace
             ValueFromString (fromText));
     }
 
-    juce::AudioProcessor::BusesProperties stereoOutputOnly()
-    {
-        return juce::AudioProcessor::BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true);
-    }
-
     std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& tree, const char* id)
     {
         auto* value = tree.getRawParameterValue (id);
@@ -37,7 +32,7 @@ namespace
 }
 
 GrittleAudioProcessor::GrittleAudioProcessor()
-    : AudioProcessor (stereoOutputOnly()),
+    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier (StateDocument::stateType), createParameterLayout())
 {
     namespace ID = ParameterIDs;

@@ -1,11 +1,35 @@
 #include "StateDocument.h"
 
+namespace
+{
+    const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
+
+    // A document that leaves parameters out must not move them: each missing
+    // one gets a child holding its current value, in ID order after the rest.
+    void addMissingParameters (juce::ValueTree& document, juce::AudioProcessorValueTreeState& parameters)
+    {
+        juce::StringArray ids;
+        for (auto* parameter : parameters.processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                ids.add (ranged->getParameterID());
+        ids.sort (false);
+
+        for (const auto& id : ids)
+        {
+            if (document.getChildWithProperty (idProperty, id).hasType (paramType))
+                continue;
+            juce::ValueTree child (paramType);
+            child.setProperty (idProperty, id, nullptr);
+            child.setProperty (valueProperty, (double) parameters.getRawParameterValue (id)->load(), nullptr);
+            document.appendChild (child, nullptr);
+        }
+    }
+}
+
 namespace StateDocument
 {
     juce::ValueTree capture (juce::AudioProcessorValueTreeState& parameters)
     {
-        static const juce::Identifier idProperty ("id"), valueProperty ("value");
-
         auto copy = parameters.copyState();
         for (auto child : copy)
         {
@@ -20,7 +44,9 @@ namespace StateDocument
         if (! document.getTagName().equalsIgnoreCase (stateType))
             return false;
 
-        parameters.replaceState (juce::ValueTree::fromXml (document));
+        auto tree = juce::ValueTree::fromXml (document);
+        addMissingParameters (tree, parameters);
+        parameters.replaceState (tree);
         return true;
     }
 }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "EngineParams.h"
+
+class RandomSource;
+
+// Random pitch jumps and gate stutters thrown at random intervals while the
+// chaos switch is on; touching any tone knob calls them off.
+class ChaosMode
+{
+public:
+    void prepare (double newSampleRate);
+
+    // One rendered sample with chaos on: may start or cancel events and flip
+    // the gate. keyHeld is what the gate returns to when a stutter ends.
+    void step (const EngineParams& params, bool& gate, bool keyHeld, RandomSource& random);
+
+    // Chaos switched off: a stutter may stay flagged for when it comes back on,
+    // but it must not keep a released note chopping (or a held one silent).
+    void letGoOfGate (bool& gate, bool keyHeld) const;
+
+    bool isPitchJumpActive() const { return pitchJumpActive; }
+    float getPitchJumpSemitones() const { return pitchJumpSemitones; }
+
+private:
+    void startRandomEvent (RandomSource& random);
+    void cancelEvents (bool& gate, bool keyHeld, RandomSource& random);
+    int samplesFor (float draw, double spreadSeconds, double minimumSeconds) const;
+    static bool watchedKnobsMoved (const EngineParams& now, const EngineParams& before);
+
+    double sampleRate = 44100.0;
+    int chaosCounter = 0;
+    int chaosInterval = 0;
+    bool pitchJumpActive = false;
+    float pitchJumpSemitones = 0.0f;
+    bool stutterActive = false;
+    int stutterCounter = 0;
+    int stutterLength = 0;
+    EngineParams lastParams;
+};
