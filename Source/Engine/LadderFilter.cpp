@@ -7,10 +7,10 @@ namespace
 {
     constexpr double pi = 3.141592653589793;
 
-    // Half the loop gain it would take to sing at half the sample rate: loud
-    // enough to keep the ladder's bite up top, far enough from one that no
-    // rounding or rate can tip it over.
-    constexpr double maxNyquistLoopGain = 0.5;
+    // The most loop gain allowed at half the sample rate: enough below one that
+    // the ladder cannot sing there at any rate, and only just below the point
+    // where it would, so the cap touches little more than the top of the range.
+    constexpr double maxNyquistLoopGain = 0.85;
 }
 
 LadderFilter::Coefficients LadderFilter::coefficientsFor (float cutoff, float resonance, double sampleRate)
