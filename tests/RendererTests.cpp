@@ -123,6 +123,20 @@ TEST_F (RendererFixture, MidiFileTempoMapIsHonoured)
     EXPECT_EQ (audio.getNumSamples(), (int) (2.5 * 48000 + 2 * 48000));
 }
 
+TEST_F (RendererFixture, PadsFireRecordingsOnceANoteHasWokenTheEngine)
+{
+    const auto result = run ("out.wav --pad 0:0.1 --note 60:100:0.2:0.05 --pad 2:1.0 --set release=0 --seconds 1.5 --rate 44100 --seed 5");
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    const auto audio = readWav (file ("out.wav"));
+    const auto rms = [&] (double from, double to) {
+        return audio.getRMSLevel (0, (int) (from * 44100), (int) ((to - from) * 44100));
+    };
+
+    EXPECT_EQ (firstSampleAbove (audio, 0.0f), (int) (0.2 * 44100)) << "a pad before the first note stays silent";
+    EXPECT_LT (rms (0.75, 0.99), 0.01f) << "only hiss and hum once the short note has died away";
+    EXPECT_GT (rms (1.0, 1.4), 0.05f) << "the recording fired at 1.0 s";
+}
+
 TEST_F (RendererFixture, BadInputFailsWithOneLineAndNoOutput)
 {
     file ("garbage.mid").replaceWithText ("this is not MIDI at all");
@@ -141,6 +155,7 @@ TEST_F (RendererFixture, BadInputFailsWithOneLineAndNoOutput)
         { "three channels", "out.wav --note 60 --channels 3" },
         { "unknown option", "out.wav --note 60 --loud" },
         { "unknown preset", "out.wav --note 60 --preset \"No such preset\"" },
+        { "pad slot out of range", "out.wav --note 60 --pad 4:0.5" },
         { "notes without an output", "--note 60" },
     };
     for (const auto& row : rows)
