@@ -9,28 +9,34 @@ namespace
     constexpr int blockSize = 256;
     constexpr double sampleRate = 48000.0;
 
-    void renderHeldNote (benchmark::State& state, EngineParams params)
+    // Starts a note, then times one block after another while it is held.
+    template <typename RenderBlock>
+    void timeHeldNote (benchmark::State& state, RenderBlock&& renderBlock)
     {
-        GrittleEngine engine;
-        engine.setSeed (1);
-        engine.prepare (sampleRate, blockSize);
-        engine.params = params;
-
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 110), 0);
-        engine.renderBlock (buffer, midi);
+        renderBlock (buffer, midi);
         midi.clear();
 
         for (auto _ : state)
         {
-            engine.renderBlock (buffer, midi);
+            renderBlock (buffer, midi);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
         state.SetItemsProcessed (state.iterations() * blockSize);
     }
 
-    void EngineDefaultSound (benchmark::State& state) { renderHeldNote (state, {}); }
+    void timeEngine (benchmark::State& state, const EngineParams& params)
+    {
+        GrittleEngine engine;
+        engine.setSeed (1);
+        engine.prepare (sampleRate, blockSize);
+        engine.params = params;
+        timeHeldNote (state, [&] (auto& buffer, auto& midi) { engine.renderBlock (buffer, midi); });
+    }
+
+    void EngineDefaultSound (benchmark::State& state) { timeEngine (state, {}); }
 
     void EngineEverythingOn (benchmark::State& state)
     {
@@ -39,7 +45,7 @@ namespace
         params.lfoRate = 0.8f;
         params.glitchAmount = 1.0f;
         params.chaosMode = true;
-        renderHeldNote (state, params);
+        timeEngine (state, params);
     }
 
     void ProcessorBlock (benchmark::State& state)
@@ -47,18 +53,7 @@ namespace
         juce::ScopedJuceInitialiser_GUI juceRuntime;
         GrittleAudioProcessor processor;
         processor.prepareToPlay (sampleRate, blockSize);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 110), 0);
-        processor.processBlock (buffer, midi);
-        midi.clear();
-
-        for (auto _ : state)
-        {
-            processor.processBlock (buffer, midi);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        }
-        state.SetItemsProcessed (state.iterations() * blockSize);
+        timeHeldNote (state, [&] (auto& buffer, auto& midi) { processor.processBlock (buffer, midi); });
     }
 }
 

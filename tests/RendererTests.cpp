@@ -123,6 +123,15 @@ TEST_F (RendererFixture, MidiFileTempoMapIsHonoured)
     EXPECT_EQ (audio.getNumSamples(), (int) (2.5 * 48000 + 2 * 48000));
 }
 
+TEST_F (RendererFixture, ANoteOfNoLengthStartsAndEnds)
+{
+    const auto result = run ("out.wav --note 60:100:0.25:0 --set release=0 --seconds 1.5 --rate 44100");
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    const auto audio = readWav (file ("out.wav"));
+    EXPECT_EQ (firstSampleAbove (audio, 0.0f), (int) (0.25 * 44100));
+    EXPECT_LT (audio.getRMSLevel (0, 44100, 22050), 0.01f) << "the note must not hang";
+}
+
 TEST_F (RendererFixture, PadsFireRecordingsOnceANoteHasWokenTheEngine)
 {
     const auto result = run ("out.wav --pad 0:0.1 --note 60:100:0.2:0.05 --pad 2:1.0 --set release=0 --seconds 1.5 --rate 44100 --seed 5");

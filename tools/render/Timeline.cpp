@@ -43,8 +43,11 @@ Timeline buildTimeline (const RenderOptions& options)
 
     for (const auto& note : options.notes)
     {
-        ranked.push_back ({ toSample (note.start, rate), juce::MidiMessage::noteOn (1, note.note, (juce::uint8) note.velocity) });
-        ranked.push_back ({ toSample (note.start + note.length, rate), juce::MidiMessage::noteOff (1, note.note) });
+        // Even a note of no length ends after it starts, a sample later.
+        const auto onSample = toSample (note.start, rate);
+        const auto offSample = std::max (onSample + 1, toSample (note.start + note.length, rate));
+        ranked.push_back ({ onSample, juce::MidiMessage::noteOn (1, note.note, (juce::uint8) note.velocity) });
+        ranked.push_back ({ offSample, juce::MidiMessage::noteOff (1, note.note) });
     }
 
     for (const auto& cc : options.controllers)
