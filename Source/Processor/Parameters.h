@@ -15,9 +15,6 @@ namespace ParameterIDs
     inline constexpr const char* release      = "release";
     inline constexpr const char* waveSelect   = "waveSelect";
     inline constexpr const char* chaosMode    = "chaosMode";
-
-    inline constexpr std::array<const char*, 9> all { masterTune, pulseWidth, filterCutoff, resonance,
-                                                      lfoRate, glitchAmount, release, waveSelect, chaosMode };
 }
 
 // What a parameter shows and how typed text reads back. Each text function

@@ -7,7 +7,6 @@
 
 namespace
 {
-    using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
     using StringFromValue = std::function<juce::String (float, int)>;
     using ValueFromString = std::function<float (const juce::String&)>;
 
