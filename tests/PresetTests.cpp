@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+#include <vector>
+
 namespace
 {
     struct FactoryRow
@@ -209,4 +216,204 @@ TEST (PresetStore, ProcessorUsesTheUsersApplicationDataFolder)
                               .getChildFile ("TALLOWMERE LABS/Crumbotron/Presets");
     EXPECT_EQ (processor.presetManager->getFolder(), expected);
     EXPECT_EQ (processor.presetManager->getPresetList().size(), 8);
+}
+
+//==============================================================================
+// Files as users and other programs leave them: whatever is refused leaves
+// the values, what a save would write, and every other preset exactly as it was.
+namespace
+{
+    struct Snapshot
+    {
+        std::vector<float> values;
+        juce::MemoryBlock state;
+        std::map<juce::String, juce::MemoryBlock> files;
+
+        static Snapshot of (GrittleAudioProcessor& processor, const juce::File& folder, const juce::String& except = {})
+        {
+            Snapshot snapshot;
+            for (auto* parameter : processor.getParameters())
+                snapshot.values.push_back (parameter->getValue());
+            processor.getStateInformation (snapshot.state);
+            for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+            {
+                if (entry.getFile().getFileName() == except)
+                    continue;
+                juce::MemoryBlock bytes;
+                entry.getFile().loadFileAsData (bytes);
+                snapshot.files[entry.getFile().getFileName()] = bytes;
+            }
+            return snapshot;
+        }
+
+        bool operator== (const Snapshot& other) const
+        {
+            return values == other.values && state == other.state && files == other.files;
+        }
+    };
+
+    juce::MemoryBlock factoryText() { return resourceBytes ("Bad_connection_xml"); }
+}
+
+TEST_F (PresetFixture, PresetFilesThatAreNotPresetsAreRefusedWithoutDamage)
+{
+    const auto valid = factoryText();
+    auto truncated = valid;
+    truncated.setSize (valid.getSize() / 2);
+
+    juce::MemoryBlock binary (4096);
+    juce::Random random (42);
+    random.fillBitsRandomly (binary.getData(), binary.getSize());
+
+    juce::MemoryOutputStream latin1;
+    latin1 << R"(<?xml version="1.0" encoding="UTF-8"?><GrittleState><NOTE text="caf)";
+    latin1.writeByte ((char) 0xe9);
+    latin1 << R"("/><PARAM id="resonance" value="0.25"/></GrittleState>)";
+
+    juce::MemoryOutputStream zeroInside;
+    zeroInside << R"(<GrittleState><PARAM id="resonance" value="0.25"/></GrittleState>)";
+    zeroInside.writeByte (0);
+    zeroInside << "trailing bytes";
+
+    struct Row { const char* name; juce::MemoryBlock bytes; juce::int64 sparseSize; };
+    const Row rows[] {
+        { "huge", valid, 100 * 1024 * 1024 },
+        { "truncated", truncated, 0 },
+        { "binary", binary, 0 },
+        { "not UTF-8", latin1.getMemoryBlock(), 0 },
+        { "zero byte inside", zeroInside.getMemoryBlock(), 0 },
+        { "empty", juce::MemoryBlock(), 0 },
+        { "processing instruction inside", juce::MemoryBlock ("<GrittleState><?x?>text</GrittleState>", 38), 0 },
+    };
+
+    auto presets = store();
+    set ("resonance", 0.6f);
+    set ("release", 0.1f);
+    for (const auto& row : rows)
+    {
+        const auto file = folder.getChildFile ("odd.xml");
+        ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize())) << row.name;
+        if (row.sparseSize > 0)
+            std::filesystem::resize_file (file.getFullPathName().toStdString(), (std::uintmax_t) row.sparseSize);
+
+        const auto before = Snapshot::of (processor, folder, file.getFileName());
+        EXPECT_FALSE (presets->loadPreset ("odd")) << row.name;
+        EXPECT_TRUE (Snapshot::of (processor, folder, file.getFileName()) == before) << row.name;
+        EXPECT_EQ (file.getSize(), row.sparseSize > 0 ? row.sparseSize : (juce::int64) row.bytes.getSize()) << row.name;
+        file.deleteFile();
+    }
+}
+
+TEST_F (PresetFixture, APresetMarkedAsUtf16StillLoads)
+{
+    auto presets = store();
+    const auto text = juce::String (R"(<?xml version="1.0"?><GrittleState><PARAM id="resonance" value="0.25"/></GrittleState>)");
+    juce::MemoryOutputStream utf16;
+    utf16.writeByte ((char) 0xff);
+    utf16.writeByte ((char) 0xfe);
+    for (auto c : text)
+        utf16.writeShort ((short) c);
+    folder.getChildFile ("wide.xml").replaceWithData (utf16.getData(), utf16.getDataSize());
+
+    EXPECT_TRUE (presets->loadPreset ("wide"));
+    EXPECT_FLOAT_EQ (value ("resonance"), 0.25f);
+}
+
+TEST_F (PresetFixture, APresetReplacedByAFolderIsNeitherListedLoadedSavedNorDeleted)
+{
+    auto presets = store();
+    const auto folderInTheWay = folder.getChildFile ("Killer lead.xml");
+    folderInTheWay.deleteFile();
+    folderInTheWay.createDirectory();
+    folderInTheWay.getChildFile ("keep.txt").replaceWithText ("kept");
+    set ("glitchAmount", 0.4f);
+    const auto before = Snapshot::of (processor, folder);
+
+    EXPECT_FALSE (presets->getPresetList().contains ("Killer lead"));
+    EXPECT_FALSE (presets->loadPreset ("Killer lead"));
+    EXPECT_FALSE (presets->savePreset ("Killer lead"));
+    EXPECT_FALSE (presets->deletePreset ("Killer lead"));
+    EXPECT_TRUE (Snapshot::of (processor, folder) == before);
+    EXPECT_EQ (folderInTheWay.getChildFile ("keep.txt").loadFileAsString(), "kept");
+}
+
+TEST_F (PresetFixture, NamesTheFileSystemRefusesFailWithoutDamage)
+{
+    auto presets = store();
+    set ("pulseWidth", 0.2f);
+    const auto before = Snapshot::of (processor, folder);
+
+    // Longer than any file name the system allows, in bytes and in characters.
+    for (const auto& name : { juce::String::repeatedString ("x", 300), juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 200) })
+    {
+        EXPECT_FALSE (presets->savePreset (name));
+        EXPECT_FALSE (presets->loadPreset (name));
+        EXPECT_FALSE (presets->deletePreset (name));
+    }
+    EXPECT_TRUE (Snapshot::of (processor, folder) == before);
+}
+
+TEST_F (PresetFixture, APresetFolderThatIsAFileFailsWithoutDamage)
+{
+    scratch.getFile().createDirectory();
+    const auto notAFolder = scratch.getFile().getChildFile ("Presets");
+    notAFolder.replaceWithText ("a file, not a folder");
+    PresetManager presets (processor.parameters, notAFolder);
+    set ("release", 0.3f);
+    std::vector<float> values;
+    for (auto* parameter : processor.getParameters())
+        values.push_back (parameter->getValue());
+
+    EXPECT_TRUE (presets.getPresetList().isEmpty());
+    EXPECT_FALSE (presets.savePreset ("mine"));
+    EXPECT_FALSE (presets.loadPreset ("Bad connection"));
+    EXPECT_FALSE (presets.deletePreset ("Bad connection"));
+    EXPECT_EQ (notAFolder.loadFileAsString(), "a file, not a folder");
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ (processor.getParameters()[(int) i]->getValue(), values[i]);
+}
+
+// Two instruments in one session saving under the same name at the same time:
+// a reader never sees a half-written file, the last file standing is one of
+// the two whole documents, and no temporary file is left behind.
+TEST_F (PresetFixture, TwoProcessorsSavingTheSameNameAtOnceLeaveOneWholeFile)
+{
+    auto presets = store();
+    GrittleAudioProcessor other;
+    PresetManager otherPresets (other.parameters, folder);
+    set ("resonance", 0.25f);
+    other.parameters.getParameter ("resonance")->setValueNotifyingHost (0.75f);
+
+    ASSERT_TRUE (presets->savePreset ("shared"));
+    const auto mine = folder.getChildFile ("shared.xml").loadFileAsString();
+    ASSERT_TRUE (otherPresets.savePreset ("shared"));
+    const auto theirs = folder.getChildFile ("shared.xml").loadFileAsString();
+    ASSERT_NE (mine, theirs);
+
+    std::atomic<bool> saving { true };
+    std::atomic<int> failedSaves { 0 }, halfWritten { 0 };
+    std::thread first ([&] { for (int i = 0; i < 200; ++i) failedSaves += presets->savePreset ("shared") ? 0 : 1; });
+    std::thread second ([&] { for (int i = 0; i < 200; ++i) failedSaves += otherPresets.savePreset ("shared") ? 0 : 1; });
+    // Read through one open file: asking the path for the size separately
+    // could pair the old file's bytes with the new file's length.
+    const auto path = folder.getChildFile ("shared.xml").getFullPathName().toStdString();
+    std::thread reader ([&] {
+        while (saving)
+        {
+            std::ifstream in (path, std::ios::binary);
+            const std::string bytes { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+            const auto text = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+            halfWritten += (text == mine || text == theirs) ? 0 : 1;
+        }
+    });
+    first.join();
+    second.join();
+    saving = false;
+    reader.join();
+
+    EXPECT_EQ (failedSaves.load(), 0);
+    EXPECT_EQ (halfWritten.load(), 0);
+    const auto last = folder.getChildFile ("shared.xml").loadFileAsString();
+    EXPECT_TRUE (last == mine || last == theirs);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 9);
 }

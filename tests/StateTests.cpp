@@ -99,12 +99,21 @@ TEST (HostState, RejectedChunksChangeNothing)
     static_cast<char*> (wrongMagic.getData())[3] = '?';
 
     struct Row { const char* name; juce::MemoryBlock chunk; };
+    juce::MemoryOutputStream cutShort;
+    cutShort.write ("VC2!", 4);
+    cutShort.writeInt (40);
+    cutShort << R"(<GrittleState><PARAM id="resonance" value=")";
+    cutShort.writeByte ((char) 0xcf);
+
     const Row rows[] {
         { "fourth magic byte", wrongMagic },
+        { "text ending inside a UTF-8 sequence", cutShort.getMemoryBlock() },
+        { "a processing instruction inside the root", chunkFor ("<GrittleState><?x?>text</GrittleState>") },
         { "length 0", chunkFor (newInstanceDocument, 0) },
         { "negative length", chunkFor (newInstanceDocument, -5) },
         { "malformed XML", chunkFor ("<GrittleState><PARAM id=\"resonance\" value=\"0.5\"") },
         { "another root tag", chunkFor (R"(<Other><PARAM id="resonance" value="0.5"/></Other>)") },
+        { "an attribute given twice", chunkFor (R"(<GrittleState><PARAM id="pulseWidth" value="0.4" value="0.0"/></GrittleState>)") },
         { "only a header", juce::MemoryBlock (good.getData(), 8) },
         { "empty", juce::MemoryBlock() },
     };

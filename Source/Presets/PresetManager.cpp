@@ -3,6 +3,8 @@
 #include "FactoryPresets.h"
 #include "Processor/StateDocument.h"
 
+#include <cstring>
+
 namespace
 {
     const juce::String presetExtension (".xml");
@@ -60,8 +62,39 @@ bool PresetManager::loadPreset (const juce::String& name)
     if (! file || ! file->existsAsFile())
         return false;
 
-    const auto document = juce::XmlDocument::parse (*file);
+    const auto text = readPresetText (*file);
+    if (! text)
+        return false;
+
+    const auto document = StateDocument::parse (*text);
     return document != nullptr && StateDocument::apply (parameters, *document);
+}
+
+// A preset is a few hundred bytes of UTF-8. Anything far larger is not one of
+// ours and is refused unread, so a stray file cannot stall the editor or eat
+// memory. Unless a byte-order mark says the text is UTF-16 (an editor may have
+// saved it so), bytes that are not UTF-8, or a zero byte (after which the text
+// would silently end), make a document that is not well-formed.
+std::optional<juce::String> PresetManager::readPresetText (const juce::File& file)
+{
+    constexpr juce::int64 largestPresetBytes = 1 << 20;
+    if (file.getSize() > largestPresetBytes)
+        return std::nullopt;
+
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || bytes.getSize() > (size_t) largestPresetBytes)
+        return std::nullopt;
+
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const bool markedUtf16 = bytes.getSize() >= 2
+                             && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
+                                 || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data));
+    if (! markedUtf16
+        && (std::memchr (data, 0, bytes.getSize()) != nullptr
+            || ! juce::CharPointer_UTF8::isValidString (data, (int) bytes.getSize())))
+        return std::nullopt;
+
+    return juce::String::createStringFromData (data, (int) bytes.getSize());
 }
 
 // replaceWithText writes a temporary file beside the target and renames it

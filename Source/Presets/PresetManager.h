@@ -24,6 +24,7 @@ public:
 
 private:
     void installFactoryPresets() const;
+    static std::optional<juce::String> readPresetText (const juce::File& file);
 
     // The preset file for a name, or nothing when the name would lead outside the folder.
     std::optional<juce::File> fileFor (const juce::String& name) const;

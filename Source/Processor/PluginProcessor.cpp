@@ -5,6 +5,8 @@
 #include "StateDocument.h"
 
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace
 {
@@ -128,9 +130,42 @@ void GrittleAudioProcessor::setStateInformation (const void* data, int sizeInByt
     restoreState (data, sizeInBytes);
 }
 
+namespace
+{
+    // The chunk as JUCE writes it: a magic number, the text's length, the
+    // text and a zero byte. It is read here rather than by JUCE, whose XML
+    // reader runs past the end of text that is not valid UTF-8 (a sequence
+    // cut short at the end is enough) and loops on some malformed documents.
+    std::optional<juce::String> chunkText (const void* data, int sizeInBytes)
+    {
+        constexpr int headerBytes = 8;
+        constexpr juce::uint32 magic = 0x21324356;
+        if (data == nullptr || sizeInBytes <= headerBytes)
+            return std::nullopt;
+
+        const auto* bytes = static_cast<const char*> (data);
+        const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+        if (juce::ByteOrder::littleEndianInt (bytes) != magic || declaredLength <= 0)
+            return std::nullopt;
+
+        const auto* text = bytes + headerBytes;
+        const int available = juce::jmin (sizeInBytes - headerBytes, declaredLength);
+        const auto* zero = static_cast<const char*> (std::memchr (text, 0, (size_t) available));
+        const int length = zero != nullptr ? (int) (zero - text) : available;
+
+        if (! juce::CharPointer_UTF8::isValidString (text, length))
+            return std::nullopt;
+        return juce::String::fromUTF8 (text, length);
+    }
+}
+
 bool GrittleAudioProcessor::restoreState (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto text = chunkText (data, sizeInBytes);
+    if (! text)
+        return false;
+
+    const auto xml = StateDocument::parse (*text);
     return xml != nullptr && StateDocument::apply (parameters, *xml);
 }
 

@@ -12,6 +12,11 @@ namespace StateDocument
     // into its PARAM child, so that nothing is lost after a partial restore.
     juce::ValueTree capture (juce::AudioProcessorValueTreeState& parameters);
 
+    // Parses the text of a state document. Refuses, as malformed, text with a
+    // processing instruction inside the root element: JUCE's reader loops
+    // forever on one followed by text, and no state document holds one.
+    std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+
     // Replaces the tree when the root is a state document (tag compared without
     // case); returns false and changes nothing otherwise.
     bool apply (juce::AudioProcessorValueTreeState& parameters, const juce::XmlElement& document);
