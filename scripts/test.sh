@@ -7,3 +7,6 @@ scripts/setup-debian.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+
+# The same suite under the sanitizers, and the fuzz targets.
+scripts/test-checked.sh
