@@ -26,6 +26,26 @@ namespace
     };
 }
 
+#if defined (__has_feature)
+ #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
+  #define CRUMBOTRON_SANITIZED_ALLOCATOR 1
+ #endif
+#endif
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #define CRUMBOTRON_SANITIZED_ALLOCATOR 1
+#endif
+
+#if CRUMBOTRON_SANITIZED_ALLOCATOR
+// A sanitizer owns the allocator; it reports every allocation to a hook.
+#include <sanitizer/allocator_interface.h>
+
+namespace
+{
+    void onAllocation (const volatile void*, std::size_t) { noteAllocation(); }
+    void onRelease (const volatile void*) {}
+    [[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocation, onRelease);
+}
+#else
 // The C allocator itself is interposed, so both operator new and JUCE's heap
 // blocks (which call malloc directly) are seen.
 extern "C"
@@ -38,6 +58,7 @@ extern "C"
     void* calloc (std::size_t count, std::size_t size) { noteAllocation(); return __libc_calloc (count, size); }
     void* realloc (void* memory, std::size_t size) { noteAllocation(); return __libc_realloc (memory, size); }
 }
+#endif
 
 TEST (EngineAllocation, TheCounterSeesAllocations)
 {
@@ -133,5 +154,107 @@ TEST (EngineAllocation, EveryRecordingPlaysWithoutAllocatingAfterRateChanges)
         for (int i = 0; i < 20; ++i)
             engine.renderBlock (block, none);
         EXPECT_EQ (counter.count(), 0) << row.sampleRate << " Hz";
+    }
+}
+
+//==============================================================================
+// Soak: long runs of random playing through the processor, the way a session
+// goes for hours: notes, pads, the player's controllers, all nine parameters
+// automated, crackle, editor notes, all-notes-off now and then. Every sample
+// stays finite and under the instrument's peak, nothing allocates on the
+// audio side, and afterwards the instrument still plays a clean, in-tune note.
+// CRUMBOTRON_SOAK_SECONDS sets the audio length per rate and block size
+// (hours in minutes: 3600 gives nine hours of sound).
+namespace
+{
+    constexpr float instrumentPeak = 3.2f;
+
+    double soakSeconds()
+    {
+        const auto* text = std::getenv ("CRUMBOTRON_SOAK_SECONDS");
+        return text != nullptr ? juce::jmax (1.0, juce::String (text).getDoubleValue()) : 20.0;
+    }
+
+    juce::MidiMessage randomPlayerMessage (juce::Random& random)
+    {
+        switch (random.nextInt (8))
+        {
+            case 0:  return juce::MidiMessage::noteOff (1, 36 + random.nextInt (60));
+            case 1:  return juce::MidiMessage::pitchWheel (1, random.nextInt (16384));
+            case 2:  return juce::MidiMessage::controllerEvent (1, 1, random.nextInt (128));
+            case 3:  return juce::MidiMessage::controllerEvent (1, 64, random.nextBool() ? 127 : 0);
+            case 4:  return juce::MidiMessage::noteOn (1, 36 + random.nextInt (4), (juce::uint8) 100);
+            case 5:  return juce::MidiMessage::allNotesOff (1);
+            default: return juce::MidiMessage::noteOn (1, 24 + random.nextInt (90), (juce::uint8) (1 + random.nextInt (127)));
+        }
+    }
+}
+
+TEST (EngineSoak, HoursOfRandomPlayingStayBoundedAndNeverAllocate)
+{
+    struct Row { double sampleRate; int blockSize; };
+    const Row rows[] { { 44100.0, 64 }, { 44100.0, 1024 }, { 48000.0, 7 }, { 48000.0, 480 }, { 96000.0, 256 }, { 96000.0, 4096 } };
+
+    for (const auto& row : rows)
+    {
+        GrittleAudioProcessor processor;
+        processor.prepareToPlay (row.sampleRate, row.blockSize);
+        processor.engine.setSeed (11);
+        juce::Random random (17);
+        juce::AudioBuffer<float> block (2, row.blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+        const auto& parameters = processor.getParameters();
+
+        const auto blocks = (juce::int64) (soakSeconds() * row.sampleRate / row.blockSize);
+        int allocations = 0, badSamples = 0;
+        for (juce::int64 b = 0; b < blocks; ++b)
+        {
+            midi.clear();
+            for (int events = random.nextInt (3); --events >= 0;)
+                midi.addEvent (randomPlayerMessage (random), random.nextInt (row.blockSize));
+            if (random.nextInt (50) == 0)
+                parameters[random.nextInt (parameters.size())]->setValueNotifyingHost (random.nextFloat());
+            if (random.nextInt (200) == 0)
+                processor.engine.crackleLevel = 0.9f;
+            if (random.nextInt (300) == 0)
+                processor.engine.postSampleTrigger (random.nextInt (4));
+
+            CountAllocations counter;
+            processor.processBlock (block, midi);
+            allocations += counter.count();
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < row.blockSize; ++i)
+                    badSamples += (std::isfinite (block.getSample (channel, i)) && std::abs (block.getSample (channel, i)) <= instrumentPeak) ? 0 : 1;
+        }
+        EXPECT_EQ (allocations, 0) << row.sampleRate << " Hz, " << row.blockSize;
+        EXPECT_EQ (badSamples, 0) << row.sampleRate << " Hz, " << row.blockSize;
+
+        // After the long run: defaults, controllers at rest, all notes off, then a plain A4.
+        for (auto* parameter : parameters)
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 0), 0);
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, 8192), 0);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 0), 0);
+        midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+        processor.processBlock (block, midi);
+        EXPECT_EQ (block.getMagnitude (0, row.blockSize), 0.0f) << "silent after all notes off";
+
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 110), 0);
+        enginetest::Samples out;
+        while (out.size() < (size_t) (3.0 * row.sampleRate))
+        {
+            processor.processBlock (block, midi);
+            midi.clear();
+            out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + row.blockSize);
+        }
+        // Recordings paused by the all-notes-off resume with the note; they
+        // are over within about two seconds.
+        const int settled = (int) (2.5 * row.sampleRate);
+        EXPECT_NEAR (enginetest::semitonesBetween (enginetest::frequencyOf (out, settled, (int) out.size(), row.sampleRate), 440.0), 0.0, 0.3)
+            << row.sampleRate << " Hz, " << row.blockSize;
     }
 }
