@@ -1,0 +1,333 @@
+// The stand-alone app as a user runs it: on a display (Xvfb), playing into a
+// JACK server (the dummy back-end, so no sound card is needed), keeping its
+// sound in its settings file from one start to the next.
+
+#include "HostTestSupport.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace HostTest;
+
+namespace
+{
+    constexpr int startupSeconds = 60;
+
+    // Polls until the condition holds or the time is up; true when it held.
+    template <typename Condition>
+    bool waitFor (Condition&& condition, int seconds = startupSeconds)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return false;
+            juce::Thread::sleep (100);
+        }
+        return true;
+    }
+
+    // A program started by the test with the test's extra environment, and
+    // stopped by it: asked with SIGTERM first, so servers clean up after themselves.
+    class Process
+    {
+    public:
+        Process (const juce::StringArray& command, const juce::StringPairArray& environment = {})
+        {
+            std::vector<std::string> strings, variables;
+            for (const auto& part : command)
+                strings.push_back (part.toStdString());
+            for (char** variable = environ; *variable != nullptr; ++variable)
+                if (! environment.containsKey (juce::String (*variable).upToFirstOccurrenceOf ("=", false, false)))
+                    variables.emplace_back (*variable);
+            for (const auto& key : environment.getAllKeys())
+                variables.push_back ((key + "=" + environment[key]).toStdString());
+
+            std::vector<char*> argv, envp;
+            for (auto& s : strings)
+                argv.push_back (s.data());
+            argv.push_back (nullptr);
+            for (auto& s : variables)
+                envp.push_back (s.data());
+            envp.push_back (nullptr);
+
+            if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+                pid = -1;
+        }
+
+        ~Process() { stop(); }
+
+        bool started() const { return pid > 0; }
+
+        bool isRunning()
+        {
+            if (pid <= 0)
+                return false;
+            int status = 0;
+            if (waitpid (pid, &status, WNOHANG) == pid)
+            {
+                exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+                pid = -1;
+                return false;
+            }
+            return true;
+        }
+
+        // Exit status once it has ended by itself within the time given, or nothing.
+        std::optional<int> waitForExit (int seconds)
+        {
+            if (waitFor ([this] { return ! isRunning(); }, seconds))
+                return exitStatus;
+            return std::nullopt;
+        }
+
+        void stop()
+        {
+            if (! isRunning())
+                return;
+            kill (pid, SIGTERM);
+            if (! waitForExit (10))
+            {
+                kill (pid, SIGKILL);
+                waitpid (pid, nullptr, 0);
+                pid = -1;
+            }
+        }
+
+    private:
+        pid_t pid = -1;
+        int exitStatus = -1;
+    };
+
+    juce::String outputOf (const juce::StringArray& command, const juce::StringPairArray& environment)
+    {
+        const auto file = juce::File::createTempFile ("out");
+        {
+            juce::StringArray shell { "sh", "-c", command.joinIntoString (" ") + " > " + file.getFullPathName().quoted() + " 2>&1" };
+            Process process (shell, environment);
+            process.waitForExit (30);
+        }
+        const auto text = file.loadFileAsString();
+        file.deleteFile();
+        return text;
+    }
+
+    // A window on the display by its title, or 0.
+    Window findWindow (Display* display, Window parent, const char* title)
+    {
+        Window root = 0, ancestor = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, parent, &root, &ancestor, &children, &count) == 0)
+            return 0;
+        Window found = 0;
+        for (unsigned int i = 0; i < count && found == 0; ++i)
+        {
+            char* name = nullptr;
+            if (XFetchName (display, children[i], &name) != 0 && name != nullptr)
+            {
+                if (juce::String (name) == title)
+                    found = children[i];
+                XFree (name);
+            }
+            if (found == 0)
+                found = findWindow (display, children[i], title);
+        }
+        if (children != nullptr)
+            XFree (children);
+        return found;
+    }
+
+    // What the window's close button does: the window manager's polite request.
+    void askToClose (Display* display, Window window)
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent (display, window, False, NoEventMask, &event);
+        XFlush (display);
+    }
+
+    juce::MemoryBlock chunkWith (const Values& values)
+    {
+        juce::XmlElement state ("GrittleState");
+        for (const auto& [id, value] : values)
+        {
+            auto* param = state.createNewChildElement ("PARAM");
+            param->setAttribute ("id", id);
+            param->setAttribute ("value", (double) value);
+        }
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (state, chunk);
+        return chunk;
+    }
+
+    // A display, a JACK server and a home of its own for each run, so that
+    // nothing on the machine is touched and nothing on it gets in the way.
+    struct StandaloneFixture : ::testing::Test
+    {
+        juce::TemporaryFile scratch;
+        juce::File home = scratch.getFile();
+        juce::File settingsFile = home.getChildFile (".config/Crumbotron.settings");
+        juce::String display = ":" + juce::String (100 + getpid() % 400);
+        juce::String jackServer = "crumbotron-test-" + juce::String (getpid());
+        std::unique_ptr<Process> xServer, jack;
+        Display* xDisplay = nullptr;
+
+        juce::StringPairArray environment() const
+        {
+            juce::StringPairArray variables;
+            variables.set ("HOME", home.getFullPathName());
+            variables.set ("DISPLAY", display);
+            variables.set ("JACK_DEFAULT_SERVER", jackServer);
+            variables.set ("JACK_NO_AUDIO_RESERVATION", "1");
+            variables.set ("JACK_NO_START_SERVER", "1");
+            return variables;
+        }
+
+        juce::StringArray jackPorts() const { return juce::StringArray::fromLines (outputOf ({ "jack_lsp" }, environment())); }
+
+        void SetUp() override
+        {
+            home.getChildFile (".config").createDirectory();
+
+            xServer = std::make_unique<Process> (juce::StringArray { "Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp" });
+            ASSERT_TRUE (xServer->started()) << "Xvfb (Debian: xvfb) is needed";
+            ASSERT_TRUE (waitFor ([this] {
+                xDisplay = XOpenDisplay (display.toRawUTF8());
+                return xDisplay != nullptr || ! xServer->isRunning();
+            }));
+            ASSERT_NE (xDisplay, nullptr) << "Xvfb did not start on " << display;
+
+            jack = std::make_unique<Process> (juce::StringArray { "jackd", "--no-realtime", "-n", jackServer, "-d", "dummy", "-r", "48000", "-p", "512" },
+                                              environment());
+            ASSERT_TRUE (jack->started()) << "jackd (Debian: jackd2) is needed";
+            ASSERT_TRUE (waitFor ([this] { return jackPorts().contains ("system:playback_1") || ! jack->isRunning(); }));
+            ASSERT_TRUE (jack->isRunning()) << "jackd did not start";
+        }
+
+        void TearDown() override
+        {
+            if (xDisplay != nullptr)
+                XCloseDisplay (xDisplay);
+            jack.reset();
+            xServer.reset();
+            home.deleteRecursively();
+        }
+
+        // Settings as the app keeps them: the audio device and, when given, a sound.
+        void writeSettings (const std::optional<Values>& sound)
+        {
+            juce::PropertiesFile::Options options;
+            options.applicationName = "Crumbotron";
+            options.filenameSuffix = ".settings";
+            options.folderName = home.getChildFile (".config").getFullPathName();
+            juce::PropertiesFile settings (settingsFile, options);
+
+            juce::XmlElement setup ("DEVICESETUP");
+            setup.setAttribute ("deviceType", "JACK");
+            setup.setAttribute ("audioOutputDeviceName", "system");
+            setup.setAttribute ("audioInputDeviceName", "");
+            setup.setAttribute ("audioDeviceRate", 48000);
+            setup.setAttribute ("audioDeviceBufSize", 512);
+            settings.setValue ("audioSetup", &setup);
+            if (sound)
+                settings.setValue ("filterState", chunkWith (*sound).toBase64Encoding());
+            ASSERT_TRUE (settings.save());
+        }
+
+        Values savedSound() const
+        {
+            juce::PropertiesFile::Options options;
+            juce::PropertiesFile settings (settingsFile, options);
+            juce::MemoryBlock chunk;
+            chunk.fromBase64Encoding (settings.getValue ("filterState"));
+            return valuesInChunk (chunk);
+        }
+
+        struct RunningApp
+        {
+            std::unique_ptr<Process> process;
+            Window window = 0;
+        };
+
+        // Started, its window shown and its outputs on the JACK server.
+        RunningApp startApp()
+        {
+            RunningApp app;
+            app.process = std::make_unique<Process> (juce::StringArray { CRUMBOTRON_STANDALONE_APP }, environment());
+            EXPECT_TRUE (waitFor ([&] {
+                app.window = findWindow (xDisplay, DefaultRootWindow (xDisplay), "Crumbotron");
+                return app.window != 0 || ! app.process->isRunning();
+            })) << "no window appeared";
+            EXPECT_TRUE (waitFor ([&] {
+                return jackPorts().contains ("Crumbotron:out_2") || ! app.process->isRunning();
+            })) << "no JACK outputs appeared:\n" << jackPorts().joinIntoString ("\n");
+            EXPECT_TRUE (app.process->isRunning()) << "the app ended by itself";
+            return app;
+        }
+
+        void quit (RunningApp& app)
+        {
+            askToClose (xDisplay, app.window);
+            EXPECT_EQ (app.process->waitForExit (startupSeconds), std::optional<int> (0)) << "the app did not quit when asked";
+        }
+
+        // What the app's outputs carry for a while, as jack_rec records it.
+        juce::AudioBuffer<float> record (double seconds)
+        {
+            const auto file = home.getChildFile ("recorded.wav");
+            Process recorder ({ "jack_rec", "-f", file.getFullPathName(), "-d", juce::String (seconds),
+                                "Crumbotron:out_1", "Crumbotron:out_2" },
+                              environment());
+            EXPECT_TRUE (recorder.waitForExit ((int) seconds + startupSeconds).has_value()) << "jack_rec did not finish";
+
+            juce::AudioFormatManager formats;
+            formats.registerBasicFormats();
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+            juce::AudioBuffer<float> audio;
+            if (reader == nullptr)
+                return audio;
+            audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+            return audio;
+        }
+    };
+}
+
+TEST_F (StandaloneFixture, PlaysIntoJackAndKeepsItsSoundFromOneStartToTheNext)
+{
+    const Values chosen { { "masterTune", 0.25f }, { "pulseWidth", 0.3f }, { "filterCutoff", 0.6f },
+                          { "resonance", 0.7f }, { "lfoRate", 0.4f }, { "glitchAmount", 0.2f },
+                          { "release", 0.75f }, { "waveSelect", 1.0f }, { "chaosMode", 0.0f } };
+    writeSettings (chosen);
+
+    auto app = startApp();
+    ASSERT_NE (app.window, 0u);
+    const auto recorded = record (2.0);
+    ASSERT_EQ (recorded.getNumChannels(), 2);
+    EXPECT_GE (recorded.getNumSamples(), (int) (1.5 * sampleRate)) << "the app's outputs deliver frames";
+    quit (app);
+    expectValues (savedSound(), chosen);
+
+    // The sound came back at the second start only if the app restored it:
+    // it saves what it holds when it quits.
+    app = startApp();
+    ASSERT_NE (app.window, 0u);
+    quit (app);
+    expectValues (savedSound(), chosen);
+}
