@@ -32,6 +32,7 @@ target_include_directories(crumbotron_host_tests PRIVATE "${PROJECT_SOURCE_DIR}/
 target_link_libraries(crumbotron_host_tests PRIVATE
     crumbotron_host_juce PkgConfig::CRUMBOTRON_CODECS PkgConfig::CRUMBOTRON_LILV PkgConfig::CRUMBOTRON_X11 GTest::gtest)
 target_compile_definitions(crumbotron_host_tests PRIVATE
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
     CRUMBOTRON_LV2_URI="${CRUMBOTRON_LV2_URI}"
     CRUMBOTRON_LV2_BUNDLE="$<GENEX_EVAL:$<TARGET_PROPERTY:Crumbotron_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>"
     CRUMBOTRON_VST3_BUNDLE="$<GENEX_EVAL:$<TARGET_PROPERTY:Crumbotron_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"

@@ -361,7 +361,7 @@ TEST_F (Lv2Fixture, DeclaresTheInstrumentsIdentity)
     Node author { lilv_plugin_get_author_name (plugin) };
     ASSERT_NE (author.node, nullptr);
     EXPECT_STREQ (lilv_node_as_string (author), "TALLOWMERE LABS");
-    EXPECT_STREQ (lilv_node_as_uri (lilv_plugin_class_get_uri (lilv_plugin_get_class (plugin))), LV2_CORE__InstrumentPlugin);
+    EXPECT_TRUE (lilv_world_ask (world, lilv_plugin_get_uri (plugin), Node (LILV_NS_RDF "type"), Node (LV2_CORE__InstrumentPlugin)));
     EXPECT_EQ (number (lilv_plugin_get_uri (plugin), LV2_CORE__minorVersion), 0.0f);
     EXPECT_EQ (number (lilv_plugin_get_uri (plugin), LV2_CORE__microVersion), 0.0f);
 

@@ -8,6 +8,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,16 @@ namespace
         return text;
     }
 
+    // Blocks until the writer has written a line or closed its end.
+    juce::String readLine (int fd)
+    {
+        std::string line;
+        char c = 0;
+        while (read (fd, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+
     // A window on the display by its title, or 0.
     Window findWindow (Display* display, Window parent, const char* title)
     {
@@ -133,12 +144,12 @@ namespace
         Window found = 0;
         for (unsigned int i = 0; i < count && found == 0; ++i)
         {
-            char* name = nullptr;
-            if (XFetchName (display, children[i], &name) != 0 && name != nullptr)
+            XTextProperty name {};
+            if (XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
             {
-                if (juce::String (name) == title)
+                if (juce::String::fromUTF8 ((const char*) name.value, (int) name.nitems) == title)
                     found = children[i];
-                XFree (name);
+                XFree (name.value);
             }
             if (found == 0)
                 found = findWindow (display, children[i], title);
@@ -183,7 +194,7 @@ namespace
         juce::TemporaryFile scratch;
         juce::File home = scratch.getFile();
         juce::File settingsFile = home.getChildFile (".config/Crumbotron.settings");
-        juce::String display = ":" + juce::String (100 + getpid() % 400);
+        juce::String display;
         juce::String jackServer = "crumbotron-test-" + juce::String (getpid());
         std::unique_ptr<Process> xServer, jack;
         Display* xDisplay = nullptr;
@@ -205,13 +216,27 @@ namespace
         {
             home.getChildFile (".config").createDirectory();
 
-            xServer = std::make_unique<Process> (juce::StringArray { "Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp" });
+            // Xvfb picks a free display itself and writes its number to the pipe.
+            int displayPipe[2];
+            ASSERT_EQ (pipe (displayPipe), 0);
+            xServer = std::make_unique<Process> (juce::StringArray { "Xvfb", "-displayfd", juce::String (displayPipe[1]), "-screen", "0",
+                                                                     "1280x1024x24", "-nolisten", "tcp", "-noreset" });
+            close (displayPipe[1]);
             ASSERT_TRUE (xServer->started()) << "Xvfb (Debian: xvfb) is needed";
+            display = ":" + readLine (displayPipe[0]);
+            close (displayPipe[0]);
+            ASSERT_NE (display, ":") << "Xvfb did not start";
             ASSERT_TRUE (waitFor ([this] {
                 xDisplay = XOpenDisplay (display.toRawUTF8());
                 return xDisplay != nullptr || ! xServer->isRunning();
             }));
             ASSERT_NE (xDisplay, nullptr) << "Xvfb did not start on " << display;
+            // A window that has gone is no reason to end the test program.
+            XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+            // JUCE only listens for the close request when its atoms already
+            // exist as it starts; a window manager would have made them.
+            XInternAtom (xDisplay, "WM_PROTOCOLS", False);
+            XInternAtom (xDisplay, "WM_DELETE_WINDOW", False);
 
             jack = std::make_unique<Process> (juce::StringArray { "jackd", "--no-realtime", "-n", jackServer, "-d", "dummy", "-r", "48000", "-p", "512" },
                                               environment());

@@ -29,26 +29,32 @@ namespace
 
         void SetUp() override { ASSERT_NE (description, nullptr) << "no single plug-in in " << CRUMBOTRON_VST3_BUNDLE; }
 
-        static std::unique_ptr<juce::AudioPluginInstance> instantiate()
+        // Prepared to play unless asked otherwise: a host can ask an inactive
+        // plug-in which bus layouts it takes.
+        static std::unique_ptr<juce::AudioPluginInstance> instantiate (bool prepared = true)
         {
             juce::VST3PluginFormat format;
             juce::String error;
             auto instance = format.createInstanceFromDescription (*description, sampleRate, blockSize, error);
             EXPECT_NE (instance, nullptr) << error;
-            if (instance != nullptr)
+            if (instance != nullptr && prepared)
                 instance->prepareToPlay (sampleRate, blockSize);
             return instance;
         }
     };
 
     // The instrument's own parameters, in host order, without the ones the
-    // VST3 wrapper adds (bypass, program).
+    // VST3 wrapper adds: bypass, the program list and one per MIDI controller
+    // (VST3 hosts deliver controllers such as all-notes-off only that way).
     std::vector<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& instance)
     {
         std::vector<juce::AudioProcessorParameter*> own;
         for (auto* parameter : instance.getParameters())
-            if (parameter != instance.getBypassParameter() && parameter->getName (64) != "Program")
+        {
+            const auto name = parameter->getName (64);
+            if (parameter != instance.getBypassParameter() && name != "Program" && ! name.startsWith ("MIDI CC "))
                 own.push_back (parameter);
+        }
         return own;
     }
 
@@ -94,6 +100,17 @@ namespace
         for (size_t i = 0; i < parameters.size() && i < own.size(); ++i)
             values[parameters[i].id] = parameters[i].minimum + own[i]->getValue() * (parameters[i].maximum - parameters[i].minimum);
         return values;
+    }
+
+    // The nine values in the state the plug-in hands the host to keep.
+    Values savedValues (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock state;
+        instance.getStateInformation (state);
+        juce::MemoryBlock component;
+        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
+            component.fromBase64Encoding (xml->getChildElementAllSubText ("IComponent", {}));
+        return valuesInChunk (component);
     }
 
     Values defaults()
@@ -143,7 +160,7 @@ TEST_F (Vst3Fixture, FactoryDescribesTheInstrument)
     EXPECT_EQ (description->numInputChannels, 0);
     EXPECT_EQ (description->numOutputChannels, 2);
 
-    auto instance = instantiate();
+    auto instance = instantiate (false);
     ASSERT_NE (instance, nullptr);
     EXPECT_TRUE (instance->acceptsMidi());
     EXPECT_FALSE (instance->producesMidi());
@@ -187,7 +204,7 @@ TEST_F (Vst3Fixture, ListsTheFactoryPresetsAsProgramsAndLoadsTheOneChosen)
     EXPECT_EQ (names, programNames);
 
     instance->setCurrentProgram (programNames.indexOf ("Killer lead"));
-    expectValues (valuesOf (*instance), killerLead);
+    expectValues (savedValues (*instance), killerLead);
 }
 
 TEST_F (Vst3Fixture, ANoteSoundsAtItsPitchAndAParameterChangesIt)
@@ -202,7 +219,7 @@ TEST_F (Vst3Fixture, ANoteSoundsAtItsPitchAndAParameterChangesIt)
     setPlain (*changed, "masterTune", 0.5f);
     EXPECT_NEAR (semitonesBetween (pitchOfNote (*changed, 57), 440.0), 0.0, pitchTolerance) << "up an octave";
     EXPECT_NEAR (semitonesBetween (pitchOfNote (*untouched, 57), 220.0), 0.0, pitchTolerance) << "the other instance";
-    expectValues (valuesOf (*untouched), defaults());
+    expectValues (savedValues (*untouched), defaults());
 }
 
 TEST_F (Vst3Fixture, StateSavedAndRestoredKeepsTheNineValues)
@@ -220,5 +237,7 @@ TEST_F (Vst3Fixture, StateSavedAndRestoredKeepsTheNineValues)
     original->getStateInformation (state);
     restored->setStateInformation (state.getData(), (int) state.getSize());
     expectValues (valuesOf (*original), chosen);
+    expectValues (savedValues (*restored), chosen);
+    SCOPED_TRACE ("as the host shows them");
     expectValues (valuesOf (*restored), chosen);
 }

@@ -1,5 +1,7 @@
 #include "RenderPicture.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -126,8 +128,11 @@ namespace
                 const double bottomHz = Layout::lowestHz, topHz = sampleRate / 2.0;
                 const double fraction = (double) (Layout::spectrumBottom - 1 - y) / (Layout::spectrumBottom - Layout::spectrumTop - 1);
                 const double hz = bottomHz * std::pow (topHz / bottomHz, fraction);
-                const auto bin = std::min (decibels.size() - 1, (size_t) std::lround (hz * fftSize / sampleRate));
-                picture.setPixelAt (Layout::plotLeft + column, y, heat (decibels[bin]));
+                // Low notes fall between the coarse bins; blending neighbours keeps them from looking like steps.
+                const double bin = std::min ((double) decibels.size() - 1.001, hz * fftSize / sampleRate);
+                const auto below = (size_t) bin;
+                const float blend = (float) (bin - (double) below);
+                picture.setPixelAt (Layout::plotLeft + column, y, heat (decibels[below] + blend * (decibels[below + 1] - decibels[below])));
             }
         }
     }
@@ -154,7 +159,7 @@ namespace
             g.fillRect (Layout::plotLeft - 5, y, 5, 1);
             g.drawText (hzLabel (hz), 0, y - 8, Layout::plotLeft - 8, 16, juce::Justification::centredRight);
         }
-        g.drawText ("Hz", 0, Layout::spectrumTop - 2, Layout::plotLeft - 8, 16, juce::Justification::centredRight);
+        g.drawText ("Hz", 0, Layout::spectrumTop - 18, Layout::plotLeft - 8, 16, juce::Justification::centredRight);
 
         const int middle = (Layout::waveTop + Layout::waveBottom) / 2;
         g.drawText ("+1", 0, Layout::waveTop - 8, Layout::plotLeft - 8, 16, juce::Justification::centredRight);
