@@ -30,6 +30,16 @@ namespace enginetest
         return juce::MidiMessage::controllerEvent (channel, number, 0);
     }
 
+    inline juce::MidiMessage controllerValue (int number, int value, int channel = 1)
+    {
+        return juce::MidiMessage::controllerEvent (channel, number, value);
+    }
+
+    inline juce::MidiMessage pitchWheel (int value, int channel = 1)
+    {
+        return juce::MidiMessage::pitchWheel (channel, value);
+    }
+
     class EngineRig
     {
     public:
@@ -38,6 +48,15 @@ namespace enginetest
         {
             engine.setSeed (seed);
             engine.prepare (rate, blockSize);
+        }
+
+        // Lets the voice through a fully open filter with the LFO stopped, for
+        // measurements of the voice itself.
+        EngineRig& openFilter()
+        {
+            engine.params.filterCutoff = 1.0f;
+            engine.params.lfoRate = 0.0f;
+            return *this;
         }
 
         // Schedules a message at a sample position counted from the start of the next render().

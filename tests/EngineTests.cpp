@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P (
         NoteCase { "NoteOffOfAnotherNoteIsIgnored", { noteOn (60), noteOff (62) }, Outcome::sounds, 60 },
         NoteCase { "NoteOnWithVelocityZeroReleases", { noteOn (60), juce::MidiMessage (0x90, 60, 0) }, Outcome::releases },
         NoteCase { "ChannelIsIgnored", { noteOn (60, 100, 1), noteOff (60, 9) }, Outcome::releases },
-        NoteCase { "OtherMessagesAreIgnored", { noteOn (60), juce::MidiMessage::pitchWheel (1, 0), controller (1), juce::MidiMessage::programChange (1, 5) }, Outcome::sounds, 60 },
+        NoteCase { "OtherMessagesAreIgnored", { noteOn (60), juce::MidiMessage::channelPressureChange (1, 100), juce::MidiMessage::aftertouchChange (1, 60, 90),
+                                                    controller (74), juce::MidiMessage::programChange (1, 5) }, Outcome::sounds, 60 },
         NoteCase { "AllNotesOffIsExactSilence", { noteOn (60), noteOff (60), controller (123) }, Outcome::silent },
         NoteCase { "AllSoundOffIsExactSilence", { noteOn (60), controller (120) }, Outcome::silent }),
     RowName());
@@ -238,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P (
 TEST (EnginePitchLimits, PitchAboveTheSampleRateKeepsAliasingInsteadOfSticking)
 {
     EngineRig rig;
-    rig.engine.params.masterTune = 1.0f;
+    rig.openFilter().engine.params.masterTune = 1.0f;
     rig.now (noteOn (127));
     const auto out = rig.renderSeconds (1.0);
 
@@ -276,7 +277,7 @@ TEST (EngineNoise, NoiseVoiceIgnoresTheNote)
     const auto noiseFor = [] (int note)
     {
         EngineRig rig;
-        rig.engine.params.waveSelect = true;
+        rig.openFilter().engine.params.waveSelect = true;
         rig.now (noteOn (note));
         return rig.renderSeconds (0.5);
     };

@@ -62,6 +62,7 @@ void GrittleEngine::prepare (double newSampleRate, int maxBlockSize)
     gate = keyHeld = false;
     voiceActive.store (false);
     currentNote.store (-1);
+    restControllers();
 
     attackCoeff = 1.0f - std::exp (-1.0f / (float) (0.005 * sampleRate));
     chaos.prepare (sampleRate);
@@ -77,6 +78,7 @@ void GrittleEngine::reset()
     envelope = 0.0f;
     gate = keyHeld = false;
     voiceActive.store (false);
+    restControllers();
 }
 
 //==============================================================================
@@ -93,6 +95,7 @@ void GrittleEngine::handleMidi (const juce::MidiMessage& message)
         // Soft playing never gets quieter than velocity 100.
         velocity = (float) std::clamp ((int) message.getVelocity(), 100, 127) / 127.0f;
         gate = keyHeld = true;
+        keyUpUnderPedal = false;
         voiceActive.store (true, std::memory_order_relaxed);
         oscPhase = 0.0;
     }
@@ -100,12 +103,69 @@ void GrittleEngine::handleMidi (const juce::MidiMessage& message)
     {
         // No note memory: only releasing the last note played lets go of the voice.
         if (message.getNoteNumber() == getCurrentNote())
-            gate = keyHeld = false;
+            releaseKey();
     }
     else if (message.isAllNotesOff() || message.isAllSoundOff())
     {
         silenceVoice();
     }
+    else if (message.isController())
+    {
+        handleController (message.getControllerNumber(), message.getControllerValue());
+    }
+    else if (message.isPitchWheel())
+    {
+        movePitchWheel (message.getPitchWheelValue());
+    }
+}
+
+void GrittleEngine::releaseKey()
+{
+    if (sustainPedalDown)
+        keyUpUnderPedal = true;
+    else
+        gate = keyHeld = false;
+}
+
+void GrittleEngine::handleController (int number, int value)
+{
+    if (number == 1)
+        moveModWheel (value);
+    else if (number == 64)
+        moveSustainPedal (value >= 64);
+}
+
+void GrittleEngine::moveSustainPedal (bool down)
+{
+    const bool lifted = sustainPedalDown && ! down;
+    sustainPedalDown = down;
+
+    if (lifted && keyUpUnderPedal)
+    {
+        keyUpUnderPedal = false;
+        gate = keyHeld = false;
+    }
+}
+
+void GrittleEngine::moveModWheel (int value)
+{
+    // The full wheel adds a semitone of vibrato on top of the LFO's own depth.
+    modWheelVibratoDepth = (float) value / 127.0f;
+}
+
+void GrittleEngine::movePitchWheel (int value)
+{
+    // Two semitones each way. The centre, 8192, is exactly no bend, and each
+    // half is scaled by its own length so both ends reach the full two.
+    const int fromCentre = value - 8192;
+    pitchBendSemitones = 2.0 * (double) fromCentre / (fromCentre < 0 ? 8192.0 : 8191.0);
+}
+
+void GrittleEngine::restControllers()
+{
+    pitchBendSemitones = 0.0;
+    modWheelVibratoDepth = 0.0f;
+    sustainPedalDown = keyUpUnderPedal = false;
 }
 
 void GrittleEngine::silenceVoice()
@@ -301,13 +361,14 @@ float GrittleEngine::pulse (const BlockSettings& settings)
 {
     const float output = (double) settings.pulseWidth > oscPhase ? 1.0f : -1.0f;
 
-    const double semitonesFromA4 = (double) getCurrentNote() + settings.tuneSemitones + (double) (float) drift - 69.0;
+    const double semitonesFromA4 = (double) getCurrentNote() + settings.tuneSemitones + (double) (float) drift
+                                   + pitchBendSemitones - 69.0;
     const auto baseFrequency = (float) (440.0 * std::pow (2.0, semitonesFromA4 / 12.0));
 
     lfoPhase = wrapCycles (lfoPhase + settings.lfoIncrement);
     lfoValue = (float) std::sin (twoPi * lfoPhase);
 
-    const float vibratoSemitones = settings.vibratoDepth * lfoValue;
+    const float vibratoSemitones = (settings.vibratoDepth + modWheelVibratoDepth) * lfoValue;
     double frequency = (double) baseFrequency * std::pow (2.0, (double) vibratoSemitones / 12.0);
 
     if (params.chaosMode && chaos.isPitchJumpActive())

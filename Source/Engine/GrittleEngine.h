@@ -42,6 +42,7 @@ public:
 
     int getCurrentNote() const { return currentNote.load (std::memory_order_relaxed); }
     bool isGateOpen() const { return gate; }
+    bool isSamplePlaying (int slot) const { return sampleSlots.isPlaying (slot); }
 
     EngineParams params;
     std::atomic<float> crackleLevel { 0.0f };
@@ -74,13 +75,27 @@ private:
     void stepDrift (const BlockSettings& settings);
     void silenceVoice();
 
+    void releaseKey();
+    void handleController (int number, int value);
+    void moveSustainPedal (bool down);
+    void moveModWheel (int value);
+    void movePitchWheel (int value);
+    void restControllers();
+
     double sampleRate = 44100.0;
     int preparedBlockSize = 512;
 
     std::atomic<int> currentNote { -1 };
     float velocity = 0.0f;
     bool gate = false;
-    bool keyHeld = false;
+    bool keyHeld = false;   // the key, or the sustain pedal, still holds the voice
+
+    // The player's controllers. At rest (wheel centred, mod wheel down, pedal
+    // up) each adds exactly nothing, so the sound is as it is without them.
+    double pitchBendSemitones = 0.0;
+    float modWheelVibratoDepth = 0.0f;
+    bool sustainPedalDown = false;
+    bool keyUpUnderPedal = false;
 
     float envelope = 0.0f;
     float attackCoeff = 0.001f;

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "Editor/GrittleAudioProcessorEditor.h"
 #include "Parameters.h"
 #include "Presets/FactoryPresets.h"
 #include "StateDocument.h"
@@ -139,7 +140,7 @@ const juce::String GrittleAudioProcessor::getProgramName (int index)
 
 juce::AudioProcessorEditor* GrittleAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new GrittleAudioProcessorEditor (*this);
 }
 
 void GrittleAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
