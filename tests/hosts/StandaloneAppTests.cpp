@@ -24,6 +24,10 @@ using namespace HostTest;
 namespace
 {
     constexpr int startupSeconds = 60;
+    constexpr int editorWidth = 750, editorHeight = 500;
+
+    // On the pictured keyboard, the lower half of the white key of middle C.
+    const juce::Point<int> middleCKey { 420, 340 };
 
     // Polls until the condition holds or the time is up; true when it held.
     template <typename Condition>
@@ -70,6 +74,7 @@ namespace
         ~Process() { stop(); }
 
         bool started() const { return pid > 0; }
+        pid_t id() const { return pid; }
 
         bool isRunning()
         {
@@ -134,8 +139,25 @@ namespace
         return line;
     }
 
-    // A window on the display by its title, or 0.
-    Window findWindow (Display* display, Window parent, const char* title)
+    std::optional<long> windowPid (Display* display, Window window)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        std::optional<long> pid;
+        if (XGetWindowProperty (display, window, XInternAtom (display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                                &type, &format, &count, &remaining, &data) == Success
+            && data != nullptr && count == 1 && format == 32)
+            pid = *reinterpret_cast<long*> (data);
+        if (data != nullptr)
+            XFree (data);
+        return pid;
+    }
+
+    // The window of a process with the given title, or 0. The process is
+    // checked because a window of an app that has just quit may linger.
+    Window findWindow (Display* display, Window parent, const char* title, pid_t owner)
     {
         Window root = 0, ancestor = 0, *children = nullptr;
         unsigned int count = 0;
@@ -147,12 +169,13 @@ namespace
             XTextProperty name {};
             if (XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
             {
-                if (juce::String::fromUTF8 ((const char*) name.value, (int) name.nitems) == title)
+                if (juce::String::fromUTF8 ((const char*) name.value, (int) name.nitems) == title
+                    && windowPid (display, children[i]) == (long) owner)
                     found = children[i];
                 XFree (name.value);
             }
             if (found == 0)
-                found = findWindow (display, children[i], title);
+                found = findWindow (display, children[i], title, owner);
         }
         if (children != nullptr)
             XFree (children);
@@ -296,7 +319,7 @@ namespace
             RunningApp app;
             app.process = std::make_unique<Process> (juce::StringArray { CRUMBOTRON_STANDALONE_APP }, environment());
             EXPECT_TRUE (waitFor ([&] {
-                app.window = findWindow (xDisplay, DefaultRootWindow (xDisplay), "Crumbotron");
+                app.window = findWindow (xDisplay, DefaultRootWindow (xDisplay), "Crumbotron", app.process->id());
                 return app.window != 0 || ! app.process->isRunning();
             })) << "no window appeared";
             EXPECT_TRUE (waitFor ([&] {
@@ -306,20 +329,57 @@ namespace
             return app;
         }
 
+        void xdotool (const juce::StringArray& arguments)
+        {
+            juce::StringArray command { "xdotool" };
+            command.addArray (arguments);
+            Process tool (command, environment());
+            EXPECT_EQ (tool.waitForExit (30), std::optional<int> (0)) << "xdotool " << arguments.joinIntoString (" ");
+        }
+
+        // The window holds the stock title bar above the 750 x 500 editor and
+        // an equal border on the other three sides.
+        juce::Point<int> editorOrigin (Window window)
+        {
+            XWindowAttributes attributes {};
+            XGetWindowAttributes (xDisplay, window, &attributes);
+            const int border = (attributes.width - editorWidth) / 2;
+            return { border, attributes.height - editorHeight - border };
+        }
+
+        void pressAt (Window window, juce::Point<int> inEditor)
+        {
+            const auto at = editorOrigin (window) + inEditor;
+            xdotool ({ "mousemove", "--window", juce::String ((juce::int64) window), juce::String (at.x), juce::String (at.y),
+                       "mousedown", "1" });
+        }
+
+        void release() { xdotool ({ "mouseup", "1" }); }
+
+        // A request that JUCE's X11 reader has already pulled off the socket
+        // waits for the next event from the server, so the pointer moves over
+        // the window while the app is asked again, as a user's hand would.
         void quit (RunningApp& app)
         {
-            askToClose (xDisplay, app.window);
-            EXPECT_EQ (app.process->waitForExit (startupSeconds), std::optional<int> (0)) << "the app did not quit when asked";
+            std::optional<int> exitStatus;
+            for (int attempt = 0; attempt < startupSeconds && ! exitStatus; ++attempt)
+            {
+                askToClose (xDisplay, app.window);
+                XWarpPointer (xDisplay, None, app.window, 0, 0, 0, 0, 10 + attempt % 2, 10);
+                XFlush (xDisplay);
+                exitStatus = app.process->waitForExit (1);
+            }
+            EXPECT_EQ (exitStatus, std::optional<int> (0)) << "the app did not quit when asked";
         }
 
         // What the app's outputs carry for a while, as jack_rec records it.
-        juce::AudioBuffer<float> record (double seconds)
+        juce::AudioBuffer<float> record (int seconds)
         {
             const auto file = home.getChildFile ("recorded.wav");
             Process recorder ({ "jack_rec", "-f", file.getFullPathName(), "-d", juce::String (seconds),
                                 "Crumbotron:out_1", "Crumbotron:out_2" },
                               environment());
-            EXPECT_TRUE (recorder.waitForExit ((int) seconds + startupSeconds).has_value()) << "jack_rec did not finish";
+            EXPECT_TRUE (recorder.waitForExit (seconds + startupSeconds).has_value()) << "jack_rec did not finish";
 
             juce::AudioFormatManager formats;
             formats.registerBasicFormats();
@@ -336,16 +396,28 @@ namespace
 
 TEST_F (StandaloneFixture, PlaysIntoJackAndKeepsItsSoundFromOneStartToTheNext)
 {
-    const Values chosen { { "masterTune", 0.25f }, { "pulseWidth", 0.3f }, { "filterCutoff", 0.6f },
-                          { "resonance", 0.7f }, { "lfoRate", 0.4f }, { "glitchAmount", 0.2f },
-                          { "release", 0.75f }, { "waveSelect", 1.0f }, { "chaosMode", 0.0f } };
+    // A pulse at concert pitch, so a key's note can be heard for what it is.
+    const Values chosen { { "masterTune", 0.0f }, { "pulseWidth", 0.3f }, { "filterCutoff", 0.6f },
+                          { "resonance", 0.2f }, { "lfoRate", 0.05f }, { "glitchAmount", 0.0f },
+                          { "release", 0.75f }, { "waveSelect", 0.0f }, { "chaosMode", 0.0f } };
     writeSettings (chosen);
 
     auto app = startApp();
     ASSERT_NE (app.window, 0u);
-    const auto recorded = record (2.0);
+    const auto before = record (1);
+    ASSERT_EQ (before.getNumChannels(), 2);
+    ASSERT_GE (before.getNumSamples(), (int) (0.5 * sampleRate)) << "the app's outputs deliver frames";
+    EXPECT_EQ (before.getMagnitude (0, before.getNumSamples()), 0.0f) << "silent before the first note";
+
+    pressAt (app.window, middleCKey);
+    const auto recorded = record (2);
+    release();
     ASSERT_EQ (recorded.getNumChannels(), 2);
-    EXPECT_GE (recorded.getNumSamples(), (int) (1.5 * sampleRate)) << "the app's outputs deliver frames";
+    ASSERT_GE (recorded.getNumSamples(), (int) sampleRate);
+    const auto* left = recorded.getReadPointer (0);
+    const std::vector<float> held (left + (int) (0.2 * sampleRate), left + recorded.getNumSamples());
+    EXPECT_GT (recorded.getRMSLevel (0, (int) (0.2 * sampleRate), (int) held.size()), 0.05f) << "the key sounds";
+    EXPECT_NEAR (semitonesBetween (frequencyOf (held, 0, sampleRate), noteFrequency (60)), 0.0, 0.3);
     quit (app);
     expectValues (savedSound(), chosen);
 
