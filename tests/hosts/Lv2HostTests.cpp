@@ -383,7 +383,7 @@ TEST_F (Lv2Fixture, DeclaresTheInstrumentsIdentity)
 
 TEST_F (Lv2Fixture, PublishesTheNineParametersWithLabelsRangesAndDefaults)
 {
-    LilvNodes* published = lilv_world_find_nodes (world, lilv_plugin_get_uri (plugin), Node (LV2_PATCH__writable), nullptr);
+    LilvNodes* published = lilv_plugin_get_value (plugin, Node (LV2_PATCH__writable));
     ASSERT_NE (published, nullptr);
     EXPECT_EQ (lilv_nodes_size (published), parameters.size());
 
@@ -424,6 +424,7 @@ TEST_F (Lv2Fixture, ChoosingAPresetLoadsIt)
     ASSERT_TRUE (instance.isValid());
 
     const auto uri = juce::String (CRUMBOTRON_LV2_URI) + ":preset" + juce::String (programNames.indexOf ("Killer lead") + 1);
+    lilv_world_load_resource (world, Node (uri.toRawUTF8()));
     ASSERT_EQ (text (Node (uri.toRawUTF8()), "http://www.w3.org/2000/01/rdf-schema#label"), "Killer lead");
     LilvState* preset = lilv_state_new_from_world (world, &urids.mapFeature, Node (uri.toRawUTF8()));
     ASSERT_NE (preset, nullptr);
