@@ -26,5 +26,6 @@ juce_add_binary_data(CrumbotronData
         ${PROJECT_SOURCE_DIR}/Resources/presets/Grandma_Death.xml
         ${PROJECT_SOURCE_DIR}/Resources/presets/Killer_lead.xml
         ${PROJECT_SOURCE_DIR}/Resources/presets/See_you_behind_the_drugs.xml
-        ${PROJECT_SOURCE_DIR}/Resources/presets/Terror_bass.xml)
+        ${PROJECT_SOURCE_DIR}/Resources/presets/Terror_bass.xml
+        ${PROJECT_SOURCE_DIR}/Resources/images/lamp_lit.png)
 set_target_properties(CrumbotronData PROPERTIES POSITION_INDEPENDENT_CODE ON)

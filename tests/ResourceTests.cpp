@@ -4,6 +4,8 @@
 #include <juce_graphics/juce_graphics.h>
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace
 {
     const char* const expectedNames[] {
@@ -12,6 +14,7 @@ namespace
         "ahdonai_wav", "ehyeh_wav", "shadai_wav", "yawhe_wav", "icon_save_png", "icon_trash_png",
         "Bad_connection_xml", "Dark_covid_conspiracy_bass_xml", "Dark_sea_xml", "Depleated_xml",
         "Grandma_Death_xml", "Killer_lead_xml", "See_you_behind_the_drugs_xml", "Terror_bass_xml",
+        "lamp_lit_png",
     };
 
     juce::String fileNameOf (const char* resourceName)
@@ -23,7 +26,7 @@ namespace
 
 TEST (Resources, NamesFileNamesAndLookupAgree)
 {
-    ASSERT_EQ (BinaryData::namedResourceListSize, 24);
+    ASSERT_EQ (BinaryData::namedResourceListSize, (int) std::size (expectedNames));
     for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
     {
         const char* name = BinaryData::namedResourceList[i];
@@ -68,7 +71,7 @@ TEST (Resources, PicturesDecodeAtTheirSizes)
     struct Row { const char* name; int width, height; };
     const Row rows[] { { "background_png", 750, 500 }, { "knob_tune_png", 24, 24 }, { "knob_glitch_png", 27, 27 },
                        { "knob_release_png", 51, 13 }, { "switch_chaos_mode_png", 13, 26 }, { "icon_save_png", 22, 22 },
-                       { "icon_trash_png", 22, 22 } };
+                       { "icon_trash_png", 22, 22 }, { "lamp_lit_png", 30, 30 } };
     for (const auto& row : rows)
     {
         int size = 0;

@@ -1,5 +1,7 @@
 #!/bin/sh
-# Regenerates every picture of the editor from the SVG sources in src/.
+# Regenerates every picture of the editor from the SVG sources in src/, once
+# at panel size and once at twice that size (name_2x.png) for screens with two
+# physical pixels to a panel pixel.
 #
 # Needs: rsvg-convert (librsvg2-bin), python3, and the URW base-35 fonts
 # (fonts-urw-base35: URW Gothic, Nimbus Sans, Nimbus Sans Narrow, Z003).
@@ -9,23 +11,29 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 src=$here/src
 
-render() { rsvg-convert "$src/$1" -o "$here/$2"; }
+render() {
+    rsvg-convert "$src/$1" -o "$here/$2.png"
+    rsvg-convert --zoom 2 "$src/$1" -o "$here/$2_2x.png"
+}
 
-render background.svg     background.png
-render knob_24.svg        knob_tune.png
+render background.svg     background
+render knob_24.svg        knob_tune
 for name in pulsewidth cutoff resonance lforate glitch; do
-    render knob_27.svg    "knob_$name.png"
+    render knob_27.svg    "knob_$name"
 done
-render knob_release.svg   knob_release.png
-render switch.svg         switch_wave_select.png
-render switch.svg         switch_chaos_mode.png
-render icon_save.svg      icon_save.png
-render icon_trash.svg     icon_trash.png
+render knob_release.svg   knob_release
+render switch.svg         switch_wave_select
+render switch.svg         switch_chaos_mode
+render icon_save.svg      icon_save
+render icon_trash.svg     icon_trash
+render lamp_lit.svg       lamp_lit
 
 # The panel photograph and the switch levers are opaque RGB; everything laid
 # over the panel keeps its alpha channel.
 cd "$here"
-python3 png_format.py rgb  background.png switch_wave_select.png switch_chaos_mode.png
-python3 png_format.py rgba knob_tune.png knob_pulsewidth.png knob_cutoff.png \
-    knob_resonance.png knob_lforate.png knob_glitch.png knob_release.png \
-    icon_save.png icon_trash.png
+for size in "" _2x; do
+    python3 png_format.py rgb  "background$size.png" "switch_wave_select$size.png" "switch_chaos_mode$size.png"
+    python3 png_format.py rgba "knob_tune$size.png" "knob_pulsewidth$size.png" "knob_cutoff$size.png" \
+        "knob_resonance$size.png" "knob_lforate$size.png" "knob_glitch$size.png" "knob_release$size.png" \
+        "icon_save$size.png" "icon_trash$size.png" "lamp_lit$size.png"
+done

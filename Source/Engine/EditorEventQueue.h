@@ -3,11 +3,22 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 // Notes and pad hits from the on-screen keyboard, handed from the message
 // thread to the audio thread without either one ever waiting for the other.
-// One writer, one reader; a full queue drops the event.
+// One writer, one reader.
+//
+// The audio thread takes everything that waits at the start of a block, and
+// what it takes is the latest state of the keyboard, not its history: a press
+// that was let go again before the block began is not played, and of several
+// pad hits only the latest restarts its recording. So events that piled up
+// while no audio ran do not burst out at once when it resumes.
+//
+// A full queue never loses a release: the writer keeps the key it holds now,
+// and once anything has failed to fit, the reader skips the presses that did
+// reach the queue and brings the voice in line with that key instead.
 class EditorEventQueue
 {
 public:
@@ -19,29 +30,177 @@ public:
         uint8_t numBytes = 0;
         std::array<uint8_t, 3> bytes {};
         int slot = 0;
+
+        static Event midiMessage (uint8_t status, uint8_t data1, uint8_t data2)
+        {
+            Event event;
+            event.numBytes = 3;
+            event.bytes = { status, data1, data2 };
+            return event;
+        }
+
+        static Event sampleTriggerFor (int slotToStart)
+        {
+            Event event;
+            event.kind = Kind::sampleTrigger;
+            event.slot = slotToStart;
+            return event;
+        }
+
+        bool isNoteOn() const   { return isMidiWithStatus (0x90) && bytes[2] > 0; }
+        bool isNoteOff() const  { return isMidiWithStatus (0x80) || (isMidiWithStatus (0x90) && bytes[2] == 0); }
+        bool isSampleTrigger() const { return kind == Kind::sampleTrigger; }
+        int note() const        { return bytes[1]; }
+
+        bool silencesEverything() const
+        {
+            return isMidiWithStatus (0xb0) && (bytes[1] == 123 || bytes[1] == 120);
+        }
+
+        bool releases (int heldNote) const
+        {
+            return silencesEverything() || (isNoteOff() && note() == heldNote);
+        }
+
+    private:
+        bool isMidiWithStatus (uint8_t status) const
+        {
+            return kind == Kind::midi && numBytes == 3 && (bytes[0] & 0xf0) == status;
+        }
     };
 
-    bool push (const Event& event)
+    // Message thread.
+    void push (const Event& event)
     {
+        followHeldKey (event);
+
         const auto scope = fifo.write (1);
 
         if (scope.blockSize1 + scope.blockSize2 == 0)
-            return false;
+        {
+            overflowed.store (true, std::memory_order_release);
+            return;
+        }
 
         events[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = event;
-        return true;
     }
 
+    // Audio thread: hands what waits to `handle`, in the order it was posted.
     template <typename Handler>
     void drain (Handler&& handle)
     {
-        const auto scope = fifo.read (fifo.getNumReady());
-        scope.forEach ([&] (int index) { handle (events[(size_t) index]); });
+        const bool somethingWasLost = overflowed.exchange (false, std::memory_order_acquire);
+
+        {
+            const auto scope = fifo.read (fifo.getNumReady());
+            const auto survivors = somethingWasLost ? Survivors {} : survivorsOf (scope);
+
+            int position = 0;
+            scope.forEach ([&] (int index)
+            {
+                const auto& event = events[(size_t) index];
+                const bool superseded = (event.isNoteOn() && position != survivors.press)
+                                     || (event.isSampleTrigger() && position != survivors.padHit);
+                ++position;
+
+                if (! superseded)
+                    deliver (event, handle);
+            });
+        }
+
+        if (somethingWasLost)
+            matchHeldKey (handle);
     }
 
 private:
     static constexpr int capacity = 256;
+    static constexpr uint32_t noKey = 0;
+
+    // Positions within one batch of the press and the pad hit that still count.
+    struct Survivors
+    {
+        int press = -1;
+        int padHit = -1;
+    };
+
+    template <typename Scope>
+    Survivors survivorsOf (const Scope& scope) const
+    {
+        Survivors survivors;
+        int heldNote = -1;
+        int position = 0;
+
+        scope.forEach ([&] (int index)
+        {
+            const auto& event = events[(size_t) index];
+
+            if (event.isNoteOn())
+            {
+                survivors.press = position;
+                heldNote = event.note();
+            }
+            else if (survivors.press >= 0 && event.releases (heldNote))
+            {
+                survivors.press = -1;
+            }
+            else if (event.isSampleTrigger())
+            {
+                survivors.padHit = position;
+            }
+
+            ++position;
+        });
+
+        return survivors;
+    }
+
+    template <typename Handler>
+    void deliver (const Event& event, Handler& handle)
+    {
+        if (event.isNoteOn())
+            soundingKey = event.note();
+        else if (event.releases (soundingKey))
+            soundingKey = -1;
+
+        handle (event);
+    }
+
+    template <typename Handler>
+    void matchHeldKey (Handler& handle)
+    {
+        const auto held = heldKey.load (std::memory_order_acquire);
+        const int heldNote = held == noKey ? -1 : (int) ((held >> 8) & 0x7f);
+
+        if (soundingKey >= 0 && soundingKey != heldNote)
+            deliver (Event::midiMessage ((uint8_t) (0x80 | ((held >> 16) & 0x0f)), (uint8_t) soundingKey, 0), handle);
+
+        if (heldNote >= 0 && heldNote != soundingKey)
+            deliver (Event::midiMessage ((uint8_t) (held >> 16), (uint8_t) heldNote, (uint8_t) (held & 0x7f)), handle);
+    }
+
+    // Remembers the key the keyboard holds after this event, whether or not the event fits.
+    void followHeldKey (const Event& event)
+    {
+        if (event.isNoteOn())
+            heldKey.store ((1u << 24) | ((uint32_t) event.bytes[0] << 16) | ((uint32_t) event.note() << 8) | event.bytes[2],
+                           std::memory_order_release);
+        else if (event.releases (heldNoteOnWriterSide()))
+            heldKey.store (noKey, std::memory_order_release);
+    }
+
+    int heldNoteOnWriterSide() const
+    {
+        const auto held = heldKey.load (std::memory_order_relaxed);
+        return held == noKey ? -1 : (int) ((held >> 8) & 0x7f);
+    }
 
     juce::AbstractFifo fifo { capacity };
     std::array<Event, capacity> events;
+
+    // Written by the message thread: 0, or 1 << 24 | status << 16 | note << 8 | velocity.
+    std::atomic<uint32_t> heldKey { noKey };
+    std::atomic<bool> overflowed { false };
+
+    // Audio thread only: the note the queue's own events last started and have not let go.
+    int soundingKey = -1;
 };

@@ -43,6 +43,7 @@ public:
 
     int getCurrentNote() const { return currentNote.load (std::memory_order_relaxed); }
     bool isGateOpen() const { return gate; }
+    bool isSamplePlaying (int slot) const { return sampleSlots.isPlaying (slot); }
 
     EngineParams params;
     std::atomic<float> crackleLevel { 0.0f };

@@ -21,6 +21,7 @@ public:
     void prepare (double sampleRate, int maxBlockSize);
 
     bool isLoaded (int slot) const;
+    bool isPlaying (int slot) const { return slotActive[(size_t) slot]; }
     void restart (int slot);
 
     // Adds every playing slot into destination[0, numSamples); true if any played.

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "Editor/GrittleAudioProcessorEditor.h"
 #include "Parameters.h"
 #include "StateDocument.h"
 
@@ -113,7 +114,7 @@ void GrittleAudioProcessor::takeParameterSnapshot()
 
 juce::AudioProcessorEditor* GrittleAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new GrittleAudioProcessorEditor (*this);
 }
 
 void GrittleAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -1,0 +1,44 @@
+#include "CustomKnobLookAndFeel.h"
+
+#include <algorithm>
+
+CustomKnobLookAndFeel::CustomKnobLookAndFeel (ScaledImage image)
+    : knobImage (std::move (image))
+{
+}
+
+CustomKnobLookAndFeel::~CustomKnobLookAndFeel() = default;
+
+void CustomKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                                              float sliderPosProportional, float rotaryStartAngle,
+                                              float rotaryEndAngle, juce::Slider&)
+{
+    if (knobImage.isNull())
+        return;
+
+    const float angle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
+    const float centreX = (float) x + (float) width * 0.5f;
+    const float centreY = (float) y + (float) height * 0.5f;
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.addTransform (juce::AffineTransform::rotation (angle, centreX, centreY));
+
+    const float radius = (float) std::min (width, height) * 0.5f;
+    const float scale = radius * 2.0f / (float) std::max (knobImage.getWidth(), knobImage.getHeight());
+    const float drawnWidth = scale * (float) knobImage.getWidth();
+    const float drawnHeight = scale * (float) knobImage.getHeight();
+
+    knobImage.draw (g, (int) (centreX - drawnWidth * 0.5f), (int) (centreY - drawnHeight * 0.5f),
+                    (int) drawnWidth, (int) drawnHeight);
+}
+
+juce::Label* CustomKnobLookAndFeel::createSliderTextBox (juce::Slider&)
+{
+    auto* label = new juce::Label();
+    label->setFont (juce::Font (10.0f));
+    label->setJustificationType (juce::Justification::centred);
+    label->setColour (juce::Label::textColourId, juce::Colour (0xccffffff));
+    label->setColour (juce::Label::backgroundColourId, juce::Colour (0x00000000));
+    label->setColour (juce::Label::outlineColourId, juce::Colour (0x00000000));
+    return label;
+}

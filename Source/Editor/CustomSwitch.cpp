@@ -1,0 +1,40 @@
+#include "CustomSwitch.h"
+
+#include <algorithm>
+
+CustomSwitch::CustomSwitch (const juce::String& name, ScaledImage image, const juce::String& tooltip)
+    : juce::Button (name), switchImage (std::move (image))
+{
+    setClickingTogglesState (true);
+    setTooltip (tooltip);
+}
+
+CustomSwitch::~CustomSwitch() = default;
+
+void CustomSwitch::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool)
+{
+    if (switchImage.isNull())
+        return;
+
+    const float w = (float) getWidth();
+    const float h = (float) getHeight();
+    const juce::Graphics::ScopedSaveState saved (g);
+
+    if (getToggleState())
+    {
+        switchImage.draw (g, 0, 0, (int) w, (int) h);
+        g.setColour (juce::Colour (onTint));
+        g.fillRoundedRectangle (2.0f, 2.0f, std::max (w - 4.0f, 0.0f), std::max (h - 4.0f, 0.0f), 3.0f);
+    }
+    else
+    {
+        g.addTransform (juce::AffineTransform::verticalFlip (h));
+        switchImage.draw (g, 0, 0, (int) w, (int) h);
+    }
+
+    if (shouldDrawButtonAsHighlighted)
+    {
+        g.setColour (juce::Colour (hoverGlow));
+        g.fillRoundedRectangle (1.0f, 1.0f, std::max (w - 2.0f, 0.0f), std::max (h - 2.0f, 0.0f), 3.0f);
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+
+// Where every live part of the editor lies on the panel picture, in editor
+// pixels. The knobs and switches are centred on the bodies the picture shows.
+namespace EditorLayout
+{
+    constexpr int width = 750;
+    constexpr int height = 500;
+
+    inline juce::Rectangle<int> knobAround (int centreX, int centreY)   { return { centreX - 17, centreY - 17, 35, 35 }; }
+    inline juce::Rectangle<int> switchAround (int centreX, int centreY) { return { centreX - 6, centreY - 13, 13, 26 }; }
+
+    // Tune, P. width, Cutoff, Reso, LFO, Glitch.
+    inline const std::array<juce::Rectangle<int>, 6> knobs {
+        knobAround (299, 145), knobAround (349, 145), knobAround (398, 145),
+        knobAround (447, 145), knobAround (497, 145), knobAround (547, 145)
+    };
+
+    inline const juce::Rectangle<int> waveSwitch    = switchAround (581, 146);
+    inline const juce::Rectangle<int> chaosSwitch   = switchAround (611, 146);
+    inline const juce::Rectangle<int> releaseSlider { 538, 198, 84, 13 };
+
+    // The "SIGNAL" lamp.
+    inline const juce::Rectangle<int> activityLight { 630, 85, 30, 30 };
+
+    // The preset bar hangs from the top right corner.
+    inline const juce::Rectangle<int> presetBox    { width - 160, 10, 100, 22 };
+    inline const juce::Rectangle<int> saveButton   { width - 55, 10, 22, 22 };
+    inline const juce::Rectangle<int> deleteButton { width - 30, 10, 22, 22 };
+    inline const juce::Rectangle<int> presetBar = presetBox.getUnion (deleteButton);
+
+    // The keyboard and the voice pads: see KeyRegions.
+    constexpr float firstWhiteKeyX = 212.0f;
+    constexpr float whiteKeyWidth = 28.5f;
+    constexpr float keyTop = 225.0f;
+    constexpr float whiteKeyHeight = 145.0f;
+    constexpr float blackKeyOffset = 19.5f;
+    constexpr float blackKeyWidth = 18.0f;
+    constexpr float blackKeyHeight = 90.0f;
+    constexpr int numWhiteKeys = 15;
+    constexpr int lowestNote = 48;
+
+    constexpr float padX = 117.0f;
+    constexpr float firstPadY = 230.0f;
+    constexpr float padSpacing = 28.0f;
+    constexpr float padHeight = 20.0f;
+    constexpr std::array<float, 4> padWidths { 28.0f, 35.0f, 42.0f, 27.0f };
+}

@@ -1,0 +1,117 @@
+#include "PresetBar.h"
+
+#include "EditorLayout.h"
+#include "Presets/PresetManager.h"
+
+namespace
+{
+    const juce::String nothingChosenText ("Presets...");
+
+   #if JUCE_WINDOWS
+    constexpr bool fileNamesMayContainColons = false;
+   #else
+    constexpr bool fileNamesMayContainColons = true;
+   #endif
+}
+
+PresetBar::PresetBar (PresetManager* store, ScaledImage saveIcon, ScaledImage deleteIcon)
+    : presetManager (store)
+{
+    // Clicks between the three controls belong to the panel underneath.
+    setInterceptsMouseClicks (false, true);
+
+    addAndMakeVisible (presetBox);
+    presetBox.setTextWhenNoChoicesAvailable ("None");
+    presetBox.setTextWhenNothingSelected (nothingChosenText);
+    presetBox.setEditableText (true);
+    presetBox.onChange = [this] { loadChosenPreset(); };
+
+    addAndMakeVisible (saveButton);
+    showIcon (saveButton, saveIcon);
+    saveButton.onClick = [this] { saveCurrentPreset(); };
+
+    addAndMakeVisible (deleteButton);
+    showIcon (deleteButton, deleteIcon);
+    deleteButton.onClick = [this] { deleteCurrentPreset(); };
+
+    updatePresetMenu();
+}
+
+void PresetBar::showIcon (juce::ImageButton& button, const ScaledImage& icon)
+{
+    const auto& pixels = icon.forScale (1.0f);
+    const auto clear = juce::Colours::transparentBlack;
+    button.setImages (true, true, true, pixels, 1.0f, clear, pixels, 1.0f, clear, pixels, 1.0f, clear, 0.0f);
+}
+
+void PresetBar::resized()
+{
+    const auto origin = getPosition();
+    presetBox.setBounds (EditorLayout::presetBox - origin);
+    saveButton.setBounds (EditorLayout::saveButton - origin);
+    deleteButton.setBounds (EditorLayout::deleteButton - origin);
+}
+
+void PresetBar::updatePresetMenu()
+{
+    presetBox.clear (juce::sendNotificationAsync);
+
+    if (presetManager == nullptr)
+        return;
+
+    const auto names = presetManager->getPresetList();
+    for (int i = 0; i < names.size(); ++i)
+        presetBox.addItem (names[i], i + 1);
+}
+
+juce::String PresetBar::defaultPresetName (juce::Time when, bool colonsAllowed)
+{
+    auto stamp = when.toString (true, true, true, false);
+
+    if (! colonsAllowed)
+        stamp = stamp.replaceCharacter (':', '.');
+
+    return "User Preset " + stamp;
+}
+
+void PresetBar::loadChosenPreset()
+{
+    const auto name = presetBox.getText();
+
+    if (presetManager == nullptr || name.isEmpty())
+        return;
+
+    // A name typed that matches no preset is only a name for the next save.
+    if (presetManager->getPresetList().contains (name))
+        presetManager->loadPreset (name);
+}
+
+void PresetBar::saveCurrentPreset()
+{
+    if (presetManager == nullptr)
+        return;
+
+    auto name = presetBox.getText();
+
+    if (name.isEmpty() || name == nothingChosenText)
+        name = defaultPresetName (juce::Time::getCurrentTime(), fileNamesMayContainColons);
+
+    presetManager->savePreset (name);
+    updatePresetMenu();
+    presetBox.setText (name, juce::dontSendNotification);
+}
+
+void PresetBar::deleteCurrentPreset()
+{
+    if (presetManager == nullptr)
+        return;
+
+    const auto name = presetBox.getText();
+
+    if (name.isEmpty())
+        return;
+
+    presetManager->deletePreset (name);
+    updatePresetMenu();
+    presetBox.setText ({}, juce::dontSendNotification);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ScaledImage.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class PresetManager;
+
+// The preset selector at the top right: a combo box that is both the list of
+// presets and the name field, a save button and a delete button. Every action
+// takes effect at once; the list shows the result, nothing asks or reports.
+class PresetBar : public juce::Component
+{
+public:
+    // The store may be missing; the bar then does nothing.
+    PresetBar (PresetManager* store, ScaledImage saveIcon, ScaledImage deleteIcon);
+
+    void resized() override;
+
+    // Refills the list from the preset folder.
+    void updatePresetMenu();
+
+    // What an empty box saves as: "User Preset " and the local date and time,
+    // with '.' between hours, minutes and seconds where ':' is not allowed in file names.
+    static juce::String defaultPresetName (juce::Time when, bool colonsAllowed);
+
+    juce::ComboBox presetBox;
+    juce::ImageButton saveButton, deleteButton;
+
+private:
+    void loadChosenPreset();
+    void saveCurrentPreset();
+    void deleteCurrentPreset();
+
+    static void showIcon (juce::ImageButton& button, const ScaledImage& icon);
+
+    PresetManager* presetManager;
+};

@@ -1,0 +1,121 @@
+#include "EditorTestRig.h"
+
+using namespace editortest;
+
+namespace
+{
+    float plainValue (GrittleAudioProcessor& processor, const char* id)
+    {
+        return processor.parameters.getRawParameterValue (id)->load();
+    }
+}
+
+TEST (EditorControls, EveryControlFollowsItsParameterBothWays)
+{
+    EditorRig rig;
+    auto& parameters = rig.processor.parameters;
+
+    for (int i = 0; i < GrittleAudioProcessorEditor::numKnobs; ++i)
+    {
+        const char* id = GrittleAudioProcessorEditor::knobParamIDs[(size_t) i];
+        auto& knob = rig.editor->getKnob (i);
+        EXPECT_EQ (knob.getName(), id);
+
+        parameters.getParameter (id)->setValueNotifyingHost (0.25f);
+        EXPECT_NEAR (knob.valueToProportionOfLength (knob.getValue()), 0.25, 1e-3) << id;
+
+        knob.setValue (knob.proportionOfLengthToValue (0.75), juce::sendNotificationSync);
+        EXPECT_NEAR (parameters.getParameter (id)->getValue(), 0.75f, 1e-3f) << id;
+    }
+
+    auto& release = rig.editor->getReleaseSlider();
+    release.setValue (release.getMaximum(), juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (plainValue (rig.processor, "release"), (float) release.getMaximum());
+
+    struct SwitchCase { const char* id; CustomSwitch& control; };
+    for (const auto& s : { SwitchCase { "waveSelect", rig.editor->getWaveSwitch() }, SwitchCase { "chaosMode", rig.editor->getChaosSwitch() } })
+    {
+        parameters.getParameter (s.id)->setValueNotifyingHost (1.0f);
+        EXPECT_TRUE (s.control.getToggleState()) << s.id;
+
+        s.control.setToggleState (false, juce::sendNotificationSync);
+        EXPECT_EQ (plainValue (rig.processor, s.id), 0.0f) << s.id;
+    }
+}
+
+TEST (EditorControls, ReopeningTheEditorShowsTheSamePositions)
+{
+    EditorRig rig;
+    for (int i = 0; i < GrittleAudioProcessorEditor::numKnobs; ++i)
+        rig.editor->getKnob (i).setValue (rig.editor->getKnob (i).proportionOfLengthToValue (0.1 * (i + 2)), juce::sendNotificationSync);
+    auto& release = rig.editor->getReleaseSlider();
+    release.setValue (release.proportionOfLengthToValue (0.8), juce::sendNotificationSync);
+    rig.editor->getChaosSwitch().setToggleState (true, juce::sendNotificationSync);
+
+    std::vector<double> before;
+    for (int i = 0; i < GrittleAudioProcessorEditor::numKnobs; ++i)
+        before.push_back (rig.editor->getKnob (i).getValue());
+    const double releaseBefore = release.getValue();
+
+    rig.closeEditor();
+    rig.openEditor();
+
+    for (int i = 0; i < GrittleAudioProcessorEditor::numKnobs; ++i)
+        EXPECT_DOUBLE_EQ (rig.editor->getKnob (i).getValue(), before[(size_t) i]) << i;
+    EXPECT_DOUBLE_EQ (rig.editor->getReleaseSlider().getValue(), releaseBefore);
+    EXPECT_TRUE (rig.editor->getChaosSwitch().getToggleState());
+    EXPECT_FALSE (rig.editor->getWaveSwitch().getToggleState());
+}
+
+TEST (EditorControls, TheReleaseSliderAcceleratesAwayFromThePressPoint)
+{
+    EditorRig rig;
+    auto& slider = rig.editor->getReleaseSlider();
+    auto& engine = rig.processor.engine;
+    const double range = slider.getMaximum() - slider.getMinimum();
+    const juce::Point<int> pressedAt { 30, 6 };
+
+    slider.setValue (slider.getMinimum() + 0.25 * range);
+    const double start = slider.getValue();
+
+    engine.crackleLevel = 0.0f;
+    send (slider, Press::down, pressedAt);
+    EXPECT_DOUBLE_EQ (slider.getValue(), start) << "a press alone moves nothing";
+    EXPECT_EQ (engine.crackleLevel.load(), 0.9f) << "a press always crackles";
+
+    for (int offset : { 1, 2, 3 })
+        send (slider, Press::drag, pressedAt + juce::Point<int> (offset, 0), pressedAt);
+    EXPECT_NEAR (slider.getValue(), start + 6.0 / 84.0 * range, slider.getInterval() + 1e-9)
+        << "1 + 2 + 3 pixels from the press point, each a share of the 84-pixel width";
+
+    const double beforeStill = slider.getValue();
+    send (slider, Press::drag, pressedAt, pressedAt);
+    EXPECT_DOUBLE_EQ (slider.getValue(), beforeStill) << "back at the press point the value rests";
+
+    send (slider, Press::drag, pressedAt - juce::Point<int> (2, 0), pressedAt);
+    EXPECT_LT (slider.getValue(), beforeStill) << "left of the press point it runs down";
+    send (slider, Press::up, pressedAt - juce::Point<int> (2, 0), pressedAt);
+}
+
+TEST (EditorControls, DraggingTheReleaseSliderCrackleNowAndThen)
+{
+    EditorRig rig;
+    auto& slider = rig.editor->getReleaseSlider();
+    auto& engine = rig.processor.engine;
+    const juce::Point<int> pressedAt { 40, 6 };
+
+    send (slider, Press::down, pressedAt);
+    int crackles = 0;
+    constexpr int drags = 400;
+    for (int i = 0; i < drags; ++i)
+    {
+        engine.crackleLevel = 0.0f;
+        send (slider, Press::drag, pressedAt + juce::Point<int> (i % 2, 0), pressedAt);
+        crackles += engine.crackleLevel.load() == 0.9f ? 1 : 0;
+    }
+    send (slider, Press::up, pressedAt, pressedAt);
+
+    // Half the drags on average; 400 fair coin tosses stay within 140 to 260 but for odds of about 1e-9.
+    EXPECT_GT (crackles, 140);
+    EXPECT_LT (crackles, 260);
+}

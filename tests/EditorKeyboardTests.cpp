@@ -1,0 +1,96 @@
+#include "EditorTestRig.h"
+
+#include <string>
+#include <vector>
+
+using namespace editortest;
+
+namespace
+{
+    // What the engine holds after a block: the note and whether its key is
+    // still down ("53 held", "53 let go", "-" before any note), then the
+    // recordings playing.
+    std::string engineState (const GrittleEngine& engine)
+    {
+        const int note = engine.getCurrentNote();
+        std::string state = note < 0 ? "-" : std::to_string (note) + (engine.isGateOpen() ? " held" : " let go");
+
+        for (int slot = 0; slot < 4; ++slot)
+            if (engine.isSamplePlaying (slot))
+                state += " pad " + std::to_string (slot);
+
+        return state;
+    }
+
+    struct Step
+    {
+        Press press;
+        juce::Point<int> position;
+        std::string engineAfter;
+    };
+}
+
+TEST (EditorKeyboard, MousePressesDragsAndReleasesReachTheEngine)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+    };
+
+    const Case cases[] {
+        { "a black key covers the top of the white key beside it",
+          { { Press::down, { 235, 230 }, "49 held" }, { Press::up, { 235, 230 }, "49 let go" } } },
+        { "below the black keys the white key plays",
+          { { Press::down, { 235, 330 }, "48 held" }, { Press::up, { 235, 330 }, "48 let go" } } },
+        { "a shared edge belongs to the key on its right",
+          { { Press::down, { 269, 330 }, "52 held" } } },
+        { "the last black key reaches past the last white key",
+          { { Press::down, { 645, 240 }, "73 held" } } },
+        { "right of everything nothing plays",
+          { { Press::down, { 650, 330 }, "-" } } },
+        { "between two pads nothing plays",
+          { { Press::down, { 117, 250 }, "-" } } },
+        { "a pad is silent until a note has woken the engine",
+          { { Press::down, { 120, 235 }, "-" }, { Press::up, { 120, 235 }, "-" } } },
+        { "dragging moves the note from key to key, staying inside one key sends nothing",
+          { { Press::down, { 300, 330 }, "53 held" }, { Press::drag, { 310, 340 }, "53 held" },
+            { Press::drag, { 330, 330 }, "55 held" }, { Press::drag, { 330, 250 }, "54 held" },
+            { Press::up, { 330, 250 }, "54 let go" } } },
+        { "dragging off the keyboard lets go of the note",
+          { { Press::down, { 300, 330 }, "53 held" }, { Press::drag, { 300, 400 }, "53 let go" },
+            { Press::up, { 300, 400 }, "53 let go" } } },
+        { "dragging from a key onto a pad lets go and fires the pad, releasing over it sends nothing",
+          { { Press::down, { 300, 330 }, "53 held" }, { Press::drag, { 130, 295 }, "53 let go pad 2" },
+            { Press::drag, { 135, 296 }, "53 let go pad 2" }, { Press::up, { 135, 296 }, "53 let go pad 2" } } },
+        { "each pad fires its own recording",
+          { { Press::down, { 430, 330 }, "60 held" }, { Press::up, { 430, 330 }, "60 let go" },
+            { Press::down, { 117, 230 }, "60 let go pad 0" }, { Press::up, { 117, 230 }, "60 let go pad 0" },
+            { Press::down, { 151, 258 }, "60 let go pad 0 pad 1" }, { Press::up, { 151, 258 }, "60 let go pad 0 pad 1" },
+            { Press::down, { 143, 333 }, "60 let go pad 0 pad 1 pad 3" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        EditorRig rig;
+        for (size_t i = 0; i < c.steps.size(); ++i)
+        {
+            const auto& step = c.steps[i];
+            send (*rig.editor, step.press, step.position, c.steps.front().position);
+            rig.renderBlock();
+            EXPECT_EQ (engineState (rig.processor.engine), step.engineAfter) << c.what << ", step " << i;
+        }
+    }
+}
+
+TEST (EditorKeyboard, ClosingTheEditorLetsGoOfTheKeyHeld)
+{
+    EditorRig rig;
+    send (*rig.editor, Press::down, { 300, 330 });
+    rig.renderBlock();
+    ASSERT_TRUE (rig.processor.engine.isGateOpen());
+
+    rig.closeEditor();
+    rig.renderBlock();
+    EXPECT_FALSE (rig.processor.engine.isGateOpen());
+}

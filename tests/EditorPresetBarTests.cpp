@@ -1,0 +1,143 @@
+#include "EditorTestRig.h"
+
+using namespace editortest;
+
+namespace
+{
+    const juce::StringArray factoryNames { "Bad connection", "Dark covid conspiracy bass", "Dark sea", "Depleated",
+                                           "Grandma Death", "Killer lead", "See you behind the drugs", "Terror bass" };
+
+    struct PresetBarRig
+    {
+        PresetBarRig() : folder (juce::File::createTempFile ("presets")), rig (folder) {}
+        ~PresetBarRig() { folder.deleteRecursively(); }
+
+        juce::ComboBox& box()   { return rig.editor->getPresetBar().presetBox; }
+        void clickSave()        { rig.editor->getPresetBar().saveButton.onClick(); }
+        void clickDelete()      { rig.editor->getPresetBar().deleteButton.onClick(); }
+        void commitText (const juce::String& text) { box().setText (text, juce::sendNotificationSync); }
+
+        juce::StringArray listed()
+        {
+            juce::StringArray names;
+            for (int i = 0; i < box().getNumItems(); ++i)
+            {
+                EXPECT_EQ (box().getItemId (i), i + 1);
+                names.add (box().getItemText (i));
+            }
+            return names;
+        }
+
+        float tune()              { return rig.processor.parameters.getRawParameterValue ("masterTune")->load(); }
+        void setTune (float value)
+        {
+            auto* parameter = rig.processor.parameters.getParameter ("masterTune");
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        }
+
+        juce::File fileOf (const juce::String& name) const { return folder.getChildFile (name + ".xml"); }
+
+        const juce::File folder;
+        EditorRig rig;
+    };
+}
+
+TEST (EditorPresetBar, FirstOpenListsTheFactoryPresetsUnderAnEmptyBox)
+{
+    PresetBarRig bar;
+    EXPECT_EQ (bar.listed(), factoryNames);
+    EXPECT_EQ (bar.box().getText(), "");
+    EXPECT_EQ (bar.box().getTextWhenNothingSelected(), "Presets...");
+    EXPECT_EQ (bar.box().getTextWhenNoChoicesAvailable(), "None");
+    EXPECT_TRUE (bar.box().isTextEditable());
+}
+
+TEST (EditorPresetBar, PickingOrTypingAnExactNameLoadsThatPreset)
+{
+    struct Case { const char* what; std::function<void (PresetBarRig&)> choose; bool loads; };
+    const Case cases[] {
+        { "picked from the list", [] (PresetBarRig& bar) { bar.box().setSelectedId (8, juce::sendNotificationSync); }, true },
+        { "typed exactly", [] (PresetBarRig& bar) { bar.commitText ("Terror bass"); }, true },
+        { "typed in other letters", [] (PresetBarRig& bar) { bar.commitText ("terror Bass"); }, false },
+        { "a new name", [] (PresetBarRig& bar) { bar.commitText ("Something new"); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        PresetBarRig bar;
+        bar.setTune (0.5f);
+        c.choose (bar);
+        EXPECT_NEAR (bar.tune(), c.loads ? -1.0f : 0.5f, 1e-6f) << c.what;
+        EXPECT_EQ (bar.listed(), factoryNames) << c.what << ": choosing never changes the list";
+    }
+}
+
+TEST (EditorPresetBar, SavingAnEmptyBoxNamesThePresetAfterTheDateAndTime)
+{
+    PresetBarRig bar;
+    const auto before = juce::Time::getCurrentTime();
+    bar.clickSave();
+
+    const auto names = bar.listed();
+    ASSERT_EQ (names.size(), 9);
+    EXPECT_EQ (names.joinIntoString (","), factoryNames.joinIntoString (",") + "," + names[8]) << "sorted after Terror bass";
+    EXPECT_TRUE (names[8].startsWith ("User Preset " + juce::String (before.getDayOfMonth()) + " ")) << names[8];
+    EXPECT_TRUE (bar.fileOf (names[8]).existsAsFile());
+    EXPECT_EQ (bar.box().getText(), names[8]);
+    EXPECT_EQ (bar.box().getSelectedId(), 9) << "shown selected";
+}
+
+TEST (EditorPresetBar, TheDefaultNameAvoidsColonsWhereFileNamesForbidThem)
+{
+    struct Case { int hour, minute, second; bool colonsAllowed; const char* expected; };
+    const Case cases[] {
+        { 15, 7, 9, true, "User Preset 14 Dec 2025 3:07:09pm" },
+        { 0, 30, 0, true, "User Preset 14 Dec 2025 12:30:00am" },
+        { 15, 7, 9, false, "User Preset 14 Dec 2025 3.07.09pm" },
+        { 11, 59, 59, false, "User Preset 14 Dec 2025 11.59.59am" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const juce::Time when (2025, 11, 14, c.hour, c.minute, c.second, 0, true);
+        EXPECT_EQ (PresetBar::defaultPresetName (when, c.colonsAllowed), c.expected);
+    }
+}
+
+TEST (EditorPresetBar, SavingATypedOrChosenNameWritesThatPreset)
+{
+    PresetBarRig bar;
+    bar.commitText ("My bass");
+    bar.setTune (0.25f);
+    bar.clickSave();
+    EXPECT_TRUE (bar.fileOf ("My bass").existsAsFile());
+    EXPECT_EQ (bar.listed().size(), 9);
+    EXPECT_EQ (bar.box().getSelectedId(), bar.listed().indexOf ("My bass") + 1);
+
+    bar.box().setSelectedId (bar.listed().indexOf ("Dark sea") + 1, juce::sendNotificationSync);
+    bar.setTune (0.125f);
+    bar.clickSave();
+    EXPECT_EQ (bar.listed().size(), 9) << "overwriting adds nothing";
+
+    bar.setTune (0.0f);
+    bar.commitText ("My bass");
+    EXPECT_NEAR (bar.tune(), 0.25f, 1e-6f);
+    bar.box().setSelectedId (bar.listed().indexOf ("Dark sea") + 1, juce::sendNotificationSync);
+    EXPECT_NEAR (bar.tune(), 0.125f, 1e-6f) << "the chosen preset was overwritten without asking";
+}
+
+TEST (EditorPresetBar, DeletingRemovesTheShownPresetAndEmptiesTheBox)
+{
+    PresetBarRig bar;
+    bar.clickDelete();
+    EXPECT_EQ (bar.listed(), factoryNames) << "an empty box deletes nothing";
+
+    bar.box().setSelectedId (3, juce::sendNotificationSync);
+    bar.clickDelete();
+
+    auto remaining = factoryNames;
+    remaining.remove (2);
+    EXPECT_EQ (bar.listed(), remaining);
+    EXPECT_FALSE (bar.fileOf ("Dark sea").exists());
+    EXPECT_EQ (bar.box().getText(), "");
+}
