@@ -21,10 +21,14 @@ public:
         }
 
         // Checked after the timer so a knob movement also cancels an event drawn now.
-        if (watchedKnobsMoved (params, lastParams))
-            cancelEvents (gate, keyHeld, random);
+        if (! knobsSettled)
+        {
+            if (watchedKnobsMoved (params, lastParams))
+                cancelEvents (gate, keyHeld, random);
 
-        lastParams = params;
+            lastParams = params;
+            knobsSettled = ! watchedKnobsMoved (params, params);
+        }
 
         if (stutterActive)
         {
@@ -37,6 +41,11 @@ public:
             }
         }
     }
+
+    // The knobs only move between segments: within one, once a step has seen
+    // the snapshot, the next steps would compare it with itself (a NaN never
+    // settles, and keeps cancelling, as it would sample by sample).
+    void knobsMayHaveMoved() { knobsSettled = false; }
 
     // Chaos switched off: a stutter may stay flagged for when it comes back on,
     // but it must not keep a released note chopping (or a held one silent).
@@ -70,4 +79,5 @@ private:
     int stutterCounter = 0;
     int stutterLength = 0;
     EngineParams lastParams;
+    bool knobsSettled = false;
 };

@@ -281,6 +281,8 @@ void GrittleEngine::renderSegment (juce::AudioBuffer<float>& buffer, int start, 
     if (! params.chaosMode)
         chaos.letGoOfGate (gate, keyHeld);
 
+    chaos.knobsMayHaveMoved();
+
     settingsForBlock();
     const double pitchIncrement = pulseIncrementForNote();
 
