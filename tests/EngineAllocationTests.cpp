@@ -65,6 +65,10 @@ TEST (EngineAllocation, RenderingNeverAllocates)
     notes.addEvent (enginetest::noteOn (45, 120), 10);
     notes.addEvent (enginetest::noteOff (45), 100);
     notes.addEvent (enginetest::noteOn (57, 90), 200);
+    notes.addEvent (enginetest::pitchWheel (12000), 210);
+    notes.addEvent (enginetest::controllerValue (1, 90), 220);
+    notes.addEvent (enginetest::controllerValue (64, 127), 230);
+    notes.addEvent (enginetest::noteOff (57), 240);
     engine.renderBlock (block, notes);
 
     CountAllocations counter;

@@ -53,13 +53,52 @@ namespace
                 slots.restart (note - 36);
             velocity = (float) std::min (std::max (velocityByte, 100), 127) / 127.0f;
             gate = keyHeld = true;
+            keyUpUnderPedal = false;
             oscPhase = 0.0;
         }
 
         void noteOff (int note)
         {
-            if (note == currentNote)
+            if (note != currentNote)
+                return;
+            if (pedalDown)
+                keyUpUnderPedal = true;
+            else
                 gate = keyHeld = false;
+        }
+
+        void controller (int number, int value)
+        {
+            if (number == 120 || number == 123)
+            {
+                currentNote = -1;
+                gate = keyHeld = false;
+                envelope = 0.0f;
+            }
+            if (number == 1)
+                wheelDepth = (float) value / 127.0f;
+            if (number != 64)
+                return;
+            if (pedalDown && value < 64 && keyUpUnderPedal)
+                gate = keyHeld = keyUpUnderPedal = false;
+            pedalDown = value >= 64;
+        }
+
+        void pitchWheel (int value)
+        {
+            bend = value < 8192 ? 2.0 * (value - 8192) / 8192.0 : 2.0 * (value - 8192) / 8191.0;
+        }
+
+        void handle (const juce::MidiMessage& message)
+        {
+            if (message.isNoteOn())
+                noteOn (message.getNoteNumber(), message.getVelocity());
+            else if (message.isNoteOff())
+                noteOff (message.getNoteNumber());
+            else if (message.isController())
+                controller (message.getControllerNumber(), message.getControllerValue());
+            else if (message.isPitchWheel())
+                pitchWheel (message.getPitchWheelValue());
         }
 
         float sample (const EngineParams& p, float recording)
@@ -91,11 +130,11 @@ namespace
                     const float w = std::min (std::max (p.pulseWidth, 0.05f), 0.95f);
                     oscillator = (double) w > oscPhase ? 1.0f : -1.0f;
                     const auto f0 = (float) (440.0 * std::pow (2.0, ((double) currentNote + 24.0 * (double) p.masterTune
-                                                                     + (double) (float) drift - 69.0) / 12.0));
+                                                                     + (double) (float) drift + bend - 69.0) / 12.0));
                     lfoPhase += std::pow (10.0, 3.0 * (double) p.lfoRate - 1.0) / sampleRate;
                     lfoPhase -= std::floor (lfoPhase);
                     lfoValue = (float) std::sin (2.0 * pi * lfoPhase);
-                    const float depth = 0.05f + 0.5f * p.lfoRate;
+                    const float depth = 0.05f + 0.5f * p.lfoRate + wheelDepth;
                     const float vibrato = depth * lfoValue;
                     double f = (double) f0 * std::pow (2.0, (double) vibrato / 12.0);
                     if (p.chaosMode && pitchJumpActive)
@@ -237,7 +276,9 @@ namespace
 
         int currentNote = -1;
         float velocity = 0.0f, envelope = 0.0f, attackCoeff, lfoValue = 0.0f, crackleLevel = 0.0f, glitchHeld = 0.0f;
-        bool gate = false, keyHeld = false;
+        bool gate = false, keyHeld = false, pedalDown = false, keyUpUnderPedal = false;
+        double bend = 0.0;
+        float wheelDepth = 0.0f;
         double oscPhase = 0.0, lfoPhase = 0.0, driftLfoPhase = 0.0, driftTarget = 0.0, driftDepth = 0.0, drift = 0.0;
         double humPhase = 0.0;
         double s[4] {};
@@ -317,14 +358,8 @@ namespace
 
             const auto applyEventsAt = [&] (int position) {
                 for (const auto& [at, message] : performance.events)
-                {
-                    if (at != position)
-                        continue;
-                    if (message.isNoteOn())
-                        reference.noteOn (message.getNoteNumber(), message.getVelocity());
-                    else if (message.isNoteOff())
-                        reference.noteOff (message.getNoteNumber());
-                }
+                    if (at == position)
+                        reference.handle (message);
             };
 
             // Recordings start on block boundaries, so a whole block of them is known up front.
@@ -475,6 +510,14 @@ INSTANTIATE_TEST_SUITE_P (
                       with ([] (EngineParams& p) { p.lfoRate = 0.4f; p.filterCutoff = 0.7f; p.resonance = 0.4f; p.glitchAmount = 0.2f; }),
                       { { 0, noteOn (36) }, { 40 * blockSize, noteOn (37) }, { 90 * blockSize, noteOn (38) },
                         { 160 * blockSize, noteOn (39) }, { 230 * blockSize, noteOff (39) } },
+                      {} },
+        Performance { "BendModWheelAndSustainPedal", 48000.0,
+                      with ([] (EngineParams& p) { p.lfoRate = 0.4f; p.masterTune = -0.3f; p.release = 0.1f; }),
+                      { { 10, noteOn (62) }, { 3000, pitchWheel (16383) }, { 9001, controllerValue (1, 127) }, { 15000, pitchWheel (0, 5) },
+                        { 20000, controllerValue (64, 100) }, { 21000, noteOff (62) }, { 26000, pitchWheel (11000) },
+                        { 30000, controllerValue (1, 40) }, { 33333, controllerValue (64, 63) }, { 40000, noteOn (50) },
+                        { 41000, controllerValue (64, 64) }, { 42000, noteOn (52) }, { 43000, noteOff (52) },
+                        { 46000, controllerValue (123, 0) }, { 47000, noteOn (55) }, { 52000, pitchWheel (8192) } },
                       {} }),
     RowName());
 

@@ -30,6 +30,16 @@ namespace enginetest
         return juce::MidiMessage::controllerEvent (channel, number, 0);
     }
 
+    inline juce::MidiMessage controllerValue (int number, int value, int channel = 1)
+    {
+        return juce::MidiMessage::controllerEvent (channel, number, value);
+    }
+
+    inline juce::MidiMessage pitchWheel (int value, int channel = 1)
+    {
+        return juce::MidiMessage::pitchWheel (channel, value);
+    }
+
     class EngineRig
     {
     public:

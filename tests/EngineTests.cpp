@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P (
         NoteCase { "NoteOffOfAnotherNoteIsIgnored", { noteOn (60), noteOff (62) }, Outcome::sounds, 60 },
         NoteCase { "NoteOnWithVelocityZeroReleases", { noteOn (60), juce::MidiMessage (0x90, 60, 0) }, Outcome::releases },
         NoteCase { "ChannelIsIgnored", { noteOn (60, 100, 1), noteOff (60, 9) }, Outcome::releases },
-        NoteCase { "OtherMessagesAreIgnored", { noteOn (60), juce::MidiMessage::pitchWheel (1, 0), controller (1), juce::MidiMessage::programChange (1, 5) }, Outcome::sounds, 60 },
+        NoteCase { "OtherMessagesAreIgnored", { noteOn (60), juce::MidiMessage::channelPressureChange (1, 100), juce::MidiMessage::aftertouchChange (1, 60, 90),
+                                                    controller (74), juce::MidiMessage::programChange (1, 5) }, Outcome::sounds, 60 },
         NoteCase { "AllNotesOffIsExactSilence", { noteOn (60), noteOff (60), controller (123) }, Outcome::silent },
         NoteCase { "AllSoundOffIsExactSilence", { noteOn (60), controller (120) }, Outcome::silent }),
     RowName());

@@ -1,5 +1,7 @@
 #include "Processor/PluginProcessor.h"
 
+#include "EngineTestRig.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -98,4 +100,49 @@ TEST (Processor, NonFiniteParameterValuesNeverReachTheSound)
     EXPECT_EQ (now.pulseWidth, before.pulseWidth);
     EXPECT_GE (now.resonance, 0.0f);
     EXPECT_LE (now.resonance, 1.0f);
+}
+
+// The player's controllers come with the host's MIDI, each at its own sample.
+TEST (Processor, PitchWheelAndSustainPedalArriveWithTheHostsMidi)
+{
+    using namespace enginetest;
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 480;
+
+    const auto play = [] (bool withControllers) {
+        GrittleAudioProcessor processor;
+        processor.engine.setSeed (4);
+        processor.prepareToPlay (rate, blockSize);
+        auto& release = *processor.parameters.getParameter ("release");
+        release.setValueNotifyingHost (release.convertTo0to1 (0.0f));
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        Samples left;
+        for (int block = 0; block < 150; ++block)
+        {
+            juce::MidiBuffer midi;
+            if (block == 0)
+                midi.addEvent (noteOn (69), 0);
+            if (block == 0 && withControllers)
+            {
+                midi.addEvent (pitchWheel (16383, 2), 0);
+                midi.addEvent (controllerValue (64, 127), 10);
+            }
+            if (block == 50)
+                midi.addEvent (noteOff (69), 7);
+            if (block == 100 && withControllers)
+                midi.addEvent (controllerValue (64, 0), 3);
+            processor.processBlock (buffer, midi);
+            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+        return left;
+    };
+    const auto with = play (true), without = play (false);
+    const auto at = [] (double seconds) { return (int) (seconds * rate); };
+
+    EXPECT_NEAR (semitonesBetween (frequencyOf (with, at (0.1), at (0.5), rate), frequencyOf (without, at (0.1), at (0.5), rate)),
+                 2.0, 0.005);
+    EXPECT_GT (rms (with, at (0.8), at (0.85)), 0.05) << "held by the pedal after the note-off";
+    EXPECT_LT (rms (without, at (0.8), at (0.85)), 0.05) << "released without the pedal";
+    EXPECT_LT (rms (with, at (1.3), at (1.35)), 0.05) << "released when the pedal lifts";
 }

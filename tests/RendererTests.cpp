@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 // The renderer is tested from outside, as a user runs it.
 namespace
@@ -52,6 +53,22 @@ namespace
             if (std::abs (audio.getSample (0, i)) > threshold)
                 return i;
         return -1;
+    }
+
+    // FNV-1a over the bit patterns of every sample, channel after channel.
+    juce::String sampleHash (const juce::AudioBuffer<float>& audio)
+    {
+        uint64_t hash = 14695981039346656037ull;
+        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+            {
+                uint32_t bits;
+                const float sample = audio.getSample (channel, i);
+                std::memcpy (&bits, &sample, sizeof (bits));
+                for (int byte = 0; byte < 4; ++byte)
+                    hash = (hash ^ ((bits >> (8 * byte)) & 0xffu)) * 1099511628211ull;
+            }
+        return juce::String::toHexString ((juce::int64) hash).paddedLeft ('0', 16);
     }
 
     juce::MemoryBlock bytesOf (const juce::File& file)
@@ -209,4 +226,27 @@ TEST_F (RendererFixture, PresetsAndStateChunksTravelThroughTheRenderer)
     EXPECT_FALSE (file ("again.state").exists());
 
     ASSERT_EQ (run ("--preset \"My lead\" --save-preset \"My lead\"").exitCode, 0);
+}
+
+// Seeded renders of the instrument's main paths, kept as hashes of their
+// samples. A change here means the sound changed: if that was meant, paste
+// the hash from the failure message over the old one.
+TEST_F (RendererFixture, SeededRendersKeepTheirSoundBitForBit)
+{
+    struct Row { const char* name; juce::String arguments; const char* hash; };
+    const Row rows[] {
+        { "pulse lead, vibrato, resonance, wheel at rest",
+          "--note 57:90:0:0.6 --note 64:127:0.5:0.8 --cc 1:0:0.1 --set lfoRate=0.6 --set resonance=0.7 --set filterCutoff=0.55"
+          " --set pulseWidth=0.3 --set release=0.2 --seed 11 --rate 44100 --seconds 1.5 --block 256", "bc0754c46f9f4089" },
+        { "crushed noise", "--note 60:100:0:1 --set waveSelect=1 --set glitchAmount=0.9 --set resonance=1 --seed 12 --seconds 1.2", "f15e0c677c0ea531" },
+        { "chaos at extreme tune", "--note 48:110:0:2.2 --set chaosMode=1 --set masterTune=0.9 --set glitchAmount=0.7 --set lfoRate=0.2"
+          " --seed 13 --rate 44100 --seconds 2.5 --block 100", "60720799a9d8718d" },
+        { "pads over a sample note", "--note 38:100:0:0.3 --pad 1:0.4 --pad 3:0.9 --set release=0 --seed 14 --rate 44100 --seconds 1.6 --channels 1", "fda6e88c7cd2f860" },
+    };
+    for (const auto& row : rows)
+    {
+        const auto result = run ("out.wav " + row.arguments);
+        ASSERT_EQ (result.exitCode, 0) << row.name << ": " << result.err;
+        EXPECT_EQ (sampleHash (readWav (file ("out.wav"))), row.hash) << row.name;
+    }
 }

@@ -64,6 +64,7 @@ void GrittleEngine::prepare (double newSampleRate, int maxBlockSize)
     gate = keyHeld = false;
     voiceActive.store (false);
     currentNote.store (-1);
+    restControllers();
 
     attackCoeff = 1.0f - std::exp (-1.0f / (float) (0.005 * sampleRate));
     chaos.prepare (sampleRate);
@@ -79,6 +80,7 @@ void GrittleEngine::reset()
     voice.envelope = 0.0f;
     gate = keyHeld = false;
     voiceActive.store (false);
+    restControllers();
 }
 
 //==============================================================================
@@ -95,6 +97,7 @@ void GrittleEngine::handleMidi (const juce::MidiMessage& message)
         // Soft playing never gets quieter than velocity 100.
         velocity = (float) std::clamp ((int) message.getVelocity(), 100, 127) / 127.0f;
         gate = keyHeld = true;
+        keyUpUnderPedal = false;
         voiceActive.store (true, std::memory_order_relaxed);
         voice.oscPhase = 0.0;
     }
@@ -102,12 +105,69 @@ void GrittleEngine::handleMidi (const juce::MidiMessage& message)
     {
         // No note memory: only releasing the last note played lets go of the voice.
         if (message.getNoteNumber() == getCurrentNote())
-            gate = keyHeld = false;
+            releaseKey();
     }
     else if (message.isAllNotesOff() || message.isAllSoundOff())
     {
         silenceVoice();
     }
+    else if (message.isController())
+    {
+        handleController (message.getControllerNumber(), message.getControllerValue());
+    }
+    else if (message.isPitchWheel())
+    {
+        movePitchWheel (message.getPitchWheelValue());
+    }
+}
+
+void GrittleEngine::releaseKey()
+{
+    if (sustainPedalDown)
+        keyUpUnderPedal = true;
+    else
+        gate = keyHeld = false;
+}
+
+void GrittleEngine::handleController (int number, int value)
+{
+    if (number == 1)
+        moveModWheel (value);
+    else if (number == 64)
+        moveSustainPedal (value >= 64);
+}
+
+void GrittleEngine::moveSustainPedal (bool down)
+{
+    const bool lifted = sustainPedalDown && ! down;
+    sustainPedalDown = down;
+
+    if (lifted && keyUpUnderPedal)
+    {
+        keyUpUnderPedal = false;
+        gate = keyHeld = false;
+    }
+}
+
+void GrittleEngine::moveModWheel (int value)
+{
+    // The full wheel adds a semitone of vibrato on top of the LFO's own depth.
+    modWheelVibratoDepth = (float) value / 127.0f;
+}
+
+void GrittleEngine::movePitchWheel (int value)
+{
+    // Two semitones each way. The centre, 8192, is exactly no bend, and each
+    // half is scaled by its own length so both ends reach the full two.
+    const int fromCentre = value - 8192;
+    pitchBendSemitones = 2.0 * (double) fromCentre / (fromCentre < 0 ? 8192.0 : 8191.0);
+}
+
+void GrittleEngine::restControllers()
+{
+    pitchBendSemitones = 0.0;
+    modWheelVibratoDepth = 0.0f;
+    sustainPedalDown = keyUpUnderPedal = false;
 }
 
 void GrittleEngine::silenceVoice()
@@ -247,11 +307,12 @@ double GrittleEngine::pulseIncrementForNote()
 {
     const int note = getCurrentNote();
 
-    if (note != incrementNote || params.masterTune != incrementTune)
+    if (note != incrementNote || params.masterTune != incrementTune || pitchBendSemitones != incrementBend)
     {
         incrementNote = note;
         incrementTune = params.masterTune;
-        const double semitonesFromA4 = (double) note + settings.tuneSemitones - 69.0;
+        incrementBend = pitchBendSemitones;
+        const double semitonesFromA4 = (double) note + settings.tuneSemitones + pitchBendSemitones - 69.0;
         noteIncrement = 440.0 * std::pow (2.0, semitonesFromA4 / 12.0) / sampleRate;
     }
 
@@ -374,8 +435,9 @@ inline float GrittleEngine::pulse (VoiceState& state, Sines& sines, double pitch
     state.lfoValue = (float) sines.lfo.value();
 
     // Drift, vibrato and a chaos jump are all small offsets in semitones from
-    // the note: summed, they cost one exponential per sample.
-    const float vibratoSemitones = settings.vibratoDepth * state.lfoValue;
+    // the note (the pitch wheel's bend is part of the note's increment):
+    // summed, they cost one exponential per sample.
+    const float vibratoSemitones = (settings.vibratoDepth + modWheelVibratoDepth) * state.lfoValue;
     double semitones = (double) (float) state.drift + (double) vibratoSemitones;
 
     if (params.chaosMode && chaos.isPitchJumpActive())

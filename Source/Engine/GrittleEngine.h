@@ -104,13 +104,27 @@ private:
     void stepDrift (VoiceState& state, Sines& sines);
     void silenceVoice();
 
+    void releaseKey();
+    void handleController (int number, int value);
+    void moveSustainPedal (bool down);
+    void moveModWheel (int value);
+    void movePitchWheel (int value);
+    void restControllers();
+
     double sampleRate = 44100.0;
     int preparedBlockSize = 512;
 
     std::atomic<int> currentNote { -1 };
     float velocity = 0.0f;
     bool gate = false;
-    bool keyHeld = false;
+    bool keyHeld = false;   // the key, or the sustain pedal, still holds the voice
+
+    // The player's controllers. At rest (wheel centred, mod wheel down, pedal
+    // up) each adds exactly nothing, so the sound is as it is without them.
+    double pitchBendSemitones = 0.0;
+    float modWheelVibratoDepth = 0.0f;
+    bool sustainPedalDown = false;
+    bool keyUpUnderPedal = false;
 
     VoiceState voice;
     float attackCoeff = 0.001f;
@@ -119,9 +133,10 @@ private:
     EngineParams settingsParams;
     bool settingsValid = false;
 
-    // The note's pitch before vibrato, drift and chaos, kept while the note and tune stay.
+    // The note's pitch before vibrato, drift and chaos, kept while the note, tune and bend stay.
     int incrementNote = -1;
     float incrementTune = 0.0f;
+    double incrementBend = 0.0;
     double noteIncrement = 0.0;
 
     LadderFilter ladder;
