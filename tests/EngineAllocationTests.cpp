@@ -104,3 +104,34 @@ TEST (EngineAllocation, ProcessorBlocksAndEditorNotesNeverAllocateOnTheAudioThre
         ASSERT_EQ (counter.count(), 0) << "block " << i;
     }
 }
+
+// The recordings are resampled to the engine rate; the first playback after
+// a rate change (up or down, below and above the recordings' own rate) must
+// find every buffer already sized for the new ratio.
+TEST (EngineAllocation, EveryRecordingPlaysWithoutAllocatingAfterRateChanges)
+{
+    struct Row { double sampleRate; int blockSize; };
+    const Row rows[] { { 96000.0, 256 }, { 44100.0, 512 }, { 16000.0, 64 }, { 8000.0, 1024 },
+                       { 192000.0, 2048 }, { 22050.0, 128 }, { 48000.0, 480 } };
+
+    GrittleEngine engine;
+    engine.setSeed (5);
+    juce::AudioBuffer<float> block (2, 2048);
+    juce::MidiBuffer wake, slots, none;
+    wake.addEvent (enginetest::noteOn (60), 0);
+    for (int slot = 0; slot < 4; ++slot)
+        slots.addEvent (enginetest::noteOn (36 + slot), slot * 7);
+
+    for (const auto& row : rows)
+    {
+        engine.prepare (row.sampleRate, row.blockSize);
+        block.setSize (2, row.blockSize, false, false, true);
+
+        CountAllocations counter;
+        engine.renderBlock (block, wake);
+        engine.renderBlock (block, slots);
+        for (int i = 0; i < 20; ++i)
+            engine.renderBlock (block, none);
+        EXPECT_EQ (counter.count(), 0) << row.sampleRate << " Hz";
+    }
+}

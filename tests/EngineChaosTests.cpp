@@ -188,7 +188,7 @@ TEST_P (ChaosStutterEnd, GateReturnsToTheKey)
 {
     const auto& row = GetParam();
     EngineRig rig (44100.0, 4, 16);
-    rig.engine.params.release = 0.0f;
+    rig.openFilter().engine.params.release = 0.0f;
     rig.engine.params.chaosMode = true;
     rig.now (noteOn (60, 127)).render (rig.blockSize);
 

@@ -50,6 +50,15 @@ namespace enginetest
             engine.prepare (rate, blockSize);
         }
 
+        // Lets the voice through a fully open filter with the LFO stopped, for
+        // measurements of the voice itself.
+        EngineRig& openFilter()
+        {
+            engine.params.filterCutoff = 1.0f;
+            engine.params.lfoRate = 0.0f;
+            return *this;
+        }
+
         // Schedules a message at a sample position counted from the start of the next render().
         EngineRig& at (int position, const juce::MidiMessage& message)
         {

@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P (
 TEST (EnginePitchLimits, PitchAboveTheSampleRateKeepsAliasingInsteadOfSticking)
 {
     EngineRig rig;
-    rig.engine.params.masterTune = 1.0f;
+    rig.openFilter().engine.params.masterTune = 1.0f;
     rig.now (noteOn (127));
     const auto out = rig.renderSeconds (1.0);
 
@@ -277,7 +277,7 @@ TEST (EngineNoise, NoiseVoiceIgnoresTheNote)
     const auto noiseFor = [] (int note)
     {
         EngineRig rig;
-        rig.engine.params.waveSelect = true;
+        rig.openFilter().engine.params.waveSelect = true;
         rig.now (noteOn (note));
         return rig.renderSeconds (0.5);
     };

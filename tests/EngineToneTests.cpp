@@ -252,7 +252,7 @@ TEST (EngineGlitchBypass, ZeroLeavesTheSignalAloneAndPausesTheHold)
 TEST (EngineCrackle, TouchingReleaseAddsAShortBurst)
 {
     EngineRig rig;
-    rig.silentNote().render (rig.blockSize);
+    rig.openFilter().silentNote().render (rig.blockSize);
 
     rig.engine.crackleLevel = 0.9f;
     const auto out = rig.render (4096);

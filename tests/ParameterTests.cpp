@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <locale>
+
 namespace
 {
     struct ParameterFixture : ::testing::Test
@@ -142,6 +144,40 @@ TEST_F (ParameterFixture, EveryShownTextReadsBackToTheSameText)
                 continue;
             ASSERT_EQ (p.getCurrentValueAsText(), text) << id << " at " << v;
         }
+    }
+}
+
+namespace
+{
+    // A locale as a host in much of Europe might install: decimal comma, and
+    // digits grouped with points.
+    struct DecimalCommaNumbers : std::numpunct<char>
+    {
+        char do_decimal_point() const override { return ','; }
+        char do_thousands_sep() const override { return '.'; }
+        std::string do_grouping() const override { return "\1"; }
+    };
+
+    struct ScopedGlobalLocale
+    {
+        explicit ScopedGlobalLocale (const std::locale& locale) : previous (std::locale::global (locale)) {}
+        ~ScopedGlobalLocale() { std::locale::global (previous); }
+        std::locale previous;
+    };
+}
+
+TEST_F (ParameterFixture, TextsIgnoreTheHostsLocaleAndStillReadBack)
+{
+    const ScopedGlobalLocale decimalComma (std::locale (std::locale::classic(), new DecimalCommaNumbers));
+
+    struct Row { const char* id; float value; const char* text; };
+    const Row rows[] { { "masterTune", 0.5f, "12.0 st" },     { "pulseWidth", 0.341f, "34.1%" },
+                       { "filterCutoff", 0.1f, "39.487 Hz" }, { "filterCutoff", 1.0f, "18.0 kHz" },
+                       { "lfoRate", 0.25f, "0.95 Hz" },       { "release", 1.0f, "100%" } };
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ (textAt (row.id, row.value), row.text) << row.id;
+        EXPECT_EQ (textAt (row.id, valueForText (row.id, row.text)), row.text) << row.id;
     }
 }
 

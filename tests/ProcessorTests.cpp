@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -100,6 +102,36 @@ TEST (Processor, NonFiniteParameterValuesNeverReachTheSound)
     EXPECT_EQ (now.pulseWidth, before.pulseWidth);
     EXPECT_GE (now.resonance, 0.0f);
     EXPECT_LE (now.resonance, 1.0f);
+}
+
+// With chaos on from the start and no knob touched, the first chaos event is
+// the timer's, half a second in. Until chaos draws its first random number
+// the output matches the same seeded instrument with chaos off.
+TEST (Processor, ChaosOnFromTheStartWaitsHalfASecondForItsFirstEvent)
+{
+    auto render = [] (bool chaos)
+    {
+        GrittleAudioProcessor processor;
+        processor.parameters.getParameter ("chaosMode")->setValueNotifyingHost (chaos ? 1.0f : 0.0f);
+        processor.prepareToPlay (44100.0, 441);
+        processor.engine.setSeed (9);
+
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (1, 441);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 110), 0);
+        for (int block = 0; block < 100; ++block)
+        {
+            processor.processBlock (buffer, midi);
+            midi.clear();
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 441);
+        }
+        return out;
+    };
+
+    const auto withChaos = render (true), without = render (false);
+    const auto divergence = std::mismatch (withChaos.begin(), withChaos.end(), without.begin()).first - withChaos.begin();
+    EXPECT_EQ (divergence, 22050);
 }
 
 // The player's controllers come with the host's MIDI, each at its own sample.

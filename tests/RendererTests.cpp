@@ -1,3 +1,5 @@
+#include "EngineTestRig.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
@@ -69,6 +71,20 @@ namespace
                     hash = (hash ^ ((bits >> (8 * byte)) & 0xffu)) * 1099511628211ull;
             }
         return juce::String::toHexString ((juce::int64) hash).paddedLeft ('0', 16);
+    }
+
+    int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
+            if (a.getSample (0, i) != b.getSample (0, i))
+                return i;
+        return -1;
+    }
+
+    double frequencyBetween (const juce::AudioBuffer<float>& audio, double from, double to, double rate)
+    {
+        const enginetest::Samples left (audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples());
+        return enginetest::frequencyOf (left, (int) (from * rate), (int) (to * rate), rate);
     }
 
     juce::MemoryBlock bytesOf (const juce::File& file)
@@ -183,6 +199,14 @@ TEST_F (RendererFixture, BadInputFailsWithOneLineAndNoOutput)
         { "unknown preset", "out.wav --note 60 --preset \"No such preset\"" },
         { "pad slot out of range", "out.wav --note 60 --pad 4:0.5" },
         { "notes without an output", "--note 60" },
+        { "bend beyond full", "out.wav --note 60 --bend 1.5:0.5" },
+        { "bend not a number", "out.wav --note 60 --bend up:0.5" },
+        { "bend without a time", "out.wav --note 60 --bend 0.5" },
+        { "bend at a negative time", "out.wav --note 60 --bend 0.5:-1" },
+        { "automation time not a number", "out.wav --note 60 --set resonance=0.5@later" },
+        { "automation at a negative time", "out.wav --note 60 --set resonance=0.5@-2" },
+        { "automation of an unknown parameter", "out.wav --note 60 --set wobble=0.5@1" },
+        { "automation value not a number", "out.wav --note 60 --set resonance=high@1" },
     };
     for (const auto& row : rows)
     {
@@ -226,6 +250,67 @@ TEST_F (RendererFixture, PresetsAndStateChunksTravelThroughTheRenderer)
     EXPECT_FALSE (file ("again.state").exists());
 
     ASSERT_EQ (run ("--preset \"My lead\" --save-preset \"My lead\"").exitCode, 0);
+}
+
+TEST_F (RendererFixture, BendsMoveThePitchFromTheirOwnSample)
+{
+    // 960 ticks a beat at 120 bpm: the wheel goes full down at 0.5 s.
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+    track.addEvent (juce::MidiMessage::pitchWheel (1, 0), 960);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    midi.addTrack (track);
+    juce::FileOutputStream stream (file ("bend.mid"));
+    ASSERT_TRUE (midi.writeTo (stream, 1));
+    stream.flush();
+
+    const juce::String common = " --seed 3 --rate 44100 --seconds 1.5";
+    ASSERT_EQ (run ("plain.wav --note 69:100:0:2" + common).exitCode, 0);
+    const auto plain = readWav (file ("plain.wav"));
+
+    struct Row { const char* name; juce::String arguments; double semitones; };
+    const Row rows[] {
+        { "full up", "--note 69:100:0:2 --bend 1:0.5", 2.0 },
+        { "full down", "--note 69:100:0:2 --bend -1:0.5", -2.0 },
+        { "a quarter up, after a centred wheel", "--note 69:100:0:2 --bend 0:0.2 --bend 0.25:0.5", 0.5 },
+        { "from a MIDI file", "--midi bend.mid", -2.0 },
+    };
+    for (const auto& row : rows)
+    {
+        const auto result = run ("bent.wav " + row.arguments + common);
+        ASSERT_EQ (result.exitCode, 0) << row.name << ": " << result.err;
+        const auto bent = readWav (file ("bent.wav"));
+
+        // Nothing changes before the wheel moves; the pulse (100 samples a
+        // cycle) shows it within two cycles.
+        const int changed = firstDifference (bent, plain);
+        EXPECT_GE (changed, 22050) << row.name;
+        EXPECT_LT (changed, 22050 + 200) << row.name;
+        EXPECT_NEAR (enginetest::semitonesBetween (frequencyBetween (bent, 0.6, 1.4, 44100.0), frequencyBetween (plain, 0.6, 1.4, 44100.0)),
+                     row.semitones, 0.005) << row.name;
+    }
+}
+
+TEST_F (RendererFixture, AutomationActsFromTheStartOfTheBlockHoldingItsTime)
+{
+    // 0.3 s is sample 13230; the block of 512 holding it starts at 12800.
+    struct Row { const char* name; juce::String automation; int block, firstChanged; };
+    const Row rows[] {
+        { "blocks of 512", "--set filterCutoff=0.2@0.3", 512, 12800 },
+        { "blocks of 100", "--set filterCutoff=0.2@0.3", 100, 13200 },
+        { "exactly on a block start", "--set filterCutoff=0.2@0.29025", 512, 12800 },
+        { "points given out of order", "--set filterCutoff=0.2@0.3 --set filterCutoff=0.5@0.1", 512, 4096 },
+        { "no time: from the start, as ever", "--set filterCutoff=0.2", 512, 0 },
+    };
+    for (const auto& row : rows)
+    {
+        const juce::String common = " --note 60:100:0:1 --seed 4 --rate 44100 --seconds 1 --block " + juce::String (row.block);
+        ASSERT_EQ (run ("plain.wav" + common).exitCode, 0);
+        const auto result = run ("swept.wav " + row.automation + common);
+        ASSERT_EQ (result.exitCode, 0) << row.name << ": " << result.err;
+        EXPECT_EQ (firstDifference (readWav (file ("swept.wav")), readWav (file ("plain.wav"))), row.firstChanged) << row.name;
+    }
 }
 
 // Seeded renders of the instrument's main paths, kept as hashes of their

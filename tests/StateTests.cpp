@@ -197,3 +197,70 @@ TEST (HostState, UnknownChildrenSurviveARoundTrip)
     EXPECT_NE (xml->getChildByName ("NOTE"), nullptr);
     EXPECT_EQ (valuesOf (processor), valuesOf (*std::make_unique<GrittleAudioProcessor>()));
 }
+
+// A chunk with the tag in lower case is taken, but what is saved afterwards,
+// as a chunk or as a preset, carries the instrument's own tag.
+TEST (HostState, LowerCaseRootTagIsWrittenBackInItsOwnCase)
+{
+    GrittleAudioProcessor processor;
+    const auto chunk = chunkFor (R"(<grittlestate><PARAM id="glitchAmount" value="0.75"/></grittlestate>)");
+    ASSERT_TRUE (processor.restoreState (chunk.getData(), (int) chunk.getSize()));
+
+    const auto saved = stateOf (processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "GrittleState");
+
+    ASSERT_TRUE (processor.presetManager->savePreset ("lower case test"));
+    const auto file = processor.presetManager->getFolder().getChildFile ("lower case test.xml");
+    const auto preset = juce::XmlDocument::parse (file);
+    file.deleteFile();
+    ASSERT_NE (preset, nullptr);
+    EXPECT_EQ (preset->getTagName(), "GrittleState");
+}
+
+// The last PARAM naming a parameter is the one that counts; other elements
+// carrying the same id are not parameters and come back as they were read;
+// a save writes each parameter once and restores to the same values.
+TEST (HostState, RepeatedOrForeignChildrenNamingAParameter)
+{
+    struct Row { const char* name; const char* children; float resonance; };
+    const Row rows[] {
+        { "named twice", R"(<PARAM id="resonance" value="0.25"/><PARAM id="resonance" value="0.75"/>)", 0.75f },
+        { "foreign element first", R"(<NOTE id="resonance" value="0.9"/><PARAM id="resonance" value="0.25"/>)", 0.25f },
+        { "foreign element last", R"(<PARAM id="resonance" value="0.25"/><NOTE id="resonance" value="0.9"/>)", 0.25f },
+        { "foreign element without a value", R"(<PARAM id="resonance" value="0.25"/><NOTE id="resonance"/>)", 0.25f },
+        { "three times around a foreign one",
+          R"(<PARAM id="resonance" value="0.1"/><NOTE id="resonance" value="0.9"/><PARAM id="resonance" value="0.2"/>)"
+          R"(<PARAM id="resonance" value="0.3"/>)", 0.3f },
+    };
+
+    for (const auto& row : rows)
+    {
+        GrittleAudioProcessor processor;
+        const auto chunk = chunkFor (juce::String ("<GrittleState>") + row.children + "</GrittleState>");
+        ASSERT_TRUE (processor.restoreState (chunk.getData(), (int) chunk.getSize())) << row.name;
+        EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("resonance")->load(), row.resonance) << row.name;
+
+        const auto saved = stateOf (processor);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr) << row.name;
+        EXPECT_EQ (xml->getNumChildElements(), 9 + (juce::String (row.children).contains ("NOTE") ? 1 : 0)) << row.name;
+        for (const char* id : ids)
+        {
+            int params = 0;
+            for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+                params += child->getStringAttribute ("id") == id ? 1 : 0;
+            EXPECT_EQ (params, 1) << row.name << ": " << id;
+        }
+        if (auto* note = xml->getChildByName ("NOTE"))
+        {
+            const auto original = juce::parseXML (juce::String ("<a>") + row.children + "</a>");
+            EXPECT_TRUE (note->isEquivalentTo (original->getChildByName ("NOTE"), false)) << row.name;
+        }
+
+        GrittleAudioProcessor again;
+        ASSERT_TRUE (again.restoreState (saved.getData(), (int) saved.getSize())) << row.name;
+        EXPECT_EQ (valuesOf (again), valuesOf (processor)) << row.name;
+    }
+}

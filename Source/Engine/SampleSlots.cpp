@@ -30,8 +30,13 @@ void SampleSlots::prepare (double sampleRate, int maxBlockSize)
 {
     slotRegion.setSize (1, maxBlockSize);
 
+    // A transport hands its resampler the new rate only after preparing it,
+    // so a single call sizes the resampler's buffer for the previous rate and
+    // the first playback would grow it on the audio thread. The second call
+    // prepares with the ratio the first one set.
     for (auto& transport : transports)
     {
+        transport.prepareToPlay (maxBlockSize, sampleRate);
         transport.prepareToPlay (maxBlockSize, sampleRate);
         transport.setLooping (false);
     }

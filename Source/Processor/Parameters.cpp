@@ -2,20 +2,30 @@
 
 #include <cmath>
 #include <iomanip>
+#include <locale>
 #include <sstream>
 
 namespace
 {
-    juce::String fixed (double value, int decimals)
+    // The texts are read back by the text-to-value functions and by hosts, so
+    // they always use a decimal point, whatever locale the host has installed.
+    std::ostringstream classicStream()
     {
         std::ostringstream out;
+        out.imbue (std::locale::classic());
+        return out;
+    }
+
+    juce::String fixed (double value, int decimals)
+    {
+        auto out = classicStream();
         out << std::fixed << std::setprecision (decimals) << value;
         return out.str();
     }
 
     juce::String general (double value)
     {
-        std::ostringstream out;
+        auto out = classicStream();
         out << value;
         return out.str();
     }

@@ -4,25 +4,69 @@ namespace
 {
     const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
 
-    // A document that leaves parameters out must not move them: each missing
-    // one gets a child holding its current value, in ID order after the rest.
-    void addMissingParameters (juce::ValueTree& document, juce::AudioProcessorValueTreeState& parameters)
+    juce::StringArray parameterIds (juce::AudioProcessorValueTreeState& parameters)
     {
         juce::StringArray ids;
         for (auto* parameter : parameters.processor.getParameters())
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
                 ids.add (ranged->getParameterID());
         ids.sort (false);
+        return ids;
+    }
 
-        for (const auto& id : ids)
+    bool names (const juce::ValueTree& child, const juce::String& id)
+    {
+        return child.hasProperty (idProperty) && child.getProperty (idProperty).toString() == id;
+    }
+
+    int lastParamNaming (const juce::ValueTree& document, const juce::String& id)
+    {
+        for (int i = document.getNumChildren(); --i >= 0;)
+            if (document.getChild (i).hasType (paramType) && names (document.getChild (i), id))
+                return i;
+        return -1;
+    }
+
+    // The tree binds a parameter to the last child of any type carrying its id.
+    // Only the last PARAM may count: earlier PARAMs for the same parameter go,
+    // so a save writes it once, and other elements that happen to carry the id
+    // are moved in front of it, kept as they were read.
+    void keepOneParamFor (juce::ValueTree& document, const juce::String& id, int last)
+    {
+        for (int i = last; --i >= 0;)
         {
-            if (document.getChildWithProperty (idProperty, id).hasType (paramType))
-                continue;
-            juce::ValueTree child (paramType);
-            child.setProperty (idProperty, id, nullptr);
-            child.setProperty (valueProperty, (double) parameters.getRawParameterValue (id)->load(), nullptr);
-            document.appendChild (child, nullptr);
+            if (document.getChild (i).hasType (paramType) && names (document.getChild (i), id))
+            {
+                document.removeChild (i, nullptr);
+                --last;
+            }
         }
+
+        for (int i = last + 1; i < document.getNumChildren(); ++i)
+        {
+            if (names (document.getChild (i), id))
+                document.moveChild (i, last++, nullptr);
+        }
+    }
+
+    // A document that leaves parameters out must not move them: each missing
+    // one gets a child holding its current value, in ID order after the rest.
+    void addParamHoldingCurrentValue (juce::ValueTree& document, juce::AudioProcessorValueTreeState& parameters,
+                                      const juce::String& id)
+    {
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, id, nullptr);
+        child.setProperty (valueProperty, (double) parameters.getRawParameterValue (id)->load(), nullptr);
+        document.appendChild (child, nullptr);
+    }
+
+    // Whatever the case of the tag that was read, the tree carries the
+    // instrument's own, so every later save and preset writes it.
+    juce::ValueTree canonicalCopyOf (const juce::XmlElement& document)
+    {
+        juce::ValueTree tree (StateDocument::stateType);
+        tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (document), nullptr);
+        return tree;
     }
 }
 
@@ -33,6 +77,8 @@ namespace StateDocument
         auto copy = parameters.copyState();
         for (auto child : copy)
         {
+            if (! child.hasType (paramType))
+                continue;
             if (auto* value = parameters.getRawParameterValue (child.getProperty (idProperty).toString()))
                 child.setProperty (valueProperty, (double) value->load(), nullptr);
         }
@@ -44,8 +90,15 @@ namespace StateDocument
         if (! document.getTagName().equalsIgnoreCase (stateType))
             return false;
 
-        auto tree = juce::ValueTree::fromXml (document);
-        addMissingParameters (tree, parameters);
+        auto tree = canonicalCopyOf (document);
+        for (const auto& id : parameterIds (parameters))
+        {
+            const int last = lastParamNaming (tree, id);
+            if (last >= 0)
+                keepOneParamFor (tree, id, last);
+            else
+                addParamHoldingCurrentValue (tree, parameters, id);
+        }
         parameters.replaceState (tree);
         return true;
     }

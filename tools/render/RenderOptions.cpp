@@ -76,12 +76,25 @@ namespace
         return { parseInteger (parts[0], "pad slot", 0, 3), parseTime (parts[1], "pad time") };
     }
 
+    BendRequest parseBend (const juce::String& text)
+    {
+        const auto parts = fields (text, 2, 2, "--bend VALUE:TIME");
+        const double position = parseNumber (parts[0], "the bend");
+        if (position < -1.0 || position > 1.0)
+            throw RenderError (("the bend must be from -1 to 1, not \"" + parts[0] + "\"").toStdString());
+        return { position, parseTime (parts[1], "bend time") };
+    }
+
     ParameterSetting parseSetting (const juce::String& text)
     {
         if (! text.containsChar ('='))
-            throw RenderError (("--set expects ID=VALUE, not \"" + text + "\"").toStdString());
+            throw RenderError (("--set expects ID=VALUE or ID=VALUE@TIME, not \"" + text + "\"").toStdString());
         const auto id = text.upToFirstOccurrenceOf ("=", false, false).trim();
-        return { id, parseNumber (text.fromFirstOccurrenceOf ("=", false, false), "the value for " + id) };
+        const auto valueAndTime = text.fromFirstOccurrenceOf ("=", false, false);
+        ParameterSetting setting { id, parseNumber (valueAndTime.upToFirstOccurrenceOf ("@", false, false), "the value for " + id), {} };
+        if (valueAndTime.containsChar ('@'))
+            setting.time = parseTime (valueAndTime.fromFirstOccurrenceOf ("@", false, false), "the time for " + id);
+        return setting;
     }
 }
 
@@ -91,8 +104,10 @@ juce::String renderUsage()
            "  --note N[:VEL[:START[:LEN]]]  note N, velocity VEL (default 100), from START s (default 0) for LEN s (default 1); repeatable\n"
            "  --cc NUM:VALUE:TIME           controller NUM with VALUE at TIME s (123:0:2.5 is all notes off); repeatable\n"
            "  --pad SLOT:TIME               fire recording SLOT (0-3) at TIME s, as the editor's pads do; repeatable\n"
+           "  --bend VALUE:TIME             pitch wheel at VALUE (-1 down to 1 up, 0 centre; 2 semitones) from TIME s; repeatable\n"
            "  --midi FILE                   a Standard MIDI File (type 0 or 1, tempo map honoured)\n"
            "  --set ID=VALUE                a parameter's plain value; repeatable\n"
+           "  --set ID=VALUE@TIME           automation: the value from the start of the block that holds TIME s; repeatable\n"
            "  --preset NAME                 load a preset before --set applies\n"
            "  --state-in FILE               apply a host state chunk, before --preset and --set\n"
            "  --state-out FILE              write the host state chunk of the parameters as set\n"
@@ -122,6 +137,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
         if (arg == "--note")              options.notes.push_back (parseNote (value()));
         else if (arg == "--cc")           options.controllers.push_back (parseController (value()));
         else if (arg == "--pad")          options.pads.push_back (parsePad (value()));
+        else if (arg == "--bend")         options.bends.push_back (parseBend (value()));
         else if (arg == "--midi")         options.midiFile = juce::File::getCurrentWorkingDirectory().getChildFile (value());
         else if (arg == "--set")          options.settings.push_back (parseSetting (value()));
         else if (arg == "--preset")       options.preset = value();

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -31,10 +32,18 @@ struct PadRequest
     double time;
 };
 
+struct BendRequest
+{
+    double position;   // -1 full down, 0 centre, 1 full up
+    double time;
+};
+
+// Without a time a setting holds from the start; with one it is automation.
 struct ParameterSetting
 {
     juce::String id;
     double value;
+    std::optional<double> time;
 };
 
 struct RenderOptions
@@ -43,6 +52,7 @@ struct RenderOptions
     std::vector<NoteRequest> notes;
     std::vector<ControllerRequest> controllers;
     std::vector<PadRequest> pads;
+    std::vector<BendRequest> bends;
     std::vector<ParameterSetting> settings;
     std::optional<juce::File> midiFile, stateIn, stateOut;
     std::optional<juce::String> preset, savePreset;
@@ -53,7 +63,11 @@ struct RenderOptions
     std::optional<uint32_t> seed;
     bool listParams = false, listPresets = false;
 
-    bool rendersAudio() const { return ! (notes.empty() && controllers.empty() && pads.empty() && ! midiFile); }
+    bool rendersAudio() const
+    {
+        const bool automates = std::any_of (settings.begin(), settings.end(), [] (const auto& s) { return s.time.has_value(); });
+        return ! (notes.empty() && controllers.empty() && pads.empty() && bends.empty() && ! automates && ! midiFile);
+    }
 };
 
 // Throws RenderError for anything malformed or out of range.

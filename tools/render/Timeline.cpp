@@ -1,12 +1,20 @@
 #include "Timeline.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
     juce::int64 toSample (double seconds, double sampleRate)
     {
         return (juce::int64) std::llround (seconds * sampleRate);
+    }
+
+    // The wheel's 14 bits: centre 8192, each half scaled by its own length so
+    // that -1 and 1 reach the two ends.
+    int wheelPosition (double position)
+    {
+        return 8192 + (int) std::lround (position * (position < 0.0 ? 8192.0 : 8191.0));
     }
 
     juce::MidiFile readMidiFile (const juce::File& file)
@@ -53,6 +61,9 @@ Timeline buildTimeline (const RenderOptions& options)
     for (const auto& cc : options.controllers)
         ranked.push_back ({ toSample (cc.time, rate), juce::MidiMessage::controllerEvent (1, cc.controller, cc.value) });
 
+    for (const auto& bend : options.bends)
+        ranked.push_back ({ toSample (bend.time, rate), juce::MidiMessage::pitchWheel (1, wheelPosition (bend.position)) });
+
     if (options.midiFile)
     {
         const auto midi = readMidiFile (*options.midiFile);
@@ -80,5 +91,16 @@ Timeline buildTimeline (const RenderOptions& options)
     }
     std::stable_sort (timeline.pads.begin(), timeline.pads.end(),
                       [] (const Timeline::Pad& a, const Timeline::Pad& b) { return a.sample < b.sample; });
+
+    for (const auto& setting : options.settings)
+    {
+        if (! setting.time)
+            continue;
+        timeline.automation.push_back ({ toSample (*setting.time, rate), setting.id, setting.value });
+        timeline.lastSample = std::max (timeline.lastSample, timeline.automation.back().sample);
+    }
+    // Points on the same sample keep their command-line order, so the last one given wins.
+    std::stable_sort (timeline.automation.begin(), timeline.automation.end(),
+                      [] (const Timeline::AutomationPoint& a, const Timeline::AutomationPoint& b) { return a.sample < b.sample; });
     return timeline;
 }

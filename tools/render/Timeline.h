@@ -19,8 +19,16 @@ struct Timeline
         int slot;
     };
 
-    std::vector<Event> events;   // in playing order
-    std::vector<Pad> pads;       // in time order
+    struct AutomationPoint
+    {
+        juce::int64 sample;
+        juce::String parameterId;
+        double value;
+    };
+
+    std::vector<Event> events;                // in playing order
+    std::vector<Pad> pads;                    // in time order
+    std::vector<AutomationPoint> automation;  // in time order
     juce::int64 lastSample = 0;  // where the last event or pad lies
 };
 

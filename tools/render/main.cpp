@@ -67,10 +67,12 @@ namespace
             throw RenderError (("no preset named \"" + *options.preset + "\" could be loaded from "
                                 + processor.presetManager->getFolder().getFullPathName()).toStdString());
 
+        // Timed settings are automation, played during the render; their ids are checked here all the same.
         for (const auto& setting : options.settings)
         {
             auto& parameter = parameterNamed (processor, setting.id);
-            parameter.setValueNotifyingHost (parameter.convertTo0to1 ((float) setting.value));
+            if (! setting.time)
+                parameter.setValueNotifyingHost (parameter.convertTo0to1 ((float) setting.value));
         }
     }
 
@@ -89,6 +91,14 @@ namespace
         processor.setBusesLayout (layout);
     }
 
+    // As a host delivers it: an automation point sets its parameter before the
+    // block that holds its time.
+    void applyAutomation (GrittleAudioProcessor& processor, const Timeline::AutomationPoint& point)
+    {
+        auto& parameter = parameterNamed (processor, point.parameterId);
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 ((float) point.value));
+    }
+
     // Hands each event to the processor at its sample position within its
     // block. Pads are editor gestures, which the engine takes at the start of
     // a block, so a block is cut short to begin exactly where a pad fires.
@@ -102,6 +112,7 @@ namespace
         juce::MidiBuffer midi;
         auto nextEvent = timeline.events.begin();
         auto nextPad = timeline.pads.begin();
+        auto nextPoint = timeline.automation.begin();
 
         processor.prepareToPlay (options.sampleRate, options.blockSize);
         for (juce::int64 position = 0; position < totalSamples;)
@@ -112,6 +123,9 @@ namespace
             auto end = std::min (position + options.blockSize, totalSamples);
             if (nextPad != timeline.pads.end())
                 end = std::min (end, nextPad->sample);
+
+            for (; nextPoint != timeline.automation.end() && nextPoint->sample < end; ++nextPoint)
+                applyAutomation (processor, *nextPoint);
 
             const int length = (int) (end - position);
             midi.clear();
