@@ -146,8 +146,8 @@ namespace
     class Lv2Instance
     {
     public:
-        Lv2Instance (const LilvPlugin* plugin, UridMap& urids)
-            : urids (urids)
+        Lv2Instance (const LilvPlugin* plugin, UridMap& map)
+            : urids (map)
         {
             options = { { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_PARAMETERS__sampleRate), sizeof (float), urids.map (LV2_ATOM__Float), &rate },
                         { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), urids.map (LV2_ATOM__Int), &block },
@@ -205,18 +205,21 @@ namespace
             const auto* interface = stateInterface();
             EXPECT_NE (interface, nullptr);
             if (interface != nullptr)
+            {
                 EXPECT_EQ (interface->save (lilv_instance_get_handle (instance), SavedState::store, &state,
                                             LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, featureList.data()),
                            LV2_STATE_SUCCESS);
+            }
             return state;
         }
 
         void restore (SavedState& state)
         {
-            if (const auto* interface = stateInterface())
-                EXPECT_EQ (interface->restore (lilv_instance_get_handle (instance), SavedState::retrieve, &state, 0,
-                                               featureList.data()),
-                           LV2_STATE_SUCCESS);
+            const auto* interface = stateInterface();
+            ASSERT_NE (interface, nullptr);
+            EXPECT_EQ (interface->restore (lilv_instance_get_handle (instance), SavedState::retrieve, &state, 0,
+                                           featureList.data()),
+                       LV2_STATE_SUCCESS);
         }
 
         // The nine values, as the instance saves them.

@@ -187,7 +187,9 @@ TEST_F (Vst3Fixture, ShowsTheNineParametersWithTheProcessorsTexts)
         EXPECT_TRUE (shown.isAutomatable()) << expected.id;
         EXPECT_NEAR (shown.getDefaultValue(), normalised (expected, expected.defaultValue), 1.0e-6f) << expected.id;
         if (expected.isSwitch)
+        {
             EXPECT_EQ (shown.getNumSteps(), 2) << expected.id;
+        }
 
         for (float plain : { expected.minimum, expected.defaultValue, 0.5f * (expected.minimum + expected.maximum), expected.maximum })
             EXPECT_EQ (shown.getText (normalised (expected, plain), 64), processorText (expected, plain)) << expected.id << " at " << plain;
