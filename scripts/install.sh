@@ -47,7 +47,14 @@ if [ "$action" = uninstall ]; then
     exit 0
 fi
 
+# Whichever configuration was built; a release build is preferred.
 artefacts="$build_dir/Crumbotron_artefacts/Release"
+for config in Release RelWithDebInfo MinSizeRel Debug; do
+    if [ -e "$build_dir/Crumbotron_artefacts/$config/Standalone/Crumbotron" ]; then
+        artefacts="$build_dir/Crumbotron_artefacts/$config"
+        break
+    fi
+done
 for built in "$artefacts/VST3/Crumbotron.vst3" "$artefacts/LV2/Crumbotron.lv2" "$artefacts/Standalone/Crumbotron"; do
     if [ ! -e "$built" ]; then
         echo "install.sh: $built is missing; build first (scripts/build-and-demo.sh)" >&2
