@@ -5,7 +5,7 @@
 #
 #   bench/bench.sh                 # everything
 #   BENCH_FILTER=HeldNote bench/bench.sh   # only matching crumbotron_bench cases
-#   RUNS=5 SECONDS_PER_RUN=30 bench/bench.sh
+#   RUNS=5 SECONDS_PER_RUN=20 bench/bench.sh
 #
 # Needs: the build folder (scripts/test.sh makes it), python3, liblilv-dev and
 # the peers from Debian: mda-lv2 zynaddsubfx-lv2 synthv1-lv2 dpf-plugins-lv2.
@@ -13,8 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${BUILD_DIR:-build}
-runs=${RUNS:-5}
-seconds=${SECONDS_PER_RUN:-20}
+runs=${RUNS:-3}
+seconds=${SECONDS_PER_RUN:-10}
 lv2bench_source=${LV2BENCH_SOURCE:-../shared/tools/lv2bench/lv2bench.cpp}
 bundle_dir="$PWD/$build/Crumbotron_artefacts/Release/LV2"
 ours=https://tallowmere-labs.example/plugins/crumbotron
