@@ -40,6 +40,9 @@ target_compile_definitions(Crumbotron
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
         JUCE_MODAL_LOOPS_PERMITTED=0
+        # The stand-alone app reaches JACK (and PipeWire's JACK) as well as
+        # ALSA; libjack is opened at run time, so the app starts without it.
+        $<$<PLATFORM_ID:Linux>:JUCE_JACK=1>
         # Debian's JUCE derives the LV2 URI from the product name before the
         # argument above is seen; hosts need a real URI.
         "JucePlugin_LV2URI=\"${CRUMBOTRON_LV2_URI}\"")

@@ -27,5 +27,18 @@ juce_add_binary_data(CrumbotronData
         ${PROJECT_SOURCE_DIR}/Resources/presets/Killer_lead.xml
         ${PROJECT_SOURCE_DIR}/Resources/presets/See_you_behind_the_drugs.xml
         ${PROJECT_SOURCE_DIR}/Resources/presets/Terror_bass.xml
-        ${PROJECT_SOURCE_DIR}/Resources/images/lamp_lit.png)
+        ${PROJECT_SOURCE_DIR}/Resources/images/lamp_lit.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/background_2x.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/knob_tune_2x.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/knob_pulsewidth_2x.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/knob_cutoff_2x.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/knob_resonance_2x.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/knob_lforate_2x.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/knob_glitch_2x.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/knob_release_2x.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/switch_wave_select_2x.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/switch_chaos_mode_2x.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/icon_save_2x.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/icon_trash_2x.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/lamp_lit_2x.png)
 set_target_properties(CrumbotronData PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -9,6 +9,8 @@ packages=(
     libfreetype-dev libfontconfig1-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev
+    libjack-jackd2-dev liblilv-dev
+    jackd2 xvfb xdotool
     clang libclang-rt-14-dev
 )
 

@@ -119,3 +119,35 @@ TEST (EditorControls, DraggingTheReleaseSliderCrackleNowAndThen)
     EXPECT_GT (crackles, 140);
     EXPECT_LT (crackles, 260);
 }
+
+// JUCE's accessibility handlers, which exist only once the editor sits in a
+// window, read a control's title, and a slider's text for its value or a
+// switch's toggle state ("On"/"Off", the switch parameters' own texts).
+TEST (EditorControls, ScreenReadersHearEachControlsNameAndValue)
+{
+    EditorRig rig;
+    auto& parameters = rig.processor.parameters;
+    parameters.getParameter ("chaosMode")->setValueNotifyingHost (1.0f);
+    parameters.getParameter ("filterCutoff")->setValueNotifyingHost (0.3f);
+
+    std::vector<std::pair<const char*, juce::Slider*>> sliders { { "release", &rig.editor->getReleaseSlider() } };
+    for (int i = 0; i < GrittleAudioProcessorEditor::numKnobs; ++i)
+        sliders.push_back ({ GrittleAudioProcessorEditor::knobParamIDs[(size_t) i], &rig.editor->getKnob (i) });
+
+    for (const auto& [id, slider] : sliders)
+    {
+        auto* parameter = parameters.getParameter (id);
+        EXPECT_EQ (slider->getTitle(), parameter->getName (64)) << id;
+        EXPECT_EQ (slider->getTextFromValue (slider->getValue()), parameter->getCurrentValueAsText()) << id;
+        EXPECT_EQ (slider->getTooltip(), "") << id;
+    }
+
+    for (const auto& [id, button] : { std::pair<const char*, juce::Button*> { "waveSelect", &rig.editor->getWaveSwitch() },
+                                      std::pair<const char*, juce::Button*> { "chaosMode", &rig.editor->getChaosSwitch() } })
+    {
+        auto* parameter = parameters.getParameter (id);
+        EXPECT_EQ (button->getTitle(), parameter->getName (64)) << id;
+        EXPECT_EQ (juce::String (button->getToggleState() ? "On" : "Off"), parameter->getCurrentValueAsText()) << id;
+        EXPECT_EQ (button->getTooltip(), "") << id;
+    }
+}

@@ -37,6 +37,30 @@ TEST (EditorPainting, OpensAtItsFixedSizeOverThePanelPicture)
         EXPECT_EQ (largestDifference (shot, panel, area), 0) << area.toString();
 }
 
+TEST (EditorPainting, SharpScreensGetTheDoubleSizePictures)
+{
+    EditorRig rig;
+    rig.editor->getChaosSwitch().setToggleState (true, juce::sendNotificationSync);
+    const auto doubleSize = rig.editor->createComponentSnapshot (rig.editor->getLocalBounds(), true, 2.0f);
+    ASSERT_EQ (doubleSize.getWidth(), 1500);
+
+    auto expected = juce::Image (juce::Image::ARGB, 1500, 1000, true);
+    {
+        juce::Graphics g (expected);
+        g.drawImageAt (resource (BinaryData::background_2x_png, BinaryData::background_2x_pngSize), 0, 0);
+        g.drawImageAt (resource (BinaryData::switch_chaos_mode_2x_png, BinaryData::switch_chaos_mode_2x_pngSize),
+                       2 * EditorLayout::chaosSwitch.getX(), 2 * EditorLayout::chaosSwitch.getY());
+    }
+
+    const juce::Rectangle<int> bareStrips[] { { 0, 80, 500, 120 }, { 0, 800, 1500, 200 } };
+    for (const auto& area : bareStrips)
+        EXPECT_EQ (largestDifference (doubleSize, expected, area), 0) << area.toString() << "; " << keepForInspection (doubleSize, "double");
+
+    const auto lever = EditorLayout::chaosSwitch * 2;
+    const juce::Rectangle<int> aboveTheTint { lever.getX() + 6, lever.getY(), 14, 3 };
+    EXPECT_LE (largestDifference (doubleSize, expected, aboveTheTint), 1) << "the lever's own pixels, not a blown-up copy";
+}
+
 TEST (EditorPainting, TheKeyHeldLightsUpInItsColour)
 {
     struct Case

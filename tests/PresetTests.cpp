@@ -94,6 +94,36 @@ TEST_F (PresetFixture, EachFactoryPresetLoadsItsValues)
     }
 }
 
+// Hosts list the factory presets as programs; choosing one must give the
+// preset of that name.
+TEST_F (PresetFixture, EachProgramIsAFactoryPresetByName)
+{
+    ASSERT_EQ (processor.getNumPrograms(), (int) std::size (factoryRows));
+
+    for (int index = 0; index < processor.getNumPrograms(); ++index)
+    {
+        const auto& row = factoryRows[index];
+        EXPECT_EQ (processor.getProgramName (index), row.name);
+        processor.setCurrentProgram (index);
+        EXPECT_EQ (processor.getCurrentProgram(), index);
+        for (size_t i = 0; i < row.values.size(); ++i)
+            EXPECT_NEAR (value (documentOrder[i]), row.values[i], 1.0e-6f) << row.name << ": " << documentOrder[i];
+    }
+}
+
+TEST_F (PresetFixture, ProgramIndexesOutsideTheListChangeNothing)
+{
+    processor.setCurrentProgram (2);
+    set ("resonance", 0.25f);
+    for (int index : { -1, 8, 1000 })
+    {
+        processor.setCurrentProgram (index);
+        EXPECT_EQ (processor.getCurrentProgram(), 2) << index;
+        EXPECT_FLOAT_EQ (value ("resonance"), 0.25f) << index;
+        EXPECT_EQ (processor.getProgramName (index), juce::String()) << index;
+    }
+}
+
 // Saving what a factory preset loaded must give the factory file again: same
 // layout, same value texts.
 TEST_F (PresetFixture, SavedPresetHasTheFactoryLayout)

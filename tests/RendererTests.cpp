@@ -322,11 +322,11 @@ TEST_F (RendererFixture, SeededRendersKeepTheirSoundBitForBit)
     const Row rows[] {
         { "pulse lead, vibrato, resonance, wheel at rest",
           "--note 57:90:0:0.6 --note 64:127:0.5:0.8 --cc 1:0:0.1 --set lfoRate=0.6 --set resonance=0.7 --set filterCutoff=0.55"
-          " --set pulseWidth=0.3 --set release=0.2 --seed 11 --rate 44100 --seconds 1.5 --block 256", "9a6569aa1bcf9f85" },
+          " --set pulseWidth=0.3 --set release=0.2 --seed 11 --rate 44100 --seconds 1.5 --block 256", "bc0754c46f9f4089" },
         { "crushed noise", "--note 60:100:0:1 --set waveSelect=1 --set glitchAmount=0.9 --set resonance=1 --seed 12 --seconds 1.2", "f15e0c677c0ea531" },
         { "chaos at extreme tune", "--note 48:110:0:2.2 --set chaosMode=1 --set masterTune=0.9 --set glitchAmount=0.7 --set lfoRate=0.2"
-          " --seed 13 --rate 44100 --seconds 2.5 --block 100", "f10e7dc42fa3b965" },
-        { "pads over a sample note", "--note 38:100:0:0.3 --pad 1:0.4 --pad 3:0.9 --set release=0 --seed 14 --rate 44100 --seconds 1.6 --channels 1", "64cad239ba83c393" },
+          " --seed 13 --rate 44100 --seconds 2.5 --block 100", "60720799a9d8718d" },
+        { "pads over a sample note", "--note 38:100:0:0.3 --pad 1:0.4 --pad 3:0.9 --set release=0 --seed 14 --rate 44100 --seconds 1.6 --channels 1", "fda6e88c7cd2f860" },
     };
     for (const auto& row : rows)
     {

@@ -14,7 +14,10 @@ namespace
         "ahdonai_wav", "ehyeh_wav", "shadai_wav", "yawhe_wav", "icon_save_png", "icon_trash_png",
         "Bad_connection_xml", "Dark_covid_conspiracy_bass_xml", "Dark_sea_xml", "Depleated_xml",
         "Grandma_Death_xml", "Killer_lead_xml", "See_you_behind_the_drugs_xml", "Terror_bass_xml",
-        "lamp_lit_png",
+        "lamp_lit_png", "background_2x_png", "knob_tune_2x_png", "knob_pulsewidth_2x_png", "knob_cutoff_2x_png",
+        "knob_resonance_2x_png", "knob_lforate_2x_png", "knob_glitch_2x_png", "knob_release_2x_png",
+        "switch_wave_select_2x_png", "switch_chaos_mode_2x_png", "icon_save_2x_png", "icon_trash_2x_png",
+        "lamp_lit_2x_png",
     };
 
     juce::String fileNameOf (const char* resourceName)
@@ -71,7 +74,10 @@ TEST (Resources, PicturesDecodeAtTheirSizes)
     struct Row { const char* name; int width, height; };
     const Row rows[] { { "background_png", 750, 500 }, { "knob_tune_png", 24, 24 }, { "knob_glitch_png", 27, 27 },
                        { "knob_release_png", 51, 13 }, { "switch_chaos_mode_png", 13, 26 }, { "icon_save_png", 22, 22 },
-                       { "icon_trash_png", 22, 22 }, { "lamp_lit_png", 30, 30 } };
+                       { "icon_trash_png", 22, 22 }, { "lamp_lit_png", 30, 30 },
+                       { "background_2x_png", 1500, 1000 }, { "knob_tune_2x_png", 48, 48 }, { "knob_glitch_2x_png", 54, 54 },
+                       { "knob_release_2x_png", 102, 26 }, { "switch_chaos_mode_2x_png", 26, 52 }, { "icon_save_2x_png", 44, 44 },
+                       { "icon_trash_2x_png", 44, 44 }, { "lamp_lit_2x_png", 60, 60 } };
     for (const auto& row : rows)
     {
         int size = 0;

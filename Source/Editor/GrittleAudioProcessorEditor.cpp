@@ -14,35 +14,33 @@ namespace
     // Crackle from touching the worn release slider, decayed by the engine.
     constexpr float touchCrackle = 0.9f;
 
-    ScaledImage knobPicture (int index)
+    // A picture by its file name without ".png", with its double-size rendering where there is one.
+    ScaledImage picture (const juce::String& name)
     {
-        switch (index)
-        {
-            case 0:  return ScaledImage::fromMemory (BinaryData::knob_tune_png, BinaryData::knob_tune_pngSize);
-            case 1:  return ScaledImage::fromMemory (BinaryData::knob_pulsewidth_png, BinaryData::knob_pulsewidth_pngSize);
-            case 2:  return ScaledImage::fromMemory (BinaryData::knob_cutoff_png, BinaryData::knob_cutoff_pngSize);
-            case 3:  return ScaledImage::fromMemory (BinaryData::knob_resonance_png, BinaryData::knob_resonance_pngSize);
-            case 4:  return ScaledImage::fromMemory (BinaryData::knob_lforate_png, BinaryData::knob_lforate_pngSize);
-            default: return ScaledImage::fromMemory (BinaryData::knob_glitch_png, BinaryData::knob_glitch_pngSize);
-        }
+        int size = 0, doubleSize = 0;
+        const auto* data = BinaryData::getNamedResource ((name + "_png").toRawUTF8(), size);
+        const auto* doubleData = BinaryData::getNamedResource ((name + "_2x_png").toRawUTF8(), doubleSize);
+        return ScaledImage::fromMemory (data, size, doubleData, doubleSize);
     }
+
+    const std::array<const char*, GrittleAudioProcessorEditor::numKnobs> knobPictureNames {
+        "knob_tune", "knob_pulsewidth", "knob_cutoff", "knob_resonance", "knob_lforate", "knob_glitch"
+    };
 }
 
 GrittleAudioProcessorEditor::GrittleAudioProcessorEditor (GrittleAudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit),
       audioProcessor (processorToEdit),
-      backgroundImage (ScaledImage::fromMemory (BinaryData::background_png, BinaryData::background_pngSize)),
-      waveSwitchImage (ScaledImage::fromMemory (BinaryData::switch_wave_select_png, BinaryData::switch_wave_select_pngSize)),
-      chaosSwitchImage (ScaledImage::fromMemory (BinaryData::switch_chaos_mode_png, BinaryData::switch_chaos_mode_pngSize)),
-      releaseImage (ScaledImage::fromMemory (BinaryData::knob_release_png, BinaryData::knob_release_pngSize)),
-      litLampImage (ScaledImage::fromMemory (BinaryData::lamp_lit_png, BinaryData::lamp_lit_pngSize)),
-      presetBar (processorToEdit.presetManager.get(),
-                 ScaledImage::fromMemory (BinaryData::icon_save_png, BinaryData::icon_save_pngSize),
-                 ScaledImage::fromMemory (BinaryData::icon_trash_png, BinaryData::icon_trash_pngSize)),
+      backgroundImage (picture ("background")),
+      waveSwitchImage (picture ("switch_wave_select")),
+      chaosSwitchImage (picture ("switch_chaos_mode")),
+      releaseImage (picture ("knob_release")),
+      litLampImage (picture ("lamp_lit")),
+      presetBar (processorToEdit.presetManager.get(), picture ("icon_save"), picture ("icon_trash")),
       keyboard (processorToEdit.engine, [this] (juce::Rectangle<int> area) { repaint (area); })
 {
     for (int i = 0; i < numKnobs; ++i)
-        knobImages[(size_t) i] = knobPicture (i);
+        knobImages[(size_t) i] = picture (knobPictureNames[(size_t) i]);
 
     attachKnobs();
     attachSwitches();

@@ -15,7 +15,7 @@ namespace
 }
 
 PresetBar::PresetBar (PresetManager* store, ScaledImage saveIcon, ScaledImage deleteIcon)
-    : presetManager (store)
+    : saveButton (std::move (saveIcon)), deleteButton (std::move (deleteIcon)), presetManager (store)
 {
     // Clicks between the three controls belong to the panel underneath.
     setInterceptsMouseClicks (false, true);
@@ -27,21 +27,12 @@ PresetBar::PresetBar (PresetManager* store, ScaledImage saveIcon, ScaledImage de
     presetBox.onChange = [this] { loadChosenPreset(); };
 
     addAndMakeVisible (saveButton);
-    showIcon (saveButton, saveIcon);
     saveButton.onClick = [this] { saveCurrentPreset(); };
 
     addAndMakeVisible (deleteButton);
-    showIcon (deleteButton, deleteIcon);
     deleteButton.onClick = [this] { deleteCurrentPreset(); };
 
     updatePresetMenu();
-}
-
-void PresetBar::showIcon (juce::ImageButton& button, const ScaledImage& icon)
-{
-    const auto& pixels = icon.forScale (1.0f);
-    const auto clear = juce::Colours::transparentBlack;
-    button.setImages (true, true, true, pixels, 1.0f, clear, pixels, 1.0f, clear, pixels, 1.0f, clear, 0.0f);
 }
 
 void PresetBar::resized()

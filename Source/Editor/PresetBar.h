@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScaledImage.h"
+#include "IconButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,14 +25,12 @@ public:
     static juce::String defaultPresetName (juce::Time when, bool colonsAllowed);
 
     juce::ComboBox presetBox;
-    juce::ImageButton saveButton, deleteButton;
+    IconButton saveButton, deleteButton;
 
 private:
     void loadChosenPreset();
     void saveCurrentPreset();
     void deleteCurrentPreset();
-
-    static void showIcon (juce::ImageButton& button, const ScaledImage& icon);
 
     PresetManager* presetManager;
 };

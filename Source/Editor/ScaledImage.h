@@ -15,10 +15,10 @@ public:
     {
     }
 
+    // Pictures that are missing or do not decode come out null.
     static ScaledImage fromMemory (const void* data, int size, const void* doubleData = nullptr, int doubleSize = 0)
     {
-        return { juce::ImageCache::getFromMemory (data, size),
-                 doubleData != nullptr ? juce::ImageCache::getFromMemory (doubleData, doubleSize) : juce::Image() };
+        return { decoded (data, size), decoded (doubleData, doubleSize) };
     }
 
     bool isNull() const   { return normal.isNull(); }
@@ -44,5 +44,10 @@ public:
     }
 
 private:
+    static juce::Image decoded (const void* data, int size)
+    {
+        return data != nullptr && size > 0 ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
+    }
+
     juce::Image normal, doubled;
 };

@@ -1,37 +1,9 @@
 #include "ChaosMode.h"
 
-#include "RandomSource.h"
-
 void ChaosMode::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
     chaosInterval = (int) (0.5 * sampleRate);
-}
-
-void ChaosMode::step (const EngineParams& params, bool& gate, bool keyHeld, RandomSource& random)
-{
-    if (++chaosCounter >= chaosInterval)
-    {
-        chaosCounter = 0;
-        startRandomEvent (random);
-    }
-
-    // Checked after the timer so a knob movement also cancels an event drawn now.
-    if (watchedKnobsMoved (params, lastParams))
-        cancelEvents (gate, keyHeld, random);
-
-    lastParams = params;
-
-    if (stutterActive)
-    {
-        const int samplesSinceToggle = stutterCounter++;
-
-        if (samplesSinceToggle >= stutterLength)
-        {
-            stutterCounter = 0;
-            gate = ! gate;
-        }
-    }
 }
 
 void ChaosMode::letGoOfGate (bool& gate, bool keyHeld) const
@@ -87,15 +59,4 @@ void ChaosMode::cancelEvents (bool& gate, bool keyHeld, RandomSource& random)
 int ChaosMode::samplesFor (float draw, double spreadSeconds, double minimumSeconds) const
 {
     return (int) (((double) draw * spreadSeconds + minimumSeconds) * sampleRate);
-}
-
-bool ChaosMode::watchedKnobsMoved (const EngineParams& now, const EngineParams& before)
-{
-    // Exact comparison on purpose: any movement at all counts, and so does a NaN.
-    return now.masterTune != before.masterTune
-        || now.pulseWidth != before.pulseWidth
-        || now.filterCutoff != before.filterCutoff
-        || now.resonance != before.resonance
-        || now.lfoRate != before.lfoRate
-        || now.glitchAmount != before.glitchAmount;
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "EngineParams.h"
-
-class RandomSource;
+#include "RandomSource.h"
 
 // Random pitch jumps and gate stutters thrown at random intervals while the
 // chaos switch is on; touching any tone knob calls them off.
@@ -13,7 +12,40 @@ public:
 
     // One rendered sample with chaos on: may start or cancel events and flip
     // the gate. keyHeld is what the gate returns to when a stutter ends.
-    void step (const EngineParams& params, bool& gate, bool keyHeld, RandomSource& random);
+    void step (const EngineParams& params, bool& gate, bool keyHeld, RandomSource& random)
+    {
+        if (++chaosCounter >= chaosInterval)
+        {
+            chaosCounter = 0;
+            startRandomEvent (random);
+        }
+
+        // Checked after the timer so a knob movement also cancels an event drawn now.
+        if (! knobsSettled)
+        {
+            if (watchedKnobsMoved (params, lastParams))
+                cancelEvents (gate, keyHeld, random);
+
+            lastParams = params;
+            knobsSettled = ! watchedKnobsMoved (params, params);
+        }
+
+        if (stutterActive)
+        {
+            const int samplesSinceToggle = stutterCounter++;
+
+            if (samplesSinceToggle >= stutterLength)
+            {
+                stutterCounter = 0;
+                gate = ! gate;
+            }
+        }
+    }
+
+    // The knobs only move between segments: within one, once a step has seen
+    // the snapshot, the next steps would compare it with itself (a NaN never
+    // settles, and keeps cancelling, as it would sample by sample).
+    void knobsMayHaveMoved() { knobsSettled = false; }
 
     // Chaos switched off: a stutter may stay flagged for when it comes back on,
     // but it must not keep a released note chopping (or a held one silent).
@@ -26,7 +58,17 @@ private:
     void startRandomEvent (RandomSource& random);
     void cancelEvents (bool& gate, bool keyHeld, RandomSource& random);
     int samplesFor (float draw, double spreadSeconds, double minimumSeconds) const;
-    static bool watchedKnobsMoved (const EngineParams& now, const EngineParams& before);
+
+    // Exact comparison on purpose: any movement at all counts, and so does a NaN.
+    static bool watchedKnobsMoved (const EngineParams& now, const EngineParams& before)
+    {
+        return now.masterTune != before.masterTune
+            || now.pulseWidth != before.pulseWidth
+            || now.filterCutoff != before.filterCutoff
+            || now.resonance != before.resonance
+            || now.lfoRate != before.lfoRate
+            || now.glitchAmount != before.glitchAmount;
+    }
 
     double sampleRate = 44100.0;
     int chaosCounter = 0;
@@ -37,4 +79,5 @@ private:
     int stutterCounter = 0;
     int stutterLength = 0;
     EngineParams lastParams;
+    bool knobsSettled = false;
 };

@@ -17,8 +17,9 @@
 // while no audio ran do not burst out at once when it resumes.
 //
 // A full queue never loses a release: the writer keeps the key it holds now,
-// and once anything has failed to fit, the reader skips the presses that did
-// reach the queue and brings the voice in line with that key instead.
+// and once anything has failed to fit, the reader skips the presses and pad
+// hits that did reach the queue (old news by then) and brings the voice in
+// line with the key held now instead.
 class EditorEventQueue
 {
 public:

@@ -1,8 +1,5 @@
 #include "GlitchStage.h"
 
-#include "RandomSource.h"
-
-#include <cmath>
 #include <cstdint>
 
 GlitchStage::Settings GlitchStage::settingsFor (float glitchAmount)
@@ -19,27 +16,6 @@ GlitchStage::Settings GlitchStage::settingsFor (float glitchAmount)
     settings.dryGain = 1.0f - 0.7f * a;
     settings.wetGain = 0.7f * a;
     return settings;
-}
-
-float GlitchStage::process (float input, const Settings& settings, RandomSource& random)
-{
-    if (! settings.enabled)
-        return input;
-
-    const int samplesHeld = glitchCounter++;
-
-    if (samplesHeld >= settings.holdLength)
-    {
-        glitchHeld = std::round (settings.stepsPerUnit * input) / settings.stepsPerUnit;
-        glitchCounter = 0;
-    }
-
-    float degraded = glitchHeld;
-
-    if (settings.flipsBits && settings.flipChance > random.unit())
-        degraded = flipOneBit (degraded, random);
-
-    return settings.dryGain * input + settings.wetGain * degraded;
 }
 
 float GlitchStage::flipOneBit (float value, RandomSource& random)

@@ -1,6 +1,8 @@
 #pragma once
 
-class RandomSource;
+#include "RandomSource.h"
+
+#include <cmath>
 
 // Amplitude quantiser, sample-and-hold and rare bit flips, blended over the
 // clean signal: the instrument's crushed, broken-converter character.
@@ -19,7 +21,38 @@ public:
 
     static Settings settingsFor (float glitchAmount);
 
-    float process (float input, const Settings& settings, RandomSource& random);
+    float process (float input, const Settings& settings, RandomSource& random)
+    {
+        if (! settings.enabled)
+            return input;
+
+        const int samplesHeld = glitchCounter++;
+
+        if (samplesHeld >= settings.holdLength)
+        {
+            glitchHeld = roundHalfAwayFromZero (settings.stepsPerUnit * input) / settings.stepsPerUnit;
+            glitchCounter = 0;
+        }
+
+        float degraded = glitchHeld;
+
+        if (settings.flipsBits && settings.flipChance > random.unit())
+            degraded = flipOneBit (degraded, random);
+
+        return settings.dryGain * input + settings.wetGain * degraded;
+    }
+
+    // std::round, sign of zero included, without the library call it costs
+    // on a baseline x86-64 build.
+    static float roundHalfAwayFromZero (float x)
+    {
+        if (! (std::abs (x) < 8388608.0f))   // 2^23 and beyond are whole already (or not numbers)
+            return x;
+
+        const float whole = std::copysign ((float) (int) x, x);
+        const float rest = x - whole;
+        return rest >= 0.5f ? whole + 1.0f : (rest <= -0.5f ? whole - 1.0f : whole);
+    }
 
 private:
     static float flipOneBit (float value, RandomSource& random);

@@ -1,6 +1,7 @@
 #include "GrittleEngine.h"
 
 #include "BinaryData.h"
+#include "FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,7 @@ namespace
     // rate keeps aliasing audibly instead of sticking at one level.
     double wrapCycles (double phase)
     {
-        return phase - std::floor (phase);
+        return phase < 1.0 ? phase : phase - std::floor (phase);
     }
 
     double wrapRadians (double phase)
@@ -56,9 +57,10 @@ void GrittleEngine::prepare (double newSampleRate, int maxBlockSize)
     preparedBlockSize = std::max (512, maxBlockSize);
 
     ladder.reset();
-    filterCoefficientsCutoff = -1.0f;
-    oscPhase = humPhase = lfoPhase = driftLfoPhase = driftDepth = drift = 0.0;
-    envelope = 0.0f;
+    voice.oscPhase = voice.humPhase = voice.lfoPhase = voice.driftLfoPhase = voice.driftDepth = voice.drift = 0.0;
+    voice.envelope = 0.0f;
+    settingsValid = false;
+    incrementNote = -1;
     gate = keyHeld = false;
     voiceActive.store (false);
     currentNote.store (-1);
@@ -74,8 +76,8 @@ void GrittleEngine::prepare (double newSampleRate, int maxBlockSize)
 void GrittleEngine::reset()
 {
     ladder.reset();
-    oscPhase = lfoPhase = 0.0;
-    envelope = 0.0f;
+    voice.oscPhase = voice.lfoPhase = 0.0;
+    voice.envelope = 0.0f;
     gate = keyHeld = false;
     voiceActive.store (false);
     restControllers();
@@ -97,7 +99,7 @@ void GrittleEngine::handleMidi (const juce::MidiMessage& message)
         gate = keyHeld = true;
         keyUpUnderPedal = false;
         voiceActive.store (true, std::memory_order_relaxed);
-        oscPhase = 0.0;
+        voice.oscPhase = 0.0;
     }
     else if (message.isNoteOff())
     {
@@ -173,7 +175,7 @@ void GrittleEngine::silenceVoice()
     gate = keyHeld = false;
     voiceActive.store (false, std::memory_order_relaxed);
     currentNote.store (-1, std::memory_order_relaxed);
-    envelope = 0.0f;
+    voice.envelope = 0.0f;
 }
 
 void GrittleEngine::triggerSample (int slot)
@@ -230,8 +232,9 @@ void GrittleEngine::renderBlock (juce::AudioBuffer<float>& buffer, const juce::M
     const int numSamples = buffer.getNumSamples();
     buffer.clear();
 
-    const BlockSettings settings = settingsForBlock();
-    filterCoefficientsCutoff = -1.0f;
+    // Idle and nothing to wake it: the block stays silent at the cost of the clear.
+    if (getCurrentNote() < 0 && midi.isEmpty())
+        return;
 
     // Each event lands on its own sample: the block is rendered in segments
     // between events, so short notes inside one block are heard, and on time.
@@ -240,19 +243,35 @@ void GrittleEngine::renderBlock (juce::AudioBuffer<float>& buffer, const juce::M
     for (const auto event : midi)
     {
         const int eventPosition = std::clamp (event.samplePosition, position, numSamples);
-        renderSpan (buffer, position, eventPosition - position, settings);
+        renderSpan (buffer, position, eventPosition - position);
         position = eventPosition;
 
         if (event.numBytes <= longestHandledMessage)
             handleMidi (juce::MidiMessage (event.data, event.numBytes));
     }
 
-    renderSpan (buffer, position, numSamples - position, settings);
+    renderSpan (buffer, position, numSamples - position);
 }
 
-GrittleEngine::BlockSettings GrittleEngine::settingsForBlock() const
+const GrittleEngine::BlockSettings& GrittleEngine::settingsForBlock()
 {
-    BlockSettings settings;
+    const auto& p = params;
+    const auto& q = settingsParams;
+    const bool unchanged = settingsValid
+        && p.masterTune == q.masterTune && p.pulseWidth == q.pulseWidth && p.filterCutoff == q.filterCutoff
+        && p.resonance == q.resonance && p.lfoRate == q.lfoRate && p.glitchAmount == q.glitchAmount
+        && p.release == q.release;
+
+    if (! unchanged)
+        computeBlockSettings();
+
+    return settings;
+}
+
+void GrittleEngine::computeBlockSettings()
+{
+    settingsParams = params;
+    settingsValid = true;
 
     const float releaseSeconds = params.release * 1.95f + 0.05f;
     const auto releaseSamples = (float) ((double) releaseSeconds * sampleRate);
@@ -262,29 +281,58 @@ GrittleEngine::BlockSettings GrittleEngine::settingsForBlock() const
     settings.tuneSemitones = 24.0 * (double) params.masterTune;
     settings.lfoIncrement = std::pow (10.0, 3.0 * (double) params.lfoRate - 1.0) / sampleRate;
     settings.vibratoDepth = 0.05f + 0.5f * params.lfoRate;
+    settings.cutoffSweepDepth = params.lfoRate * 0.15f;
+
+    // 50 Hz mains hum, and the 0.3 Hz drift sine.
+    settings.humIncrement = 314.1592653589793 / sampleRate;
+    settings.driftIncrement = 0.3 / sampleRate;
+    settings.lfoTurnCos = std::cos (twoPi * settings.lfoIncrement);
+    settings.lfoTurnSin = std::sin (twoPi * settings.lfoIncrement);
+    settings.humTurnCos = std::cos (settings.humIncrement);
+    settings.humTurnSin = std::sin (settings.humIncrement);
+    settings.driftTurnCos = std::cos (twoPi * settings.driftIncrement);
+    settings.driftTurnSin = std::sin (twoPi * settings.driftIncrement);
 
     // The drift widens towards the extreme tune settings.
     const float tuneMagnitude = std::abs (params.masterTune);
     settings.driftScale = tuneMagnitude > 0.8f ? (tuneMagnitude - 0.8f) * 5.0f + 1.0f : 1.0f;
 
+    settings.fixedFilter = LadderFilter::coefficientsFor (std::clamp (params.filterCutoff, 0.0f, 1.0f), params.resonance, sampleRate);
+    settings.filterSweep = LadderFilter::sweepFor (params.resonance, sampleRate);
+
     settings.glitch = GlitchStage::settingsFor (params.glitchAmount);
-    return settings;
 }
 
-void GrittleEngine::renderSpan (juce::AudioBuffer<float>& buffer, int start, int numSamples, const BlockSettings& settings)
+double GrittleEngine::pulseIncrementForNote()
+{
+    const int note = getCurrentNote();
+
+    if (note != incrementNote || params.masterTune != incrementTune || pitchBendSemitones != incrementBend)
+    {
+        incrementNote = note;
+        incrementTune = params.masterTune;
+        incrementBend = pitchBendSemitones;
+        const double semitonesFromA4 = (double) note + settings.tuneSemitones + pitchBendSemitones - 69.0;
+        noteIncrement = 440.0 * std::pow (2.0, semitonesFromA4 / 12.0) / sampleRate;
+    }
+
+    return noteIncrement;
+}
+
+void GrittleEngine::renderSpan (juce::AudioBuffer<float>& buffer, int start, int numSamples)
 {
     // A block longer than prepared is worked through in prepared-size pieces
     // rather than growing buffers on the audio thread.
     while (numSamples > 0)
     {
         const int pieceLength = std::min (numSamples, preparedBlockSize);
-        renderSegment (buffer, start, pieceLength, settings);
+        renderSegment (buffer, start, pieceLength);
         start += pieceLength;
         numSamples -= pieceLength;
     }
 }
 
-void GrittleEngine::renderSegment (juce::AudioBuffer<float>& buffer, int start, int numSamples, const BlockSettings& settings)
+void GrittleEngine::renderSegment (juce::AudioBuffer<float>& buffer, int start, int numSamples)
 {
     // Idle: nothing renders and nothing moves, so paused recordings, the LFO,
     // drift, hum and chaos timer all resume where they stopped.
@@ -294,6 +342,11 @@ void GrittleEngine::renderSegment (juce::AudioBuffer<float>& buffer, int start, 
     if (! params.chaosMode)
         chaos.letGoOfGate (gate, keyHeld);
 
+    chaos.knobsMayHaveMoved();
+
+    settingsForBlock();
+    const double pitchIncrement = pulseIncrementForNote();
+
     float* recordings = recordingsScratch.getWritePointer (0);
     juce::FloatVectorOperations::clear (recordings, numSamples);
     const bool anySlotPlayed = sampleSlots.renderAdding (recordings, numSamples);
@@ -301,87 +354,103 @@ void GrittleEngine::renderSegment (juce::AudioBuffer<float>& buffer, int start, 
     float* left = buffer.getWritePointer (0, start);
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, start) : nullptr;
 
+    // Local copies: nothing the loop writes can alias them, so they stay in registers.
+    VoiceState state = voice;
+    Sines sines = sinesAt (state);
+    LadderFilter filter = ladder;
+    bool active = voiceActive.load (std::memory_order_relaxed);
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const float y = renderSample (recordings[i], anySlotPlayed, settings);
+        active = stepEnvelope (state, anySlotPlayed);
+
+        float x = voiceValue (state, sines, pitchIncrement) + recordings[i];
+        x += backgroundNoise (state, sines);
+
+        float y = filter.process (x, filterCoefficients (state));
+        y = glitch.process (y, settings.glitch, random);
+
+        if (params.chaosMode)
+            chaos.step (params, gate, keyHeld, random);
+
+        stepDrift (state, sines);
+
         left[i] = y;
 
         if (right != nullptr)
             right[i] = y;
     }
-}
 
-float GrittleEngine::renderSample (float recordings, bool anySlotPlayed, const BlockSettings& settings)
-{
-    const bool active = stepEnvelope (anySlotPlayed, settings);
-
-    float x = voiceValue (settings) + recordings;
-    x += backgroundNoise();
-
-    float y = filter (x);
-    y = glitch.process (y, settings.glitch, random);
-
-    if (params.chaosMode)
-        chaos.step (params, gate, keyHeld, random);
-
-    stepDrift (settings);
-
+    voice = state;
+    ladder = filter;
     voiceActive.store (active, std::memory_order_relaxed);
-    return y;
 }
 
 //==============================================================================
-bool GrittleEngine::stepEnvelope (bool anySlotPlayed, const BlockSettings& settings)
+// The stages of one sample, inline so the per-sample loop is one body the
+// compiler can schedule around the ladder.
+inline bool GrittleEngine::stepEnvelope (VoiceState& state, bool anySlotPlayed) const
 {
     if (gate)
     {
-        envelope += (1.0f - envelope) * attackCoeff;
+        state.envelope += (1.0f - state.envelope) * attackCoeff;
         return true;
     }
 
-    envelope -= settings.releaseCoefficient * envelope;
+    state.envelope -= settings.releaseCoefficient * state.envelope;
 
     // -80 dB is silence: snap to zero so the voice really ends.
-    if (envelope < 0.0001f)
-        envelope = 0.0f;
+    if (state.envelope < 0.0001f)
+        state.envelope = 0.0f;
 
-    return anySlotPlayed || envelope > 0.0f;
+    return anySlotPlayed || state.envelope > 0.0f;
 }
 
-float GrittleEngine::voiceValue (const BlockSettings& settings)
+GrittleEngine::Sines GrittleEngine::sinesAt (const VoiceState& state) const
 {
-    if (! (envelope > 0.0f))
+    // The LFO and drift values follow their phase's advance; the hum's value
+    // is its phase before the advance.
+    Sines sines;
+    sines.lfo = fastmath::Rotor (state.lfoPhase, settings.lfoTurnCos, settings.lfoTurnSin);
+    sines.hum = fastmath::Rotor (state.humPhase * (1.0 / twoPi), settings.humTurnCos, settings.humTurnSin);
+    sines.drift = fastmath::Rotor (state.driftLfoPhase, settings.driftTurnCos, settings.driftTurnSin);
+    return sines;
+}
+
+inline float GrittleEngine::voiceValue (VoiceState& state, Sines& sines, double pitchIncrement)
+{
+    if (! (state.envelope > 0.0f))
         return 0.0f;
 
-    const float oscillator = params.waveSelect ? random.bipolar() : pulse (settings);
-    return (envelope * velocity) * oscillator;
+    const float oscillator = params.waveSelect ? random.bipolar() : pulse (state, sines, pitchIncrement);
+    return (state.envelope * velocity) * oscillator;
 }
 
-float GrittleEngine::pulse (const BlockSettings& settings)
+inline float GrittleEngine::pulse (VoiceState& state, Sines& sines, double pitchIncrement) const
 {
-    const float output = (double) settings.pulseWidth > oscPhase ? 1.0f : -1.0f;
+    const float output = (double) settings.pulseWidth > state.oscPhase ? 1.0f : -1.0f;
 
-    const double semitonesFromA4 = (double) getCurrentNote() + settings.tuneSemitones + (double) (float) drift
-                                   + pitchBendSemitones - 69.0;
-    const auto baseFrequency = (float) (440.0 * std::pow (2.0, semitonesFromA4 / 12.0));
+    state.lfoPhase = wrapCycles (state.lfoPhase + settings.lfoIncrement);
+    sines.lfo.advance();
+    state.lfoValue = (float) sines.lfo.value();
 
-    lfoPhase = wrapCycles (lfoPhase + settings.lfoIncrement);
-    lfoValue = (float) std::sin (twoPi * lfoPhase);
-
-    const float vibratoSemitones = (settings.vibratoDepth + modWheelVibratoDepth) * lfoValue;
-    double frequency = (double) baseFrequency * std::pow (2.0, (double) vibratoSemitones / 12.0);
+    // Drift, vibrato and a chaos jump are all small offsets in semitones from
+    // the note (the pitch wheel's bend is part of the note's increment):
+    // summed, they cost one exponential per sample.
+    const float vibratoSemitones = (settings.vibratoDepth + modWheelVibratoDepth) * state.lfoValue;
+    double semitones = (double) (float) state.drift + (double) vibratoSemitones;
 
     if (params.chaosMode && chaos.isPitchJumpActive())
-        frequency *= std::pow (2.0, (double) chaos.getPitchJumpSemitones() / 12.0);
+        semitones += (double) chaos.getPitchJumpSemitones();
 
-    oscPhase = wrapCycles (oscPhase + frequency / sampleRate);
+    state.oscPhase = wrapCycles (state.oscPhase + pitchIncrement * fastmath::exp2 (semitones * (1.0 / 12.0)));
     return output;
 }
 
-float GrittleEngine::backgroundNoise()
+inline float GrittleEngine::backgroundNoise (VoiceState& state, Sines& sines)
 {
     const float hiss = random.bipolar() * 0.004f;
-    const float hum = (float) std::sin (humPhase) * 0.002f;
+    const float hum = (float) sines.hum.value() * 0.002f;
     float noise = hum + hiss;
 
     const float crackle = crackleLevel.load (std::memory_order_relaxed);
@@ -392,35 +461,31 @@ float GrittleEngine::backgroundNoise()
         crackleLevel.store (crackle * 0.95f, std::memory_order_relaxed);
     }
 
-    // 50 Hz mains hum.
-    humPhase = wrapRadians (humPhase + 314.1592653589793 / sampleRate);
+    state.humPhase = wrapRadians (state.humPhase + settings.humIncrement);
+    sines.hum.advance();
     return noise;
 }
 
-float GrittleEngine::filter (float input)
+inline LadderFilter::Coefficients GrittleEngine::filterCoefficients (const VoiceState& state) const
 {
-    // The LFO sweeps the cutoff by up to +-0.15; coefficients only need
-    // recomputing when the swept position has actually moved.
-    const float cutoff = std::clamp (lfoValue * params.lfoRate * 0.15f + params.filterCutoff, 0.0f, 1.0f);
+    // With the LFO at rest the cutoff never moves within the block.
+    if (settings.cutoffSweepDepth == 0.0f)
+        return settings.fixedFilter;
 
-    if (cutoff != filterCoefficientsCutoff)
-    {
-        filterCoefficients = LadderFilter::coefficientsFor (cutoff, params.resonance, sampleRate);
-        filterCoefficientsCutoff = cutoff;
-    }
-
-    return ladder.process (input, filterCoefficients);
+    const float cutoff = std::clamp (state.lfoValue * settings.cutoffSweepDepth + params.filterCutoff, 0.0f, 1.0f);
+    return LadderFilter::sweptCoefficientsFor (cutoff, settings.filterSweep);
 }
 
-void GrittleEngine::stepDrift (const BlockSettings& settings)
+inline void GrittleEngine::stepDrift (VoiceState& state, Sines& sines)
 {
-    driftLfoPhase = wrapCycles (driftLfoPhase + 0.3 / sampleRate);
+    state.driftLfoPhase = wrapCycles (state.driftLfoPhase + settings.driftIncrement);
+    sines.drift.advance();
 
     // On average a new drift target every 10000 samples, approached with a
     // 20000-sample smoother: a slow, wandering detune.
     if ((double) random.unit() < 0.0001)
-        driftTarget = (double) random.bipolar() * 0.15;
+        state.driftTarget = (double) random.bipolar() * 0.15;
 
-    driftDepth += (driftTarget - driftDepth) * 0.00005;
-    drift = std::sin (twoPi * driftLfoPhase) * driftDepth * 0.5 * (double) settings.driftScale;
+    state.driftDepth += (state.driftTarget - state.driftDepth) * 0.00005;
+    state.drift = sines.drift.value() * state.driftDepth * 0.5 * (double) settings.driftScale;
 }

@@ -3,6 +3,7 @@
 #include "ChaosMode.h"
 #include "EditorEventQueue.h"
 #include "EngineParams.h"
+#include "FastMath.h"
 #include "GlitchStage.h"
 #include "LadderFilter.h"
 #include "RandomSource.h"
@@ -49,7 +50,8 @@ public:
     std::atomic<bool> voiceActive { false };
 
 private:
-    // What depends only on the parameters and the rate, worked out once per block.
+    // What depends only on the parameters and the rate, worked out once per
+    // block (and only again when one of them has moved).
     struct BlockSettings
     {
         float releaseCoefficient = 0.0f;
@@ -57,22 +59,49 @@ private:
         double tuneSemitones = 0.0;
         double lfoIncrement = 0.0;
         float vibratoDepth = 0.05f;
+        float cutoffSweepDepth = 0.0f;   // how far the LFO moves the normalised cutoff
         float driftScale = 1.0f;
+        double humIncrement = 0.0;
+        double driftIncrement = 0.0;
+        double lfoTurnCos = 1.0, lfoTurnSin = 0.0;       // one sample's turn of each sine, for its rotor
+        double humTurnCos = 1.0, humTurnSin = 0.0;
+        double driftTurnCos = 1.0, driftTurnSin = 0.0;
+        LadderFilter::Coefficients fixedFilter;   // the coefficients while the LFO leaves the cutoff alone
+        LadderFilter::Sweep filterSweep;
         GlitchStage::Settings glitch;
     };
 
-    BlockSettings settingsForBlock() const;
-    void drainEditorEvents();
-    void renderSpan (juce::AudioBuffer<float>& buffer, int start, int numSamples, const BlockSettings& settings);
-    void renderSegment (juce::AudioBuffer<float>& buffer, int start, int numSamples, const BlockSettings& settings);
-    float renderSample (float recordings, bool anySlotPlayed, const BlockSettings& settings);
+    // The voice's running state. A segment works on a local copy so the
+    // compiler can keep it in registers across the per-sample loop.
+    struct VoiceState
+    {
+        float envelope = 0.0f;
+        double oscPhase = 0.0, lfoPhase = 0.0, driftLfoPhase = 0.0;
+        double driftTarget = 0.0, driftDepth = 0.0, drift = 0.0;
+        float lfoValue = 0.0f;
+        double humPhase = 0.0;
+    };
 
-    bool stepEnvelope (bool anySlotPlayed, const BlockSettings& settings);
-    float voiceValue (const BlockSettings& settings);
-    float pulse (const BlockSettings& settings);
-    float backgroundNoise();
-    float filter (float input);
-    void stepDrift (const BlockSettings& settings);
+    // The LFO, hum and drift sines, rotating from where their phases stand.
+    struct Sines
+    {
+        fastmath::Rotor lfo, hum, drift;
+    };
+
+    const BlockSettings& settingsForBlock();
+    void computeBlockSettings();
+    void drainEditorEvents();
+    void renderSpan (juce::AudioBuffer<float>& buffer, int start, int numSamples);
+    void renderSegment (juce::AudioBuffer<float>& buffer, int start, int numSamples);
+    double pulseIncrementForNote();
+
+    bool stepEnvelope (VoiceState& state, bool anySlotPlayed) const;
+    Sines sinesAt (const VoiceState& state) const;
+    float voiceValue (VoiceState& state, Sines& sines, double pitchIncrement);
+    float pulse (VoiceState& state, Sines& sines, double pitchIncrement) const;
+    float backgroundNoise (VoiceState& state, Sines& sines);
+    LadderFilter::Coefficients filterCoefficients (const VoiceState& state) const;
+    void stepDrift (VoiceState& state, Sines& sines);
     void silenceVoice();
 
     void releaseKey();
@@ -97,16 +126,20 @@ private:
     bool sustainPedalDown = false;
     bool keyUpUnderPedal = false;
 
-    float envelope = 0.0f;
+    VoiceState voice;
     float attackCoeff = 0.001f;
-    double oscPhase = 0.0, lfoPhase = 0.0, driftLfoPhase = 0.0;
-    double driftTarget = 0.0, driftDepth = 0.0, drift = 0.0;
-    float lfoValue = 0.0f;
 
-    double humPhase = 0.0;
+    BlockSettings settings;
+    EngineParams settingsParams;
+    bool settingsValid = false;
+
+    // The note's pitch before vibrato, drift and chaos, kept while the note, tune and bend stay.
+    int incrementNote = -1;
+    float incrementTune = 0.0f;
+    double incrementBend = 0.0;
+    double noteIncrement = 0.0;
+
     LadderFilter ladder;
-    LadderFilter::Coefficients filterCoefficients;
-    float filterCoefficientsCutoff = -1.0f;
     GlitchStage glitch;
     ChaosMode chaos;
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "FastMath.h"
+
+#include <algorithm>
 #include <array>
 
 // Four saturating one-pole stages in series with the last stage fed back to the
@@ -13,17 +16,83 @@ public:
         double feedback = 0.0;   // how much of the fourth stage is taken from the input
     };
 
+    // What the cutoff mapping needs from the rate and the resonance, once per
+    // block, so a cutoff swept by the LFO costs no library call per sample.
+    struct Sweep
+    {
+        double radiansPerHz = 0.0;
+        float resonance = 0.0f;
+    };
+
     // cutoff is the normalised 0..1 position after the LFO sweep and the limit.
     static Coefficients coefficientsFor (float cutoff, float resonance, double sampleRate);
+    static Sweep sweepFor (float resonance, double sampleRate);
 
-    // Rational tanh look-alike that meets +-1 exactly at +-3.
-    static double saturate (double v);
+    // The same mapping through a polynomial exponential instead of pow: equal
+    // to about one part in 1e9, cheap enough for every sample.
+    static Coefficients sweptCoefficientsFor (float cutoff, const Sweep& sweep)
+    {
+        constexpr double log2Of180 = 7.491853096329675;
+        const double cutoffHz = std::clamp (100.0 * fastmath::exp2 ((double) cutoff * log2Of180), 20.0, 19000.0);
+        const double g = std::clamp (cutoffHz * sweep.radiansPerHz, 0.001, 0.999);
 
-    float process (float input, const Coefficients& coefficients);
+        // No resonance, no feedback, and no division to find that out.
+        return { g, sweep.resonance > 0.0f ? feedbackFor (sweep.resonance, g) : 0.0 };
+    }
+
+    // Rational tanh look-alike that meets +-1 exactly at +-3. Clamping first
+    // gives exactly +-1 beyond +-3 (3 x 36 / 108), with no branch to mispredict
+    // on a signal that crosses the knee.
+    static double saturate (double v)
+    {
+        v = std::min (std::max (v, -3.0), 3.0);
+        return v * (27.0 + v * v) / (27.0 + 9.0 * v * v);
+    }
+
+    // Each stage's saturated state is kept for the next sample, so only the
+    // five saturations that depend on each other run in a row.
+    float process (float input, const Coefficients& coefficients)
+    {
+        const double g = coefficients.g;
+        auto& [s1, s2, s3, s4] = ladderStages;
+        auto& [t1, t2, t3, t4] = saturatedStages;
+
+        const double drive = saturate ((double) input - coefficients.feedback * s4);
+        s1 += g * (saturate (drive) - t1);
+        t1 = saturate (s1);
+        s2 += g * (t1 - t2);
+        t2 = saturate (s2);
+        s3 += g * (t2 - t3);
+        t3 = saturate (s3);
+        s4 += g * (t3 - t4);
+        t4 = saturate (s4);
+
+        return (float) s4;
+    }
+
     void reset();
 
 private:
-    static double feedbackFor (float resonance, double g);
+    static double feedbackFor (float resonance, double g)
+    {
+        const double feedback = 3.99 * (double) resonance * (1.0 - 0.15 * g * g);
+
+        // The fed-back fourth stage is one sample late, so at half the sample rate
+        // the loop turns positive, and each stage still passes g / (2 - g) there.
+        // As g nears 1 that makes the ladder scream at Nyquist on hiss alone; cap
+        // the feedback only where its Nyquist loop gain would pass the safe limit,
+        // and leave the resonance untouched everywhere below.
+        const double stageGainAtNyquist = g / (2.0 - g);
+        const double squared = stageGainAtNyquist * stageGainAtNyquist;
+        const double loopGainPerFeedback = squared * squared;
+        return std::min (feedback, maxNyquistLoopGain / loopGainPerFeedback);
+    }
+
+    // The most loop gain allowed at half the sample rate: enough below one that
+    // the ladder cannot sing there at any rate, and only just below the point
+    // where it would, so the cap touches little more than the top of the range.
+    static constexpr double maxNyquistLoopGain = 0.85;
 
     std::array<double, 4> ladderStages {};
+    std::array<double, 4> saturatedStages {};   // saturate() of each stage, always in step
 };

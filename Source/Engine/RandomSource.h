@@ -1,28 +1,72 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <random>
 
 // The engine's single generator: every hiss sample, noise-oscillator value, drift
 // target, bit flip and chaos decision is drawn from it, so one seed reproduces a
 // whole performance exactly.
+//
+// It is the standard 32-bit Mersenne Twister read through the standard uniform
+// float distributions, to the bit, written out for speed: two draws a sample
+// are a large part of the chain. The state is kept in 32-bit words (the
+// library keeps 64-bit ones), so refilling it vectorises, and a draw is scaled
+// by 2^-32 with one conversion instead of the library's general path.
 class RandomSource
 {
 public:
-    RandomSource() : generator (std::random_device {}()) {}
+    RandomSource() { seed (std::random_device {}()); }
 
     void seed (uint32_t newSeed)
     {
-        generator.seed (newSeed);
-        bipolarNoise.reset();
-        unitNoise.reset();
+        words[0] = newSeed;
+        for (uint32_t i = 1; i < stateSize; ++i)
+            words[i] = 1812433253u * (words[i - 1] ^ (words[i - 1] >> 30)) + i;
+        next = stateSize;
     }
 
-    float bipolar() { return bipolarNoise (generator); }
-    float unit()    { return unitNoise (generator); }
+    float bipolar() { return unit() * 2.0f + -1.0f; }
+
+    float unit()
+    {
+        constexpr float belowOne = 0.99999994f;   // the largest float under 1
+        const float scaled = (float) draw() * 2.3283064365386963e-10f;   // 2^-32
+        return scaled < 1.0f ? scaled : belowOne;
+    }
 
 private:
-    std::mt19937 generator;
-    std::uniform_real_distribution<float> bipolarNoise { -1.0f, 1.0f };
-    std::uniform_real_distribution<float> unitNoise { 0.0f, 1.0f };
+    static constexpr uint32_t stateSize = 624, shift = 397;
+
+    uint32_t draw()
+    {
+        if (next >= stateSize)
+            refill();
+
+        uint32_t y = words[next++];
+        y ^= y >> 11;
+        y ^= (y << 7) & 0x9d2c5680u;
+        y ^= (y << 15) & 0xefc60000u;
+        return y ^ (y >> 18);
+    }
+
+    static uint32_t twist (uint32_t current, uint32_t following, uint32_t distant)
+    {
+        const uint32_t y = (current & 0x80000000u) | (following & 0x7fffffffu);
+        return distant ^ (y >> 1) ^ ((following & 1u) * 0x9908b0dfu);
+    }
+
+    void refill()
+    {
+        uint32_t i = 0;
+        for (; i < stateSize - shift; ++i)
+            words[i] = twist (words[i], words[i + 1], words[i + shift]);
+        for (; i < stateSize - 1; ++i)
+            words[i] = twist (words[i], words[i + 1], words[i + shift - stateSize]);
+        words[stateSize - 1] = twist (words[stateSize - 1], words[0], words[shift - 1]);
+        next = 0;
+    }
+
+    std::array<uint32_t, stateSize> words {};
+    uint32_t next = stateSize;
 };

@@ -2,6 +2,7 @@
 
 #include "Editor/GrittleAudioProcessorEditor.h"
 #include "Parameters.h"
+#include "Presets/FactoryPresets.h"
 #include "StateDocument.h"
 
 #include <cmath>
@@ -112,6 +113,31 @@ void GrittleAudioProcessor::takeParameterSnapshot()
     }
     snapshot.waveSelect = waveSelectValue->load (std::memory_order_relaxed) > 0.5f;
     snapshot.chaosMode = chaosModeValue->load (std::memory_order_relaxed) > 0.5f;
+}
+
+int GrittleAudioProcessor::getNumPrograms()
+{
+    return (int) factoryPresets().size();
+}
+
+// Loaded from the copy compiled in, so a program sounds the same whatever
+// the user has done to the preset files on disk.
+void GrittleAudioProcessor::setCurrentProgram (int index)
+{
+    if (! juce::isPositiveAndBelow (index, getNumPrograms()))
+        return;
+
+    const auto& preset = factoryPresets()[(size_t) index];
+    const auto document = juce::parseXML (juce::String::fromUTF8 (preset.data, preset.size));
+    if (document != nullptr && StateDocument::apply (parameters, *document))
+        currentProgram = index;
+}
+
+const juce::String GrittleAudioProcessor::getProgramName (int index)
+{
+    if (! juce::isPositiveAndBelow (index, getNumPrograms()))
+        return {};
+    return factoryPresets()[(size_t) index].displayName;
 }
 
 juce::AudioProcessorEditor* GrittleAudioProcessor::createEditor()

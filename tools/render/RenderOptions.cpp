@@ -117,6 +117,7 @@ juce::String renderUsage()
            "  --channels 1|2                output channels (default 2)\n"
            "  --seconds S                   total length (default: the last event plus 2 s)\n"
            "  --seed N                      fixed generator seed\n"
+           "  --png FILE                    also draw the render: waveform, spectrogram and these options\n"
            "  --list-params                 each parameter: id, name, range, default and current value; then exit\n"
            "  --list-presets                the preset names, one a line; then exit\n";
 }
@@ -149,6 +150,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
         else if (arg == "--channels")     options.channels = parseInteger (value(), "the channel count", 1, 2);
         else if (arg == "--seconds")      options.seconds = parseTime (value(), "the length in seconds");
         else if (arg == "--seed")         options.seed = parseSeed (value());
+        else if (arg == "--png")          options.picture = juce::File::getCurrentWorkingDirectory().getChildFile (value());
         else if (arg == "--list-params")  options.listParams = true;
         else if (arg == "--list-presets") options.listPresets = true;
         else if (arg.startsWith ("-"))    throw RenderError (("unknown option " + arg).toStdString());

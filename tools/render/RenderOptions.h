@@ -54,7 +54,7 @@ struct RenderOptions
     std::vector<PadRequest> pads;
     std::vector<BendRequest> bends;
     std::vector<ParameterSetting> settings;
-    std::optional<juce::File> midiFile, stateIn, stateOut;
+    std::optional<juce::File> midiFile, stateIn, stateOut, picture;
     std::optional<juce::String> preset, savePreset;
     double sampleRate = 48000.0;
     int blockSize = 512;

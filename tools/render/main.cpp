@@ -2,6 +2,8 @@
 // does, and writes what it hears to a 32-bit float WAV file.
 
 #include "RenderOptions.h"
+#include "RenderPicture.h"
+#include "RenderProgress.h"
 #include "Timeline.h"
 
 #include "Processor/PluginProcessor.h"
@@ -103,7 +105,7 @@ namespace
     // block. Pads are editor gestures, which the engine takes at the start of
     // a block, so a block is cut short to begin exactly where a pad fires.
     void render (GrittleAudioProcessor& processor, const Timeline& timeline, const RenderOptions& options,
-                 juce::AudioFormatWriter& writer)
+                 juce::AudioFormatWriter& writer, std::vector<float>& firstChannel)
     {
         const auto totalSamples = options.seconds ? (juce::int64) std::llround (*options.seconds * options.sampleRate)
                                                   : timeline.lastSample + (juce::int64) (2.0 * options.sampleRate);
@@ -113,6 +115,9 @@ namespace
         auto nextEvent = timeline.events.begin();
         auto nextPad = timeline.pads.begin();
         auto nextPoint = timeline.automation.begin();
+        RenderProgress progress (totalSamples);
+        if (options.picture)
+            firstChannel.reserve ((size_t) totalSamples);
 
         processor.prepareToPlay (options.sampleRate, options.blockSize);
         for (juce::int64 position = 0; position < totalSamples;)
@@ -136,13 +141,18 @@ namespace
             processor.processBlock (buffer, midi);
             if (! writer.writeFromAudioSampleBuffer (buffer, 0, length))
                 throw RenderError ("writing the WAV file failed");
+            if (options.picture)
+                firstChannel.insert (firstChannel.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + length);
             position = end;
+            progress.update (position);
         }
         processor.releaseResources();
     }
 
-    void renderToFile (GrittleAudioProcessor& processor, const Timeline& timeline, const RenderOptions& options)
+    void renderToFile (GrittleAudioProcessor& processor, const Timeline& timeline, const RenderOptions& options,
+                       const juce::String& caption)
     {
+        std::vector<float> firstChannel;
         // Written beside the target and moved over it at the end, so a failed
         // render leaves no half-written file behind.
         juce::TemporaryFile temporary (options.output);
@@ -157,13 +167,16 @@ namespace
                 throw RenderError ("cannot make a WAV file at this rate and channel count");
             stream.release();
 
-            render (processor, timeline, options, *writer);
+            render (processor, timeline, options, *writer, firstChannel);
         }
+        if (options.picture
+            && ! RenderPicture::write (RenderPicture::draw (firstChannel, options.sampleRate, caption), *options.picture))
+            throw RenderError (("cannot write " + options.picture->getFullPathName()).toStdString());
         if (! temporary.overwriteTargetFileWithTemporary())
             throw RenderError (("cannot write " + options.output.getFullPathName()).toStdString());
     }
 
-    int run (const RenderOptions& options)
+    int run (const RenderOptions& options, const juce::String& caption)
     {
         const bool wantsAudio = options.output != juce::File();
         if (options.rendersAudio() && ! wantsAudio && ! options.listParams && ! options.listPresets && ! options.savePreset)
@@ -172,6 +185,8 @@ namespace
             requireWritableFolder (options.output);
         if (options.stateOut)
             requireWritableFolder (*options.stateOut);
+        if (options.picture)
+            requireWritableFolder (*options.picture);
 
         const auto timeline = buildTimeline (options);
 
@@ -204,7 +219,7 @@ namespace
         if (wantsAudio)
         {
             useChannels (processor, options.channels);
-            renderToFile (processor, timeline, options);
+            renderToFile (processor, timeline, options, caption);
         }
         else if (! options.stateOut)
         {
@@ -230,7 +245,7 @@ int main (int argc, char* argv[])
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     try
     {
-        return run (parseRenderOptions (args));
+        return run (parseRenderOptions (args), "crumbotron-render " + args.joinIntoString (" "));
     }
     catch (const RenderError& error)
     {

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "Engine/LadderFilter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+// Every sound case is reported per output frame, beside the cost of the
+// ladder recurrence alone (the floor no version of this chain can go below),
+// and as a multiple of real time at the benchmark rate.
+namespace benchtiming
+{
+    constexpr double sampleRate = 48000.0;
+
+    // Frames per timed batch: enough that reading the clock is lost in the
+    // noise even at the smallest block size.
+    constexpr int framesPerBatch = 16384;
+
+    // The benchmark thread's own CPU time: on a machine shared with other work
+    // the wall clock also counts the time this thread sat waiting for a core.
+    inline double threadSeconds()
+    {
+        timespec now {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+        return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+    }
+
+    // The four saturating stages alone, one sample after another, each stage
+    // needing the one before: what a frame of this sound costs at the least.
+    class LadderFloor
+    {
+    public:
+        LadderFloor() : input ((size_t) framesPerBatch), output ((size_t) framesPerBatch)
+        {
+            uint32_t noise = 1;
+            for (auto& x : input)
+            {
+                noise = noise * 1664525u + 1013904223u;
+                x = (float) ((double) noise / 4294967296.0 - 0.5);
+            }
+        }
+
+        void runBatch()
+        {
+            for (size_t i = 0; i < input.size(); ++i)
+                output[i] = ladder.process (input[i], coefficients);
+            benchmark::DoNotOptimize (output.data());
+        }
+
+    private:
+        std::vector<float> input, output;
+        LadderFilter ladder;
+        LadderFilter::Coefficients coefficients = LadderFilter::coefficientsFor (0.6f, 0.5f, sampleRate);
+    };
+
+    // The fastest of a few short runs: the least disturbed by other work on the machine.
+    inline double floorNanosecondsPerFrame()
+    {
+        LadderFloor floor;
+        double best = 1.0e9;
+
+        for (int run = 0; run < 15; ++run)
+        {
+            const double start = threadSeconds();
+            floor.runBatch();
+            best = std::min (best, (threadSeconds() - start) * 1.0e9 / framesPerBatch);
+        }
+
+        return best;
+    }
+
+    // Times batches of blocks through the benchmark's own loop and reports ns
+    // per frame, the multiple of the floor (measured next to it, so both see
+    // the same machine) and the realtime factor.
+    template <typename RenderBlock>
+    void timeFrames (benchmark::State& state, int blockSize, RenderBlock&& renderBlock)
+    {
+        const int blocksPerBatch = std::max (1, framesPerBatch / blockSize);
+        const double floorBefore = floorNanosecondsPerFrame();
+        double seconds = 0.0;
+
+        for (auto _ : state)
+        {
+            const double start = threadSeconds();
+            for (int block = 0; block < blocksPerBatch; ++block)
+                renderBlock();
+            const double elapsed = threadSeconds() - start;
+            state.SetIterationTime (elapsed);
+            seconds += elapsed;
+        }
+
+        const double floor = std::min (floorBefore, floorNanosecondsPerFrame());
+        const double frames = (double) state.iterations() * blocksPerBatch * blockSize;
+        const double nsPerFrame = seconds * 1.0e9 / frames;
+
+        state.counters["ns_per_frame"] = nsPerFrame;
+        state.counters["x_floor"] = nsPerFrame / floor;
+        state.counters["realtime_x"] = 1.0e9 / sampleRate / nsPerFrame;
+        state.counters["floor_ns"] = floor;
+    }
+}

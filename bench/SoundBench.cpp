@@ -1,0 +1,151 @@
+// What a frame of sound costs, engine alone and through processBlock, for
+// the sounds that load the chain differently, at small, usual and large blocks.
+#include "BenchTiming.h"
+#include "Processor/Parameters.h"
+#include "Processor/PluginProcessor.h"
+
+#include <functional>
+#include <string>
+
+namespace
+{
+    using namespace benchtiming;
+
+    struct SoundCase
+    {
+        const char* name;
+        bool playsNote;            // false: no note since load
+        bool playsRecording;       // keeps the longest recording going
+        std::function<void (EngineParams&)> setUp;
+    };
+
+    // The parameters' own defaults, as a freshly loaded instrument plays.
+    EngineParams defaultSound()
+    {
+        EngineParams params;
+        params.filterCutoff = 0.8f;
+        params.lfoRate = 0.1f;
+        return params;
+    }
+
+    const SoundCase soundCases[] = {
+        { "Idle", false, false, [] (EngineParams&) {} },
+        { "HeldNote", true, false, [] (EngineParams&) {} },
+        { "Noise", true, false, [] (EngineParams& p) { p.waveSelect = true; } },
+        { "FullGlitch", true, false, [] (EngineParams& p) { p.glitchAmount = 1.0f; } },
+        { "Chaos", true, false, [] (EngineParams& p) { p.chaosMode = true; } },
+        { "Recording", true, true, [] (EngineParams&) {} },
+        { "Heaviest", true, false, [] (EngineParams& p) { p.glitchAmount = 1.0f; p.chaosMode = true; p.resonance = 1.0f; p.lfoRate = 1.0f; } },
+    };
+
+    constexpr int recordingNote = 38;                  // the longest recording, about 2 s
+    constexpr int framesBetweenRecordingStarts = 48000; // restarted well before it ends
+
+    // Feeds a held note (and, for the recording case, a fresh start of the
+    // recording every second) to whatever renders the block.
+    class Performer
+    {
+    public:
+        Performer (const SoundCase& soundCase, int blockSize) : sound (soundCase), buffer (2, blockSize) {}
+
+        template <typename Render>
+        void start (Render&& render)
+        {
+            if (sound.playsNote)
+                midi.addEvent (juce::MidiMessage::noteOn (1, sound.playsRecording ? recordingNote : 60, (juce::uint8) 110), 0);
+            render (buffer, midi);
+            midi.clear();
+        }
+
+        template <typename Render>
+        void block (Render&& render)
+        {
+            framesPlayed += buffer.getNumSamples();
+            const bool restartRecording = sound.playsRecording && framesPlayed >= framesBetweenRecordingStarts;
+
+            if (restartRecording)
+            {
+                framesPlayed = 0;
+                midi.addEvent (juce::MidiMessage::noteOn (1, recordingNote, (juce::uint8) 110), 0);
+            }
+
+            render (buffer, midi);
+
+            if (restartRecording)
+                midi.clear();
+        }
+
+    private:
+        const SoundCase& sound;
+        juce::AudioBuffer<float> buffer;
+        juce::MidiBuffer midi;
+        int framesPlayed = 0;
+    };
+
+    void engineCase (benchmark::State& state, const SoundCase& sound, int blockSize)
+    {
+        GrittleEngine engine;
+        engine.setSeed (1);
+        engine.prepare (sampleRate, blockSize);
+        engine.params = defaultSound();
+        sound.setUp (engine.params);
+
+        const auto render = [&] (auto& buffer, auto& midi) { engine.renderBlock (buffer, midi); };
+        Performer performer (sound, blockSize);
+        performer.start (render);
+        timeFrames (state, blockSize, [&] { performer.block (render); });
+    }
+
+    void setParameter (GrittleAudioProcessor& processor, const char* id, float plainValue)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    }
+
+    void processorCase (benchmark::State& state, const SoundCase& sound, int blockSize)
+    {
+        const juce::ScopedJuceInitialiser_GUI juceRuntime;
+        GrittleAudioProcessor processor;
+        processor.prepareToPlay (sampleRate, blockSize);
+
+        EngineParams params = defaultSound();
+        sound.setUp (params);
+        namespace ID = ParameterIDs;
+        setParameter (processor, ID::filterCutoff, params.filterCutoff);
+        setParameter (processor, ID::resonance, params.resonance);
+        setParameter (processor, ID::lfoRate, params.lfoRate);
+        setParameter (processor, ID::glitchAmount, params.glitchAmount);
+        setParameter (processor, ID::waveSelect, params.waveSelect ? 1.0f : 0.0f);
+        setParameter (processor, ID::chaosMode, params.chaosMode ? 1.0f : 0.0f);
+
+        const auto render = [&] (auto& buffer, auto& midi) { processor.processBlock (buffer, midi); };
+        Performer performer (sound, blockSize);
+        performer.start (render);
+        timeFrames (state, blockSize, [&] { performer.block (render); });
+    }
+
+    void floorCase (benchmark::State& state)
+    {
+        LadderFloor floor;
+        timeFrames (state, framesPerBatch, [&] { floor.runBatch(); });
+    }
+
+    const int registered = []
+    {
+        benchmark::RegisterBenchmark ("Floor/LadderAlone", floorCase)->UseManualTime()->Unit (benchmark::kMicrosecond);
+
+        for (const auto& sound : soundCases)
+        {
+            for (const int blockSize : { 32, 256, 2048 })
+            {
+                const auto suffix = std::string (sound.name) + "/block:" + std::to_string (blockSize);
+                benchmark::RegisterBenchmark (("Engine/" + suffix).c_str(), engineCase, sound, blockSize)
+                    ->UseManualTime()->Unit (benchmark::kMicrosecond);
+                benchmark::RegisterBenchmark (("ProcessBlock/" + suffix).c_str(), processorCase, sound, blockSize)
+                    ->UseManualTime()->Unit (benchmark::kMicrosecond);
+            }
+        }
+
+        return 0;
+    }();
+}

@@ -1,0 +1,44 @@
+# Runs what was built the way others run it: the LV2 through lilv, the VST3
+# through JUCE's VST3 hosting, the stand-alone app on a virtual display with a
+# JACK server. Hosting needs JUCE compiled with JUCE_PLUGINHOST_VST3, which
+# the plug-in's own code must not carry, so this program gets a JUCE of its own.
+pkg_check_modules(CRUMBOTRON_LILV REQUIRED IMPORTED_TARGET lilv-0)
+pkg_check_modules(CRUMBOTRON_X11 REQUIRED IMPORTED_TARGET x11)
+
+add_library(crumbotron_host_juce STATIC)
+target_link_libraries(crumbotron_host_juce
+    PRIVATE
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+target_compile_definitions(crumbotron_host_juce PUBLIC
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    JUCE_STANDALONE_APPLICATION=1)
+target_include_directories(crumbotron_host_juce INTERFACE
+    $<TARGET_PROPERTY:crumbotron_host_juce,INCLUDE_DIRECTORIES>)
+target_compile_options(crumbotron_host_juce PUBLIC $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
+
+file(GLOB CRUMBOTRON_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/hosts/*.cpp")
+# The parameter texts are the processor's own functions, so the host's texts
+# are compared with what the processor means to show.
+add_executable(crumbotron_host_tests ${CRUMBOTRON_HOST_TEST_SOURCES}
+    "${PROJECT_SOURCE_DIR}/Source/Processor/Parameters.cpp")
+target_include_directories(crumbotron_host_tests PRIVATE "${PROJECT_SOURCE_DIR}/Source")
+target_link_libraries(crumbotron_host_tests PRIVATE
+    crumbotron_host_juce PkgConfig::CRUMBOTRON_CODECS PkgConfig::CRUMBOTRON_LILV PkgConfig::CRUMBOTRON_X11 GTest::gtest)
+target_compile_definitions(crumbotron_host_tests PRIVATE
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    CRUMBOTRON_LV2_URI="${CRUMBOTRON_LV2_URI}"
+    CRUMBOTRON_LV2_BUNDLE="$<GENEX_EVAL:$<TARGET_PROPERTY:Crumbotron_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>"
+    CRUMBOTRON_VST3_BUNDLE="$<GENEX_EVAL:$<TARGET_PROPERTY:Crumbotron_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
+    CRUMBOTRON_STANDALONE_APP="$<TARGET_FILE:Crumbotron_Standalone>")
+add_dependencies(crumbotron_host_tests Crumbotron_LV2 Crumbotron_VST3 Crumbotron_Standalone)
+gtest_discover_tests(crumbotron_host_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX "hosts/")
+
+add_test(NAME install/UserFoldersReplaceAndUninstall
+    COMMAND bash "${PROJECT_SOURCE_DIR}/tests/install-test.sh" "${CMAKE_BINARY_DIR}")

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Puts the built instrument where hosts and desktops look for it, or takes it away.
+#
+#   scripts/install.sh [--system] [--uninstall] [--build-dir DIR]
+#
+# By default for the current user: ~/.vst3, ~/.lv2, ~/.local/bin and
+# ~/.local/share/applications. --system uses the same places under /usr/local,
+# for every user (run as root).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scope=user
+action=install
+build_dir=build
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --system) scope=system ;;
+        --uninstall) action=uninstall ;;
+        --build-dir) build_dir="${2:?--build-dir needs a folder}"; shift ;;
+        -h|--help) sed -n '2,8s/^# \{0,1\}//p' "$0"; exit 0 ;;
+        *) echo "install.sh: unknown option $1 (try --help)" >&2; exit 2 ;;
+    esac
+    shift
+done
+
+if [ "$scope" = system ]; then
+    vst3_dir=/usr/local/lib/vst3
+    lv2_dir=/usr/local/lib/lv2
+    bin_dir=/usr/local/bin
+    desktop_dir=/usr/local/share/applications
+else
+    vst3_dir="$HOME/.vst3"
+    lv2_dir="$HOME/.lv2"
+    bin_dir="$HOME/.local/bin"
+    desktop_dir="$HOME/.local/share/applications"
+fi
+
+vst3="$vst3_dir/Crumbotron.vst3"
+lv2="$lv2_dir/Crumbotron.lv2"
+app="$bin_dir/crumbotron"
+desktop="$desktop_dir/crumbotron.desktop"
+
+if [ "$action" = uninstall ]; then
+    rm -rf "$vst3" "$lv2"
+    rm -f "$app" "$desktop"
+    echo "Removed Crumbotron from $vst3_dir, $lv2_dir, $bin_dir and $desktop_dir."
+    exit 0
+fi
+
+# Whichever configuration was built; a release build is preferred.
+artefacts="$build_dir/Crumbotron_artefacts/Release"
+for config in Release RelWithDebInfo MinSizeRel Debug; do
+    if [ -e "$build_dir/Crumbotron_artefacts/$config/Standalone/Crumbotron" ]; then
+        artefacts="$build_dir/Crumbotron_artefacts/$config"
+        break
+    fi
+done
+for built in "$artefacts/VST3/Crumbotron.vst3" "$artefacts/LV2/Crumbotron.lv2" "$artefacts/Standalone/Crumbotron"; do
+    if [ ! -e "$built" ]; then
+        echo "install.sh: $built is missing; build first (scripts/build-and-demo.sh)" >&2
+        exit 1
+    fi
+done
+
+mkdir -p "$vst3_dir" "$lv2_dir" "$bin_dir" "$desktop_dir"
+# A bundle is replaced whole, so no file of an older build stays inside it.
+rm -rf "$vst3" "$lv2"
+cp -R "$artefacts/VST3/Crumbotron.vst3" "$vst3"
+cp -R "$artefacts/LV2/Crumbotron.lv2" "$lv2"
+install -m 755 "$artefacts/Standalone/Crumbotron" "$app"
+cat > "$desktop" <<EOF
+[Desktop Entry]
+Type=Application
+Name=Crumbotron
+GenericName=Lo-fi synthesizer
+Comment=A small monophonic lo-fi synthesizer by TALLOWMERE LABS
+Exec=$app
+Terminal=false
+Categories=AudioVideo;Audio;Midi;
+EOF
+
+echo "VST3 plug-in:      $vst3"
+echo "LV2 plug-in:       $lv2"
+echo "Stand-alone app:   $app"
+echo "Desktop entry:     $desktop"
+case ":$PATH:" in
+    *":$bin_dir:"*) ;;
+    *) echo "Note: $bin_dir is not on your PATH; start the app as $app" ;;
+esac

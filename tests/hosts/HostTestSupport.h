@@ -1,0 +1,106 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <vector>
+
+// What every host must see of the instrument, and how a test listens to it.
+namespace HostTest
+{
+    struct ExpectedParameter
+    {
+        const char* id;
+        const char* name;
+        float minimum, maximum, defaultValue;
+        bool isSwitch;
+    };
+
+    // Host order.
+    inline const std::array<ExpectedParameter, 9> parameters { {
+        { "masterTune", "Master Tune", -1.0f, 1.0f, 0.0f, false },
+        { "pulseWidth", "Pulse Width", 0.05f, 0.95f, 0.5f, false },
+        { "filterCutoff", "Filter Cutoff", 0.0f, 1.0f, 0.8f, false },
+        { "resonance", "Resonance", 0.0f, 1.0f, 0.0f, false },
+        { "lfoRate", "LFO Rate", 0.0f, 1.0f, 0.1f, false },
+        { "glitchAmount", "Glitch Amount", 0.0f, 1.0f, 0.0f, false },
+        { "release", "Release", 0.0f, 1.0f, 0.5f, false },
+        { "waveSelect", "Wave Select", 0.0f, 1.0f, 0.0f, true },
+        { "chaosMode", "Chaos Mode", 0.0f, 1.0f, 0.0f, true },
+    } };
+
+    inline const juce::StringArray programNames { "Bad connection", "Dark covid conspiracy bass", "Dark sea", "Depleated",
+                                                  "Grandma Death", "Killer lead", "See you behind the drugs", "Terror bass" };
+
+    // "Killer lead", as its preset file holds it.
+    inline const std::map<juce::String, float> killerLead { { "masterTune", 1.0f }, { "pulseWidth", 0.408f },
+                                                            { "filterCutoff", 1.0f }, { "resonance", 0.563f },
+                                                            { "lfoRate", 0.835f }, { "glitchAmount", 0.472f },
+                                                            { "release", 0.0f }, { "waveSelect", 0.0f },
+                                                            { "chaosMode", 0.0f } };
+
+    using Values = std::map<juce::String, float>;
+
+    // The nine plain values inside a host state chunk.
+    inline Values valuesInChunk (const juce::MemoryBlock& chunk)
+    {
+        Values values;
+        if (const auto document = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize()))
+            for (const auto* param : document->getChildWithTagNameIterator ("PARAM"))
+                values[param->getStringAttribute ("id")] = (float) param->getDoubleAttribute ("value");
+        return values;
+    }
+
+    // Values pass through text and the parameters' 0.001 steps on their way.
+    inline void expectValues (const Values& actual, const Values& expected)
+    {
+        ASSERT_EQ (actual.size(), expected.size());
+        for (const auto& [id, value] : expected)
+        {
+            const auto found = actual.find (id);
+            ASSERT_NE (found, actual.end()) << id;
+            EXPECT_NEAR (found->second, value, 1.0e-5f) << id;
+        }
+    }
+
+    inline double noteFrequency (int note)
+    {
+        return 440.0 * std::pow (2.0, (note - 69) / 12.0);
+    }
+
+    // Frequency from upward zero crossings, interpolated between samples.
+    inline double frequencyOf (const std::vector<float>& y, size_t begin, double sampleRate)
+    {
+        double first = -1.0, last = -1.0;
+        int crossings = 0;
+        for (size_t i = begin + 1; i < y.size(); ++i)
+        {
+            const double a = y[i - 1], b = y[i];
+            if (a <= 0.0 && b > 0.0)
+            {
+                const double at = (double) (i - 1) + (-a) / (b - a);
+                if (crossings++ == 0)
+                    first = at;
+                last = at;
+            }
+        }
+        return crossings < 2 ? 0.0 : (crossings - 1) * sampleRate / (last - first);
+    }
+
+    inline double semitonesBetween (double frequency, double reference)
+    {
+        return 12.0 * std::log2 (frequency / reference);
+    }
+
+    inline constexpr double sampleRate = 48000.0;
+    inline constexpr int blockSize = 256;
+
+    // A held note settles within a tenth of a second; vibrato and drift keep
+    // the pitch inside this many semitones of the note.
+    inline constexpr double settleSeconds = 0.1;
+    inline constexpr double pitchTolerance = 0.2;
+}

@@ -1,0 +1,484 @@
+// The LV2 bundle as an LV2 host sees it, through lilv, the reference host
+// library: what the bundle declares, and an instance played block by block.
+
+#include "HostTestSupport.h"
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/patch/patch.h>
+#include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+using namespace HostTest;
+
+namespace
+{
+    class UridMap
+    {
+    public:
+        LV2_URID map (const char* uri)
+        {
+            const auto found = ids.find (uri);
+            if (found != ids.end())
+                return found->second;
+            uris.emplace_back (uri);
+            return ids[uri] = (LV2_URID) uris.size();
+        }
+
+        const char* unmap (LV2_URID id) const { return id >= 1 && id <= uris.size() ? uris[id - 1].c_str() : nullptr; }
+
+        LV2_URID_Map mapFeature { this, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<UridMap*> (h)->map (uri); } };
+        LV2_URID_Unmap unmapFeature { this, [] (LV2_URID_Unmap_Handle h, LV2_URID id) { return static_cast<UridMap*> (h)->unmap (id); } };
+
+    private:
+        std::unordered_map<std::string, LV2_URID> ids;
+        std::deque<std::string> uris;
+    };
+
+    // Key-value store standing in for a host's project file.
+    struct SavedState
+    {
+        struct Value
+        {
+            LV2_URID type;
+            uint32_t flags;
+            std::vector<char> bytes;
+        };
+        std::map<LV2_URID, Value> values;
+
+        static LV2_State_Status store (LV2_State_Handle handle, uint32_t key, const void* value, size_t size,
+                                       uint32_t type, uint32_t flags)
+        {
+            auto* bytes = static_cast<const char*> (value);
+            static_cast<SavedState*> (handle)->values[key] = { type, flags, { bytes, bytes + size } };
+            return LV2_STATE_SUCCESS;
+        }
+
+        static const void* retrieve (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
+        {
+            auto& values = static_cast<SavedState*> (handle)->values;
+            const auto found = values.find (key);
+            if (found == values.end())
+                return nullptr;
+            *size = found->second.bytes.size();
+            *type = found->second.type;
+            *flags = found->second.flags;
+            return found->second.bytes.data();
+        }
+    };
+
+    struct Lv2Fixture : ::testing::Test
+    {
+        static inline LilvWorld* world = nullptr;
+        static inline const LilvPlugin* plugin = nullptr;
+        static inline UridMap urids;
+
+        static void SetUpTestSuite()
+        {
+            world = lilv_world_new();
+            const auto bundle = juce::String ("file://") + CRUMBOTRON_LV2_BUNDLE + "/";
+            LilvNode* bundleNode = lilv_new_uri (world, bundle.toRawUTF8());
+            lilv_world_load_bundle (world, bundleNode);
+            lilv_node_free (bundleNode);
+
+            LilvNode* uri = lilv_new_uri (world, CRUMBOTRON_LV2_URI);
+            plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
+            lilv_node_free (uri);
+        }
+
+        static void TearDownTestSuite()
+        {
+            lilv_world_free (world);
+            world = nullptr;
+            plugin = nullptr;
+        }
+
+        void SetUp() override { ASSERT_NE (plugin, nullptr) << "no plug-in " << CRUMBOTRON_LV2_URI << " in " << CRUMBOTRON_LV2_BUNDLE; }
+
+        struct Node
+        {
+            LilvNode* node;
+            explicit Node (LilvNode* n) : node (n) {}
+            Node (const char* uri) : node (lilv_new_uri (world, uri)) {}
+            ~Node() { lilv_node_free (node); }
+            Node (const Node&) = delete;
+            operator const LilvNode*() const { return node; }
+        };
+
+        static std::optional<float> number (const LilvNode* subject, const char* predicate)
+        {
+            Node value { lilv_world_get (world, subject, Node (predicate), nullptr) };
+            if (value.node == nullptr || ! (lilv_node_is_float (value) || lilv_node_is_int (value)))
+                return std::nullopt;
+            return lilv_node_as_float (value);
+        }
+
+        static juce::String text (const LilvNode* subject, const char* predicate)
+        {
+            Node value { lilv_world_get (world, subject, Node (predicate), nullptr) };
+            return value.node != nullptr ? juce::String::fromUTF8 (lilv_node_as_string (value)) : juce::String();
+        }
+    };
+
+    juce::String parameterUri (const char* id)
+    {
+        return juce::String (CRUMBOTRON_LV2_URI) + ":" + id;
+    }
+
+    // One instance, connected as a host connects it: audio out, the atom
+    // input for MIDI and patch messages, the atom output for parameter news.
+    class Lv2Instance
+    {
+    public:
+        Lv2Instance (const LilvPlugin* plugin, UridMap& map)
+            : urids (map)
+        {
+            options = { { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_PARAMETERS__sampleRate), sizeof (float), urids.map (LV2_ATOM__Float), &rate },
+                        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), urids.map (LV2_ATOM__Int), &block },
+                        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), urids.map (LV2_ATOM__Int), &block },
+                        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t), urids.map (LV2_ATOM__Int), &block },
+                        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } };
+            features = { { LV2_URID__map, &urids.mapFeature }, { LV2_URID__unmap, &urids.unmapFeature },
+                         { LV2_OPTIONS__options, options.data() }, { LV2_BUF_SIZE__boundedBlockLength, nullptr } };
+            for (auto& feature : features)
+                featureList.push_back (&feature);
+            featureList.push_back (nullptr);
+
+            instance = lilv_plugin_instantiate (plugin, sampleRate, featureList.data());
+            if (instance == nullptr)
+                return;
+
+            connectPorts (plugin);
+            lilv_instance_activate (instance);
+        }
+
+        ~Lv2Instance()
+        {
+            if (instance != nullptr)
+            {
+                lilv_instance_deactivate (instance);
+                lilv_instance_free (instance);
+            }
+        }
+
+        bool isValid() const { return instance != nullptr && audioOutputs.size() == 2 && input != nullptr; }
+
+        void noteOn (int note) { pending.push_back ({ 0x90, (uint8_t) note, 110 }); }
+        void noteOff (int note) { pending.push_back ({ 0x80, (uint8_t) note, 0 }); }
+        void set (const char* id, float plainValue) { pendingSets.emplace_back (id, plainValue); }
+
+        // Channel 0 of the rendered seconds; both channels must carry the same signal.
+        std::vector<float> render (double seconds)
+        {
+            std::vector<float> left, right;
+            const auto blocks = (int) std::ceil (seconds * sampleRate / blockSize);
+            for (int b = 0; b < blocks; ++b)
+            {
+                fillInput();
+                lilv_instance_run (instance, (uint32_t) blockSize);
+                left.insert (left.end(), audioOutputs[0]->begin(), audioOutputs[0]->end());
+                right.insert (right.end(), audioOutputs[1]->begin(), audioOutputs[1]->end());
+            }
+            EXPECT_EQ (left, right);
+            return left;
+        }
+
+        SavedState save()
+        {
+            SavedState state;
+            const auto* interface = stateInterface();
+            EXPECT_NE (interface, nullptr);
+            if (interface != nullptr)
+            {
+                EXPECT_EQ (interface->save (lilv_instance_get_handle (instance), SavedState::store, &state,
+                                            LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, featureList.data()),
+                           LV2_STATE_SUCCESS);
+            }
+            return state;
+        }
+
+        void restore (SavedState& state)
+        {
+            const auto* interface = stateInterface();
+            ASSERT_NE (interface, nullptr);
+            EXPECT_EQ (interface->restore (lilv_instance_get_handle (instance), SavedState::retrieve, &state, 0,
+                                           featureList.data()),
+                       LV2_STATE_SUCCESS);
+        }
+
+        // The nine values, as the instance saves them.
+        Values values()
+        {
+            auto state = save();
+            juce::MemoryBlock chunk;
+            for (const auto& [key, value] : state.values)
+                if (value.type == urids.map (LV2_ATOM__String))
+                    chunk.fromBase64Encoding (juce::String::fromUTF8 (value.bytes.data()));
+            return valuesInChunk (chunk);
+        }
+
+        LilvInstance* get() const { return instance; }
+
+    private:
+        static constexpr uint32_t atomCapacity = 65536;
+
+        const LV2_State_Interface* stateInterface() const
+        {
+            return static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+        }
+
+        void connectPorts (const LilvPlugin* plugin)
+        {
+            LilvWorld* world = Lv2Fixture::world;
+            const auto node = [world] (const char* uri) { return std::unique_ptr<LilvNode, void (*) (LilvNode*)> (lilv_new_uri (world, uri), lilv_node_free); };
+            const auto inputPort = node (LV2_CORE__InputPort), audioPort = node (LV2_CORE__AudioPort),
+                       controlPort = node (LV2_CORE__ControlPort), atomPort = node (LV2_ATOM__AtomPort),
+                       midiEvent = node (LV2_MIDI__MidiEvent);
+
+            const auto count = lilv_plugin_get_num_ports (plugin);
+            controls.resize (count);
+            std::vector<float> defaults (count);
+            lilv_plugin_get_port_ranges_float (plugin, nullptr, nullptr, defaults.data());
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                const auto* port = lilv_plugin_get_port_by_index (plugin, i);
+                const bool isInput = lilv_port_is_a (plugin, port, inputPort.get());
+                void* buffer = nullptr;
+                if (lilv_port_is_a (plugin, port, audioPort.get()))
+                {
+                    audio.push_back (std::make_unique<std::vector<float>> (blockSize, 0.0f));
+                    buffer = audio.back()->data();
+                    if (! isInput)
+                        audioOutputs.push_back (audio.back().get());
+                }
+                else if (lilv_port_is_a (plugin, port, controlPort.get()))
+                {
+                    controls[i] = std::isnan (defaults[i]) ? 0.0f : defaults[i];
+                    buffer = &controls[i];
+                }
+                else if (lilv_port_is_a (plugin, port, atomPort.get()))
+                {
+                    atoms.push_back (std::make_unique<std::vector<uint64_t>> (atomCapacity / 8, 0));
+                    buffer = atoms.back()->data();
+                    auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (buffer);
+                    if (isInput && lilv_port_supports_event (plugin, port, midiEvent.get()))
+                        input = sequence;
+                    else if (! isInput)
+                        outputs.push_back (sequence);
+                }
+                lilv_instance_connect_port (instance, i, buffer);
+            }
+        }
+
+        void fillInput()
+        {
+            for (auto* output : outputs)
+                output->atom = { atomCapacity - (uint32_t) sizeof (LV2_Atom), urids.map (LV2_ATOM__Chunk) };
+
+            LV2_Atom_Forge forge;
+            lv2_atom_forge_init (&forge, &urids.mapFeature);
+            lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (input), atomCapacity);
+            LV2_Atom_Forge_Frame sequenceFrame;
+            lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
+
+            for (const auto& [id, value] : pendingSets)
+            {
+                LV2_Atom_Forge_Frame objectFrame;
+                lv2_atom_forge_frame_time (&forge, 0);
+                lv2_atom_forge_object (&forge, &objectFrame, 0, urids.map (LV2_PATCH__Set));
+                lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__property));
+                lv2_atom_forge_urid (&forge, urids.map (parameterUri (id.toRawUTF8()).toRawUTF8()));
+                lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__value));
+                lv2_atom_forge_float (&forge, value);
+                lv2_atom_forge_pop (&forge, &objectFrame);
+            }
+            pendingSets.clear();
+
+            for (const auto& message : pending)
+            {
+                lv2_atom_forge_frame_time (&forge, 0);
+                lv2_atom_forge_atom (&forge, (uint32_t) message.size(), urids.map (LV2_MIDI__MidiEvent));
+                lv2_atom_forge_write (&forge, message.data(), (uint32_t) message.size());
+            }
+            pending.clear();
+            lv2_atom_forge_pop (&forge, &sequenceFrame);
+        }
+
+        UridMap& urids;
+        float rate = (float) sampleRate;
+        int32_t block = blockSize;
+        std::vector<LV2_Options_Option> options;
+        std::vector<LV2_Feature> features;
+        std::vector<const LV2_Feature*> featureList;
+        LilvInstance* instance = nullptr;
+
+        std::vector<std::unique_ptr<std::vector<float>>> audio;
+        std::vector<std::vector<float>*> audioOutputs;
+        std::vector<float> controls;
+        std::vector<std::unique_ptr<std::vector<uint64_t>>> atoms;
+        LV2_Atom_Sequence* input = nullptr;
+        std::vector<LV2_Atom_Sequence*> outputs;
+
+        std::vector<std::array<uint8_t, 3>> pending;
+        std::vector<std::pair<juce::String, float>> pendingSets;
+    };
+
+    double pitchOfNote (Lv2Instance& instance, int note)
+    {
+        instance.noteOn (note);
+        const auto out = instance.render (1.0);
+        instance.noteOff (note);
+        instance.render (0.5);
+        return frequencyOf (out, (size_t) (settleSeconds * sampleRate), sampleRate);
+    }
+
+    Values defaults()
+    {
+        Values values;
+        for (const auto& expected : parameters)
+            values[expected.id] = expected.defaultValue;
+        return values;
+    }
+}
+
+TEST_F (Lv2Fixture, DeclaresTheInstrumentsIdentity)
+{
+    Node name { lilv_plugin_get_name (plugin) };
+    EXPECT_STREQ (lilv_node_as_string (name), "Crumbotron");
+    Node author { lilv_plugin_get_author_name (plugin) };
+    ASSERT_NE (author.node, nullptr);
+    EXPECT_STREQ (lilv_node_as_string (author), "TALLOWMERE LABS");
+    EXPECT_TRUE (lilv_world_ask (world, lilv_plugin_get_uri (plugin), Node (LILV_NS_RDF "type"), Node (LV2_CORE__InstrumentPlugin)));
+    EXPECT_EQ (number (lilv_plugin_get_uri (plugin), LV2_CORE__minorVersion), 0.0f);
+    EXPECT_EQ (number (lilv_plugin_get_uri (plugin), LV2_CORE__microVersion), 0.0f);
+
+    const Node inputPort { LV2_CORE__InputPort }, outputPort { LV2_CORE__OutputPort }, audioPort { LV2_CORE__AudioPort },
+        atomPort { LV2_ATOM__AtomPort }, midiEvent { LV2_MIDI__MidiEvent };
+    EXPECT_EQ (lilv_plugin_get_num_ports_of_class (plugin, inputPort.node, audioPort.node, nullptr), 0u);
+    EXPECT_EQ (lilv_plugin_get_num_ports_of_class (plugin, outputPort.node, audioPort.node, nullptr), 2u);
+
+    int midiInputs = 0, midiOutputs = 0;
+    for (uint32_t i = 0; i < lilv_plugin_get_num_ports (plugin); ++i)
+    {
+        const auto* port = lilv_plugin_get_port_by_index (plugin, i);
+        if (lilv_port_is_a (plugin, port, atomPort) && lilv_port_supports_event (plugin, port, midiEvent))
+            ++(lilv_port_is_a (plugin, port, inputPort) ? midiInputs : midiOutputs);
+    }
+    EXPECT_EQ (midiInputs, 1);
+    EXPECT_EQ (midiOutputs, 0);
+}
+
+TEST_F (Lv2Fixture, PublishesTheNineParametersWithLabelsRangesAndDefaults)
+{
+    LilvNodes* published = lilv_plugin_get_value (plugin, Node (LV2_PATCH__writable));
+    ASSERT_NE (published, nullptr);
+    EXPECT_EQ (lilv_nodes_size (published), parameters.size());
+
+    for (const auto& expected : parameters)
+    {
+        const Node uri { parameterUri (expected.id).toRawUTF8() };
+        EXPECT_TRUE (lilv_nodes_contains (published, uri)) << expected.id;
+        EXPECT_EQ (text (uri, "http://www.w3.org/2000/01/rdf-schema#label"), expected.name) << expected.id;
+        EXPECT_EQ (number (uri, LV2_CORE__minimum), expected.minimum) << expected.id;
+        EXPECT_EQ (number (uri, LV2_CORE__maximum), expected.maximum) << expected.id;
+        EXPECT_EQ (number (uri, LV2_CORE__default), expected.defaultValue) << expected.id;
+    }
+    lilv_nodes_free (published);
+}
+
+// Every preset a host lists must carry its name; a nameless one shows as a
+// blank entry in the host's menu.
+TEST_F (Lv2Fixture, ListsTheFactoryPresetsByName)
+{
+    LilvNodes* presets = lilv_plugin_get_related (plugin, Node (LV2_PRESETS__Preset));
+    ASSERT_NE (presets, nullptr);
+    juce::StringArray labels;
+    LILV_FOREACH (nodes, i, presets)
+    {
+        const auto* preset = lilv_nodes_get (presets, i);
+        lilv_world_load_resource (world, preset);
+        labels.add (text (preset, "http://www.w3.org/2000/01/rdf-schema#label"));
+    }
+    lilv_nodes_free (presets);
+
+    labels.sort (false);
+    EXPECT_EQ (labels, programNames);
+}
+
+TEST_F (Lv2Fixture, ChoosingAPresetLoadsIt)
+{
+    Lv2Instance instance (plugin, urids);
+    ASSERT_TRUE (instance.isValid());
+
+    const auto uri = juce::String (CRUMBOTRON_LV2_URI) + ":preset" + juce::String (programNames.indexOf ("Killer lead") + 1);
+    lilv_world_load_resource (world, Node (uri.toRawUTF8()));
+    ASSERT_EQ (text (Node (uri.toRawUTF8()), "http://www.w3.org/2000/01/rdf-schema#label"), "Killer lead");
+    LilvState* preset = lilv_state_new_from_world (world, &urids.mapFeature, Node (uri.toRawUTF8()));
+    ASSERT_NE (preset, nullptr);
+    lilv_state_restore (preset, instance.get(), nullptr, nullptr, 0, nullptr);
+    lilv_state_free (preset);
+
+    expectValues (instance.values(), killerLead);
+}
+
+TEST_F (Lv2Fixture, ANoteOnTheMidiPortSoundsAtItsPitch)
+{
+    Lv2Instance instance (plugin, urids);
+    ASSERT_TRUE (instance.isValid());
+    expectValues (instance.values(), defaults());
+
+    for (int note : { 57, 69 })
+        EXPECT_NEAR (semitonesBetween (pitchOfNote (instance, note), noteFrequency (note)), 0.0, pitchTolerance) << note;
+}
+
+// A patch:Set on the atom input is how LV2 hosts change a parameter.
+TEST_F (Lv2Fixture, APatchSetChangesTheSoundAndOnlyThatInstance)
+{
+    Lv2Instance changed (plugin, urids), untouched (plugin, urids);
+    ASSERT_TRUE (changed.isValid() && untouched.isValid());
+
+    changed.set ("masterTune", 0.5f);
+    changed.set ("resonance", 0.25f);
+    EXPECT_NEAR (semitonesBetween (pitchOfNote (changed, 57), 440.0), 0.0, pitchTolerance) << "up an octave";
+    EXPECT_NEAR (semitonesBetween (pitchOfNote (untouched, 57), 220.0), 0.0, pitchTolerance);
+
+    auto expected = defaults();
+    expected["masterTune"] = 0.5f;
+    expected["resonance"] = 0.25f;
+    expectValues (changed.values(), expected);
+    expectValues (untouched.values(), defaults());
+}
+
+TEST_F (Lv2Fixture, StateSavedAndRestoredKeepsTheNineValues)
+{
+    Lv2Instance original (plugin, urids), restored (plugin, urids);
+    ASSERT_TRUE (original.isValid() && restored.isValid());
+
+    const Values chosen { { "masterTune", -0.25f }, { "pulseWidth", 0.2f }, { "filterCutoff", 0.35f },
+                          { "resonance", 0.7f }, { "lfoRate", 0.9f }, { "glitchAmount", 0.45f },
+                          { "release", 0.125f }, { "waveSelect", 1.0f }, { "chaosMode", 1.0f } };
+    for (const auto& [id, value] : chosen)
+        original.set (id.toRawUTF8(), value);
+    original.render (0.01);
+
+    auto state = original.save();
+    restored.restore (state);
+    expectValues (original.values(), chosen);
+    expectValues (restored.values(), chosen);
+}

@@ -1,0 +1,430 @@
+// The stand-alone app as a user runs it: on a display (Xvfb), playing into a
+// JACK server (the dummy back-end, so no sound card is needed), keeping its
+// sound in its settings file from one start to the next.
+
+#include "HostTestSupport.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace HostTest;
+
+namespace
+{
+    constexpr int startupSeconds = 60;
+    constexpr int editorWidth = 750, editorHeight = 500;
+
+    // On the pictured keyboard, the lower half of the white key of middle C.
+    const juce::Point<int> middleCKey { 420, 340 };
+
+    // Polls until the condition holds or the time is up; true when it held.
+    template <typename Condition>
+    bool waitFor (Condition&& condition, int seconds = startupSeconds)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return false;
+            juce::Thread::sleep (100);
+        }
+        return true;
+    }
+
+    // A program started by the test with the test's extra environment, and
+    // stopped by it: asked with SIGTERM first, so servers clean up after themselves.
+    class Process
+    {
+    public:
+        Process (const juce::StringArray& command, const juce::StringPairArray& environment = {})
+        {
+            std::vector<std::string> strings, variables;
+            for (const auto& part : command)
+                strings.push_back (part.toStdString());
+            for (char** variable = environ; *variable != nullptr; ++variable)
+                if (! environment.containsKey (juce::String (*variable).upToFirstOccurrenceOf ("=", false, false)))
+                    variables.emplace_back (*variable);
+            for (const auto& key : environment.getAllKeys())
+                variables.push_back ((key + "=" + environment[key]).toStdString());
+
+            std::vector<char*> argv, envp;
+            for (auto& s : strings)
+                argv.push_back (s.data());
+            argv.push_back (nullptr);
+            for (auto& s : variables)
+                envp.push_back (s.data());
+            envp.push_back (nullptr);
+
+            if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+                pid = -1;
+        }
+
+        ~Process() { stop(); }
+
+        bool started() const { return pid > 0; }
+        pid_t id() const { return pid; }
+
+        bool isRunning()
+        {
+            if (pid <= 0)
+                return false;
+            int status = 0;
+            if (waitpid (pid, &status, WNOHANG) == pid)
+            {
+                exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+                pid = -1;
+                return false;
+            }
+            return true;
+        }
+
+        // Exit status once it has ended by itself within the time given, or nothing.
+        std::optional<int> waitForExit (int seconds)
+        {
+            if (waitFor ([this] { return ! isRunning(); }, seconds))
+                return exitStatus;
+            return std::nullopt;
+        }
+
+        void stop()
+        {
+            if (! isRunning())
+                return;
+            kill (pid, SIGTERM);
+            if (! waitForExit (10))
+            {
+                kill (pid, SIGKILL);
+                waitpid (pid, nullptr, 0);
+                pid = -1;
+            }
+        }
+
+    private:
+        pid_t pid = -1;
+        int exitStatus = -1;
+    };
+
+    juce::String outputOf (const juce::StringArray& command, const juce::StringPairArray& environment)
+    {
+        const auto file = juce::File::createTempFile ("out");
+        {
+            juce::StringArray shell { "sh", "-c", command.joinIntoString (" ") + " > " + file.getFullPathName().quoted() + " 2>&1" };
+            Process process (shell, environment);
+            process.waitForExit (30);
+        }
+        const auto text = file.loadFileAsString();
+        file.deleteFile();
+        return text;
+    }
+
+    // Blocks until the writer has written a line or closed its end.
+    juce::String readLine (int fd)
+    {
+        std::string line;
+        char c = 0;
+        while (read (fd, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+
+    std::optional<long> windowPid (Display* display, Window window)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        std::optional<long> pid;
+        if (XGetWindowProperty (display, window, XInternAtom (display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                                &type, &format, &count, &remaining, &data) == Success
+            && data != nullptr && count == 1 && format == 32)
+            pid = *reinterpret_cast<long*> (data);
+        if (data != nullptr)
+            XFree (data);
+        return pid;
+    }
+
+    // The window of a process with the given title, or 0. The process is
+    // checked because a window of an app that has just quit may linger.
+    Window findWindow (Display* display, Window parent, const char* title, pid_t owner)
+    {
+        Window root = 0, ancestor = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, parent, &root, &ancestor, &children, &count) == 0)
+            return 0;
+        Window found = 0;
+        for (unsigned int i = 0; i < count && found == 0; ++i)
+        {
+            XTextProperty name {};
+            if (XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
+            {
+                if (juce::String::fromUTF8 ((const char*) name.value, (int) name.nitems) == title
+                    && windowPid (display, children[i]) == (long) owner)
+                    found = children[i];
+                XFree (name.value);
+            }
+            if (found == 0)
+                found = findWindow (display, children[i], title, owner);
+        }
+        if (children != nullptr)
+            XFree (children);
+        return found;
+    }
+
+    // What the window's close button does: the window manager's polite request.
+    void askToClose (Display* display, Window window)
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent (display, window, False, NoEventMask, &event);
+        XFlush (display);
+    }
+
+    juce::MemoryBlock chunkWith (const Values& values)
+    {
+        juce::XmlElement state ("GrittleState");
+        for (const auto& [id, value] : values)
+        {
+            auto* param = state.createNewChildElement ("PARAM");
+            param->setAttribute ("id", id);
+            param->setAttribute ("value", (double) value);
+        }
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (state, chunk);
+        return chunk;
+    }
+
+    // A display, a JACK server and a home of its own for each run, so that
+    // nothing on the machine is touched and nothing on it gets in the way.
+    struct StandaloneFixture : ::testing::Test
+    {
+        juce::TemporaryFile scratch;
+        juce::File home = scratch.getFile();
+        juce::File settingsFile = home.getChildFile (".config/Crumbotron.settings");
+        juce::String display;
+        juce::String jackServer = "crumbotron-test-" + juce::String (getpid());
+        std::unique_ptr<Process> xServer, jack;
+        Display* xDisplay = nullptr;
+
+        juce::StringPairArray environment() const
+        {
+            juce::StringPairArray variables;
+            variables.set ("HOME", home.getFullPathName());
+            variables.set ("DISPLAY", display);
+            variables.set ("JACK_DEFAULT_SERVER", jackServer);
+            variables.set ("JACK_NO_AUDIO_RESERVATION", "1");
+            variables.set ("JACK_NO_START_SERVER", "1");
+            return variables;
+        }
+
+        juce::StringArray jackPorts() const { return juce::StringArray::fromLines (outputOf ({ "jack_lsp" }, environment())); }
+
+        void SetUp() override
+        {
+            home.getChildFile (".config").createDirectory();
+
+            // Xvfb picks a free display itself and writes its number to the pipe.
+            int displayPipe[2];
+            ASSERT_EQ (pipe (displayPipe), 0);
+            xServer = std::make_unique<Process> (juce::StringArray { "Xvfb", "-displayfd", juce::String (displayPipe[1]), "-screen", "0",
+                                                                     "1280x1024x24", "-nolisten", "tcp", "-noreset" });
+            close (displayPipe[1]);
+            ASSERT_TRUE (xServer->started()) << "Xvfb (Debian: xvfb) is needed";
+            display = ":" + readLine (displayPipe[0]);
+            close (displayPipe[0]);
+            ASSERT_NE (display, ":") << "Xvfb did not start";
+            ASSERT_TRUE (waitFor ([this] {
+                xDisplay = XOpenDisplay (display.toRawUTF8());
+                return xDisplay != nullptr || ! xServer->isRunning();
+            }));
+            ASSERT_NE (xDisplay, nullptr) << "Xvfb did not start on " << display;
+            // A window that has gone is no reason to end the test program.
+            XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+            // JUCE only listens for the close request when its atoms already
+            // exist as it starts; a window manager would have made them.
+            XInternAtom (xDisplay, "WM_PROTOCOLS", False);
+            XInternAtom (xDisplay, "WM_DELETE_WINDOW", False);
+
+            jack = std::make_unique<Process> (juce::StringArray { "jackd", "--no-realtime", "-n", jackServer, "-d", "dummy", "-r", "48000", "-p", "512" },
+                                              environment());
+            ASSERT_TRUE (jack->started()) << "jackd (Debian: jackd2) is needed";
+            ASSERT_TRUE (waitFor ([this] { return jackPorts().contains ("system:playback_1") || ! jack->isRunning(); }));
+            ASSERT_TRUE (jack->isRunning()) << "jackd did not start";
+        }
+
+        void TearDown() override
+        {
+            if (xDisplay != nullptr)
+                XCloseDisplay (xDisplay);
+            jack.reset();
+            xServer.reset();
+            home.deleteRecursively();
+        }
+
+        // Settings as the app keeps them: the audio device and, when given, a sound.
+        void writeSettings (const std::optional<Values>& sound)
+        {
+            juce::PropertiesFile::Options options;
+            options.applicationName = "Crumbotron";
+            options.filenameSuffix = ".settings";
+            options.folderName = home.getChildFile (".config").getFullPathName();
+            juce::PropertiesFile settings (settingsFile, options);
+
+            juce::XmlElement setup ("DEVICESETUP");
+            setup.setAttribute ("deviceType", "JACK");
+            setup.setAttribute ("audioOutputDeviceName", "system");
+            setup.setAttribute ("audioInputDeviceName", "");
+            setup.setAttribute ("audioDeviceRate", 48000);
+            setup.setAttribute ("audioDeviceBufSize", 512);
+            settings.setValue ("audioSetup", &setup);
+            if (sound)
+                settings.setValue ("filterState", chunkWith (*sound).toBase64Encoding());
+            ASSERT_TRUE (settings.save());
+        }
+
+        Values savedSound() const
+        {
+            juce::PropertiesFile::Options options;
+            juce::PropertiesFile settings (settingsFile, options);
+            juce::MemoryBlock chunk;
+            chunk.fromBase64Encoding (settings.getValue ("filterState"));
+            return valuesInChunk (chunk);
+        }
+
+        struct RunningApp
+        {
+            std::unique_ptr<Process> process;
+            Window window = 0;
+        };
+
+        // Started, its window shown and its outputs on the JACK server.
+        RunningApp startApp()
+        {
+            RunningApp app;
+            app.process = std::make_unique<Process> (juce::StringArray { CRUMBOTRON_STANDALONE_APP }, environment());
+            EXPECT_TRUE (waitFor ([&] {
+                app.window = findWindow (xDisplay, DefaultRootWindow (xDisplay), "Crumbotron", app.process->id());
+                return app.window != 0 || ! app.process->isRunning();
+            })) << "no window appeared";
+            EXPECT_TRUE (waitFor ([&] {
+                return jackPorts().contains ("Crumbotron:out_2") || ! app.process->isRunning();
+            })) << "no JACK outputs appeared:\n" << jackPorts().joinIntoString ("\n");
+            EXPECT_TRUE (app.process->isRunning()) << "the app ended by itself";
+            return app;
+        }
+
+        void xdotool (const juce::StringArray& arguments)
+        {
+            juce::StringArray command { "xdotool" };
+            command.addArray (arguments);
+            Process tool (command, environment());
+            EXPECT_EQ (tool.waitForExit (30), std::optional<int> (0)) << "xdotool " << arguments.joinIntoString (" ");
+        }
+
+        // The window holds the stock title bar above the 750 x 500 editor and
+        // an equal border on the other three sides.
+        juce::Point<int> editorOrigin (Window window)
+        {
+            XWindowAttributes attributes {};
+            XGetWindowAttributes (xDisplay, window, &attributes);
+            const int border = (attributes.width - editorWidth) / 2;
+            return { border, attributes.height - editorHeight - border };
+        }
+
+        void pressAt (Window window, juce::Point<int> inEditor)
+        {
+            const auto at = editorOrigin (window) + inEditor;
+            xdotool ({ "mousemove", "--window", juce::String ((juce::int64) window), juce::String (at.x), juce::String (at.y),
+                       "mousedown", "1" });
+        }
+
+        void release() { xdotool ({ "mouseup", "1" }); }
+
+        // A request that JUCE's X11 reader has already pulled off the socket
+        // waits for the next event from the server, so the pointer moves over
+        // the window while the app is asked again, as a user's hand would.
+        void quit (RunningApp& app)
+        {
+            std::optional<int> exitStatus;
+            for (int attempt = 0; attempt < startupSeconds && ! exitStatus; ++attempt)
+            {
+                askToClose (xDisplay, app.window);
+                XWarpPointer (xDisplay, None, app.window, 0, 0, 0, 0, 10 + attempt % 2, 10);
+                XFlush (xDisplay);
+                exitStatus = app.process->waitForExit (1);
+            }
+            EXPECT_EQ (exitStatus, std::optional<int> (0)) << "the app did not quit when asked";
+        }
+
+        // What the app's outputs carry for a while, as jack_rec records it.
+        juce::AudioBuffer<float> record (int seconds)
+        {
+            const auto file = home.getChildFile ("recorded.wav");
+            Process recorder ({ "jack_rec", "-f", file.getFullPathName(), "-d", juce::String (seconds),
+                                "Crumbotron:out_1", "Crumbotron:out_2" },
+                              environment());
+            EXPECT_TRUE (recorder.waitForExit (seconds + startupSeconds).has_value()) << "jack_rec did not finish";
+
+            juce::AudioFormatManager formats;
+            formats.registerBasicFormats();
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+            juce::AudioBuffer<float> audio;
+            if (reader == nullptr)
+                return audio;
+            audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+            return audio;
+        }
+    };
+}
+
+TEST_F (StandaloneFixture, PlaysIntoJackAndKeepsItsSoundFromOneStartToTheNext)
+{
+    // A pulse at concert pitch, so a key's note can be heard for what it is.
+    const Values chosen { { "masterTune", 0.0f }, { "pulseWidth", 0.3f }, { "filterCutoff", 0.6f },
+                          { "resonance", 0.2f }, { "lfoRate", 0.05f }, { "glitchAmount", 0.0f },
+                          { "release", 0.75f }, { "waveSelect", 0.0f }, { "chaosMode", 0.0f } };
+    writeSettings (chosen);
+
+    auto app = startApp();
+    ASSERT_NE (app.window, 0u);
+    const auto before = record (1);
+    ASSERT_EQ (before.getNumChannels(), 2);
+    ASSERT_GE (before.getNumSamples(), (int) (0.5 * sampleRate)) << "the app's outputs deliver frames";
+    EXPECT_EQ (before.getMagnitude (0, before.getNumSamples()), 0.0f) << "silent before the first note";
+
+    pressAt (app.window, middleCKey);
+    const auto recorded = record (2);
+    release();
+    ASSERT_EQ (recorded.getNumChannels(), 2);
+    ASSERT_GE (recorded.getNumSamples(), (int) sampleRate);
+    const auto* left = recorded.getReadPointer (0);
+    const std::vector<float> held (left + (int) (0.2 * sampleRate), left + recorded.getNumSamples());
+    EXPECT_GT (recorded.getRMSLevel (0, (int) (0.2 * sampleRate), (int) held.size()), 0.05f) << "the key sounds";
+    EXPECT_NEAR (semitonesBetween (frequencyOf (held, 0, sampleRate), noteFrequency (60)), 0.0, 0.3);
+    quit (app);
+    expectValues (savedSound(), chosen);
+
+    // The sound came back at the second start only if the app restored it:
+    // it saves what it holds when it quits.
+    app = startApp();
+    ASSERT_NE (app.window, 0u);
+    quit (app);
+    expectValues (savedSound(), chosen);
+}

@@ -1,0 +1,245 @@
+// The VST3 bundle as a VST3 host sees it, through JUCE's own VST3 hosting:
+// the factory's description, the parameters and texts the host shows, and
+// instances played block by block.
+
+#include "HostTestSupport.h"
+
+#include "Processor/Parameters.h"
+
+#include <gtest/gtest.h>
+
+using namespace HostTest;
+
+namespace
+{
+    struct Vst3Fixture : ::testing::Test
+    {
+        static inline std::unique_ptr<juce::PluginDescription> description;
+
+        static void SetUpTestSuite()
+        {
+            juce::VST3PluginFormat format;
+            juce::OwnedArray<juce::PluginDescription> found;
+            format.findAllTypesForFile (found, CRUMBOTRON_VST3_BUNDLE);
+            if (found.size() == 1)
+                description = std::make_unique<juce::PluginDescription> (*found[0]);
+        }
+
+        static void TearDownTestSuite() { description.reset(); }
+
+        void SetUp() override { ASSERT_NE (description, nullptr) << "no single plug-in in " << CRUMBOTRON_VST3_BUNDLE; }
+
+        // Prepared to play unless asked otherwise: a host can ask an inactive
+        // plug-in which bus layouts it takes.
+        static std::unique_ptr<juce::AudioPluginInstance> instantiate (bool prepared = true)
+        {
+            juce::VST3PluginFormat format;
+            juce::String error;
+            auto instance = format.createInstanceFromDescription (*description, sampleRate, blockSize, error);
+            EXPECT_NE (instance, nullptr) << error;
+            if (instance != nullptr && prepared)
+                instance->prepareToPlay (sampleRate, blockSize);
+            return instance;
+        }
+    };
+
+    // The instrument's own parameters, in host order, without the ones the
+    // VST3 wrapper adds: bypass, the program list and one per MIDI controller
+    // (VST3 hosts deliver controllers such as all-notes-off only that way).
+    std::vector<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& instance)
+    {
+        std::vector<juce::AudioProcessorParameter*> own;
+        for (auto* parameter : instance.getParameters())
+        {
+            const auto name = parameter->getName (64);
+            if (parameter != instance.getBypassParameter() && name != "Program" && ! name.startsWith ("MIDI CC "))
+                own.push_back (parameter);
+        }
+        return own;
+    }
+
+    juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const char* id)
+    {
+        for (size_t i = 0; i < parameters.size(); ++i)
+            if (juce::String (parameters[i].id) == id)
+                return ownParameters (instance).at (i);
+        return nullptr;
+    }
+
+    float normalised (const ExpectedParameter& expected, float plainValue)
+    {
+        return (plainValue - expected.minimum) / (expected.maximum - expected.minimum);
+    }
+
+    // What the processor shows for a plain value.
+    juce::String processorText (const ExpectedParameter& expected, float plainValue)
+    {
+        const juce::String id (expected.id);
+        if (expected.isSwitch)
+            return plainValue >= 0.5f ? "On" : "Off";
+        if (id == "masterTune")
+            return ParameterText::semitones (plainValue);
+        if (id == "filterCutoff")
+            return ParameterText::cutoff (plainValue);
+        if (id == "lfoRate")
+            return ParameterText::lfoRate (plainValue);
+        return ParameterText::percent (plainValue);
+    }
+
+    void setPlain (juce::AudioPluginInstance& instance, const char* id, float plainValue)
+    {
+        for (const auto& expected : parameters)
+            if (juce::String (expected.id) == id)
+                parameterNamed (instance, id)->setValueNotifyingHost (normalised (expected, plainValue));
+    }
+
+    Values valuesOf (juce::AudioPluginInstance& instance)
+    {
+        Values values;
+        const auto own = ownParameters (instance);
+        for (size_t i = 0; i < parameters.size() && i < own.size(); ++i)
+            values[parameters[i].id] = parameters[i].minimum + own[i]->getValue() * (parameters[i].maximum - parameters[i].minimum);
+        return values;
+    }
+
+    // The nine values in the state the plug-in hands the host to keep.
+    Values savedValues (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock state;
+        instance.getStateInformation (state);
+        juce::MemoryBlock component;
+        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
+            component.fromBase64Encoding (xml->getChildElementAllSubText ("IComponent", {}));
+        return valuesInChunk (component);
+    }
+
+    Values defaults()
+    {
+        Values values;
+        for (const auto& expected : parameters)
+            values[expected.id] = expected.defaultValue;
+        return values;
+    }
+
+    // Channel 0 of a held note, both channels checked equal.
+    std::vector<float> renderNote (juce::AudioPluginInstance& instance, int note, double seconds)
+    {
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 110), 0);
+        const auto blocks = (int) std::ceil (seconds * sampleRate / blockSize);
+        for (int b = 0; b < blocks; ++b)
+        {
+            instance.processBlock (buffer, midi);
+            midi.clear();
+            for (int i = 0; i < blockSize; ++i)
+            {
+                EXPECT_EQ (buffer.getSample (0, i), buffer.getSample (1, i));
+                out.push_back (buffer.getSample (0, i));
+            }
+        }
+        midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+        instance.processBlock (buffer, midi);
+        return out;
+    }
+
+    double pitchOfNote (juce::AudioPluginInstance& instance, int note)
+    {
+        return frequencyOf (renderNote (instance, note, 1.0), (size_t) (settleSeconds * sampleRate), sampleRate);
+    }
+}
+
+TEST_F (Vst3Fixture, FactoryDescribesTheInstrument)
+{
+    EXPECT_EQ (description->name, "Crumbotron");
+    EXPECT_EQ (description->manufacturerName, "TALLOWMERE LABS");
+    EXPECT_EQ (description->version, "1.0.0");
+    EXPECT_EQ (description->category, "Instrument|Synth");
+    EXPECT_TRUE (description->isInstrument);
+    EXPECT_EQ (description->numInputChannels, 0);
+    EXPECT_EQ (description->numOutputChannels, 2);
+
+    auto instance = instantiate (false);
+    ASSERT_NE (instance, nullptr);
+    EXPECT_TRUE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+    EXPECT_EQ (instance->getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (instance->getLatencySamples(), 0);
+    ASSERT_EQ (instance->getBusCount (false), 1);
+    EXPECT_EQ (instance->getBus (false, 0)->getName(), "Output");
+    EXPECT_TRUE (instance->checkBusesLayoutSupported ({ {}, { juce::AudioChannelSet::mono() } }));
+    EXPECT_FALSE (instance->checkBusesLayoutSupported ({ {}, { juce::AudioChannelSet::create5point1() } }));
+}
+
+TEST_F (Vst3Fixture, ShowsTheNineParametersWithTheProcessorsTexts)
+{
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    const auto own = ownParameters (*instance);
+    ASSERT_EQ (own.size(), parameters.size());
+
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        const auto& expected = parameters[i];
+        auto& shown = *own[i];
+        EXPECT_EQ (shown.getName (64), expected.name);
+        EXPECT_TRUE (shown.isAutomatable()) << expected.id;
+        EXPECT_NEAR (shown.getDefaultValue(), normalised (expected, expected.defaultValue), 1.0e-6f) << expected.id;
+        if (expected.isSwitch)
+        {
+            EXPECT_EQ (shown.getNumSteps(), 2) << expected.id;
+        }
+
+        for (float plain : { expected.minimum, expected.defaultValue, 0.5f * (expected.minimum + expected.maximum), expected.maximum })
+            EXPECT_EQ (shown.getText (normalised (expected, plain), 64), processorText (expected, plain)) << expected.id << " at " << plain;
+    }
+}
+
+TEST_F (Vst3Fixture, ListsTheFactoryPresetsAsProgramsAndLoadsTheOneChosen)
+{
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    juce::StringArray names;
+    for (int i = 0; i < instance->getNumPrograms(); ++i)
+        names.add (instance->getProgramName (i));
+    EXPECT_EQ (names, programNames);
+
+    instance->setCurrentProgram (programNames.indexOf ("Killer lead"));
+    expectValues (savedValues (*instance), killerLead);
+}
+
+TEST_F (Vst3Fixture, ANoteSoundsAtItsPitchAndAParameterChangesIt)
+{
+    auto changed = instantiate(), untouched = instantiate();
+    ASSERT_TRUE (changed != nullptr && untouched != nullptr);
+    expectValues (valuesOf (*changed), defaults());
+
+    for (int note : { 57, 69 })
+        EXPECT_NEAR (semitonesBetween (pitchOfNote (*changed, note), noteFrequency (note)), 0.0, pitchTolerance) << note;
+
+    setPlain (*changed, "masterTune", 0.5f);
+    EXPECT_NEAR (semitonesBetween (pitchOfNote (*changed, 57), 440.0), 0.0, pitchTolerance) << "up an octave";
+    EXPECT_NEAR (semitonesBetween (pitchOfNote (*untouched, 57), 220.0), 0.0, pitchTolerance) << "the other instance";
+    expectValues (savedValues (*untouched), defaults());
+}
+
+TEST_F (Vst3Fixture, StateSavedAndRestoredKeepsTheNineValues)
+{
+    auto original = instantiate(), restored = instantiate();
+    ASSERT_TRUE (original != nullptr && restored != nullptr);
+
+    const Values chosen { { "masterTune", -0.25f }, { "pulseWidth", 0.2f }, { "filterCutoff", 0.35f },
+                          { "resonance", 0.7f }, { "lfoRate", 0.9f }, { "glitchAmount", 0.45f },
+                          { "release", 0.125f }, { "waveSelect", 1.0f }, { "chaosMode", 1.0f } };
+    for (const auto& [id, value] : chosen)
+        setPlain (*original, id.toRawUTF8(), value);
+
+    juce::MemoryBlock state;
+    original->getStateInformation (state);
+    restored->setStateInformation (state.getData(), (int) state.getSize());
+    expectValues (valuesOf (*original), chosen);
+    expectValues (savedValues (*restored), chosen);
+    SCOPED_TRACE ("as the host shows them");
+    expectValues (valuesOf (*restored), chosen);
+}
