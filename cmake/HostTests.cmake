@@ -38,7 +38,10 @@ target_compile_definitions(crumbotron_host_tests PRIVATE
     CRUMBOTRON_VST3_BUNDLE="$<GENEX_EVAL:$<TARGET_PROPERTY:Crumbotron_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
     CRUMBOTRON_STANDALONE_APP="$<TARGET_FILE:Crumbotron_Standalone>")
 add_dependencies(crumbotron_host_tests Crumbotron_LV2 Crumbotron_VST3 Crumbotron_Standalone)
-gtest_discover_tests(crumbotron_host_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX "hosts/")
+# The stand-alone test runs its own X server, JACK server and app; alone on
+# the machine its timing is not at the mercy of the rest of the suite.
+gtest_discover_tests(crumbotron_host_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX "hosts/"
+    PROPERTIES RUN_SERIAL TRUE)
 
 add_test(NAME install/UserFoldersReplaceAndUninstall
     COMMAND bash "${PROJECT_SOURCE_DIR}/tests/install-test.sh" "${CMAKE_BINARY_DIR}")
