@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 
 build=${BUILD_DIR:-build}
 runs=${RUNS:-3}
-seconds=${SECONDS_PER_RUN:-10}
+seconds=${SECONDS_PER_RUN:-120}
 lv2bench_source=${LV2BENCH_SOURCE:-../shared/tools/lv2bench/lv2bench.cpp}
 bundle_dir="$PWD/$build/Crumbotron_artefacts/Release/LV2"
 ours=https://tallowmere-labs.example/plugins/crumbotron
