@@ -46,13 +46,31 @@ namespace benchtiming
         void runBatch()
         {
             for (size_t i = 0; i < input.size(); ++i)
-                output[i] = ladder.process (input[i], coefficients);
+                output[i] = process (input[i]);
             benchmark::DoNotOptimize (output.data());
         }
 
     private:
+        // Double precision, the rational saturation with its division, each
+        // stage's saturated value kept for the next sample: the yardstick stays
+        // put whatever the instrument's own ladder is made of.
+        float process (float input)
+        {
+            const double g = coefficients.g;
+            const double drive = LadderFilter::saturate ((double) input - coefficients.feedback * stages[3]);
+            stages[0] += g * (LadderFilter::saturate (drive) - saturated[0]);
+            saturated[0] = LadderFilter::saturate (stages[0]);
+            stages[1] += g * (saturated[0] - saturated[1]);
+            saturated[1] = LadderFilter::saturate (stages[1]);
+            stages[2] += g * (saturated[1] - saturated[2]);
+            saturated[2] = LadderFilter::saturate (stages[2]);
+            stages[3] += g * (saturated[2] - saturated[3]);
+            saturated[3] = LadderFilter::saturate (stages[3]);
+            return (float) stages[3];
+        }
+
         std::vector<float> input, output;
-        LadderFilter ladder;
+        double stages[4] {}, saturated[4] {};
         LadderFilter::Coefficients coefficients = LadderFilter::coefficientsFor (0.6f, 0.5f, sampleRate);
     };
 

@@ -49,25 +49,40 @@ public:
         return v * (27.0 + v * v) / (27.0 + 9.0 * v * v);
     }
 
-    // Each stage's saturated state is kept for the next sample, so only the
-    // five saturations that depend on each other run in a row.
+    // Each stage's saturated state is kept for the next sample, and each
+    // stage's own term is taken off before the new input arrives, so between
+    // one sample's feedback and the next only the saturations and a
+    // multiply-add per stage run in a row.
     float process (float input, const Coefficients& coefficients)
     {
         const double g = coefficients.g;
         auto& [s1, s2, s3, s4] = ladderStages;
         auto& [t1, t2, t3, t4] = saturatedStages;
 
-        const double drive = saturate ((double) input - coefficients.feedback * s4);
-        s1 += g * (saturate (drive) - t1);
+        const double rest1 = s1 - g * t1, rest2 = s2 - g * t2, rest3 = s3 - g * t3, rest4 = s4 - g * t4;
+        s1 = rest1 + g * saturateTwice ((double) input - coefficients.feedback * s4);
         t1 = saturate (s1);
-        s2 += g * (t1 - t2);
+        s2 = rest2 + g * t1;
         t2 = saturate (s2);
-        s3 += g * (t2 - t3);
+        s3 = rest3 + g * t2;
         t3 = saturate (s3);
-        s4 += g * (t3 - t4);
+        s4 = rest4 + g * t3;
         t4 = saturate (s4);
 
         return (float) s4;
+    }
+
+    // saturate (saturate (v)) as one fraction, so the input's two saturations
+    // cost one division. With w = n / d the outer curve is
+    // n (27 d^2 + n^2) / (d (27 d^2 + 9 n^2)); the outer clamp never acts,
+    // since the inner curve stays within +-1.
+    static double saturateTwice (double v)
+    {
+        v = std::min (std::max (v, -3.0), 3.0);
+        const double v2 = v * v;
+        const double n = v * (27.0 + v2), d = 27.0 + 9.0 * v2;
+        const double n2 = n * n, d2 = 27.0 * d * d;
+        return n * (d2 + n2) / (d * (d2 + 9.0 * n2));
     }
 
     void reset();
