@@ -54,10 +54,10 @@ namespace benchtiming
         // Double precision, the rational saturation with its division, each
         // stage's saturated value kept for the next sample: the yardstick stays
         // put whatever the instrument's own ladder is made of.
-        float process (float input)
+        float process (float x)
         {
             const double g = coefficients.g;
-            const double drive = LadderFilter::saturate ((double) input - coefficients.feedback * stages[3]);
+            const double drive = LadderFilter::saturate ((double) x - coefficients.feedback * stages[3]);
             stages[0] += g * (LadderFilter::saturate (drive) - saturated[0]);
             saturated[0] = LadderFilter::saturate (stages[0]);
             stages[1] += g * (saturated[0] - saturated[1]);

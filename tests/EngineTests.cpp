@@ -3,6 +3,10 @@
 #include <numeric>
 #include <random>
 
+#if defined(__SSE__)
+ #include <xmmintrin.h>
+#endif
+
 using namespace enginetest;
 
 //==============================================================================
@@ -467,3 +471,29 @@ TEST_P (EngineExtremes, StaysFiniteAndBoundedUnderAnySettings)
 }
 
 INSTANTIATE_TEST_SUITE_P (Engine, EngineExtremes, ::testing::Values (8000.0, 44100.0, 192000.0));
+
+#if defined(__SSE__)
+// The crackle decays by 0.95 a sample from 0.9: past sample 1700 only a
+// denormal is left, which the engine must flush to zero itself, whatever the
+// caller set, and it must hand the caller's control register back untouched.
+TEST (EngineDenormals, FlushedWhileRenderingAndTheCallersSettingRestored)
+{
+    constexpr unsigned int exceptionFlags = 0x3f;   // sticky status bits, set by any inexact result
+
+    for (const unsigned int callerFlags : { 0u, 0x8040u })
+    {
+        const unsigned int callerState = (_mm_getcsr() & ~(0x8040u | exceptionFlags)) | callerFlags;
+        _mm_setcsr (callerState);
+
+        EngineRig rig;
+        rig.now (noteOn (60));
+        rig.engine.crackleLevel.store (0.9f);
+        rig.render (1800);
+        const unsigned int stateAfter = _mm_getcsr() & ~exceptionFlags;
+        _mm_setcsr (callerState & ~0x8040u);
+
+        EXPECT_EQ (rig.engine.crackleLevel.load(), 0.0f) << "caller flags " << callerFlags;
+        EXPECT_EQ (stateAfter, callerState) << "caller flags " << callerFlags;
+    }
+}
+#endif

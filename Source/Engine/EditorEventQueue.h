@@ -90,6 +90,11 @@ public:
     template <typename Handler>
     void drain (Handler&& handle)
     {
+        // Nearly every block finds nothing posted: two plain loads, and none of
+        // the read-modify-writes and fences that taking an empty batch costs.
+        if (fifo.getNumReady() == 0 && ! overflowed.load (std::memory_order_relaxed))
+            return;
+
         const bool somethingWasLost = overflowed.exchange (false, std::memory_order_acquire);
 
         {

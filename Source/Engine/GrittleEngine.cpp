@@ -1,6 +1,7 @@
 #include "GrittleEngine.h"
 
 #include "BinaryData.h"
+#include "DenormalFlush.h"
 #include "FastMath.h"
 
 #include <algorithm>
@@ -223,18 +224,19 @@ void GrittleEngine::drainEditorEvents()
 //==============================================================================
 void GrittleEngine::renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
 {
-    // The envelope, crackle and filter tails decay towards zero and rely on
-    // denormals being flushed, whoever calls us.
-    const juce::ScopedNoDenormals noDenormals;
-
     drainEditorEvents();
 
     const int numSamples = buffer.getNumSamples();
     buffer.clear();
 
-    // Idle and nothing to wake it: the block stays silent at the cost of the clear.
+    // Idle and nothing to wake it: the block stays silent at the cost of the
+    // clear, without even touching the floating-point control register.
     if (getCurrentNote() < 0 && midi.isEmpty())
         return;
+
+    // The envelope, crackle and filter tails decay towards zero and rely on
+    // denormals being flushed, whoever calls us.
+    const ScopedDenormalFlush flushDenormals;
 
     // Each event lands on its own sample: the block is rendered in segments
     // between events, so short notes inside one block are heard, and on time.

@@ -95,7 +95,7 @@ bool GrittleAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 void GrittleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    juce::ScopedNoDenormals noDenormals;
+    // The engine flushes denormals for whatever it renders of the block.
     takeParameterSnapshot();
     engine.renderBlock (buffer, midi);
 }
