@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${BUILD_DIR:-build}
-runs=${RUNS:-3}
+runs=${RUNS:-7}
 seconds=${SECONDS_PER_RUN:-120}
 lv2bench_source=${LV2BENCH_SOURCE:-../shared/tools/lv2bench/lv2bench.cpp}
 bundle_dir="$PWD/$build/Crumbotron_artefacts/Release/LV2"
@@ -29,8 +29,8 @@ if [ ! -x "$build/lv2bench" ] || [ "$lv2bench_source" -nt "$build/lv2bench" ]; t
     g++ -O2 -std=c++17 -o "$build/lv2bench" "$lv2bench_source" $(pkg-config --cflags --libs lilv-0)
 fi
 
-echo "== crumbotron_bench: ns per frame at 48 kHz, median of 3 repetitions, each with the ladder floor timed beside it"
-"$build/crumbotron_bench" --benchmark_filter="${BENCH_FILTER:-.}" --benchmark_repetitions=3 \
+echo "== crumbotron_bench: ns per frame at 48 kHz, median of 5 repetitions, each with the ladder floor timed beside it"
+"$build/crumbotron_bench" --benchmark_filter="${BENCH_FILTER:-.}" --benchmark_repetitions=5 \
     --benchmark_report_aggregates_only=true --benchmark_format=json --benchmark_out="$build/bench.json" \
     --benchmark_out_format=json >/dev/null
 python3 - "$build/bench.json" <<'PY'
@@ -38,7 +38,7 @@ import json, sys
 rows = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("aggregate_name") == "median":
-        rows[b["run_name"]] = b
+        rows[b["run_name"].replace("/manual_time", "")] = b
 print(f"{'case':44} {'ns/frame':>9} {'x floor':>8} {'realtime x':>11}")
 for name, b in rows.items():
     if "ns_per_frame" in b:
@@ -52,12 +52,14 @@ for family in ("Engine", "ProcessBlock"):
 PY
 
 echo
-echo "== lv2bench: median of $runs fresh processes each, ${seconds} s of the same line at 48 kHz, block 256"
+echo "== lv2bench: median of $runs rounds, each a fresh process per plug-in, ${seconds} s of the same line at 48 kHz, block 256"
 export LV2_PATH="$bundle_dir:${LV2_PATH:-/usr/lib/lv2:/usr/local/lib/lv2}"
 export QT_QPA_PLATFORM=offscreen
 results=$(mktemp)
-for uri in "$ours" "${peers[@]}"; do
-    for _ in $(seq "$runs"); do
+# Round by round, every plug-in once per round: a slow spell on a shared
+# machine then lands on all of them rather than on whichever ran during it.
+for _ in $(seq "$runs"); do
+    for uri in "$ours" "${peers[@]}"; do
         if out=$(timeout 900 "$build/lv2bench" "$uri" --seconds "$seconds" --rate 48000 --block 256 2>/dev/null); then
             awk -v u="$uri" '/^ns_per_frame:/{n=$2} /^instantiate_ms:/{i=$2} END{print u, n, i}' <<<"$out" >>"$results"
         else
