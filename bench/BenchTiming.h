@@ -9,8 +9,9 @@
 #include <vector>
 
 // Every sound case is reported per output frame, beside the cost of the
-// ladder recurrence alone (the floor no version of this chain can go below),
-// and as a multiple of real time at the benchmark rate.
+// ladder recurrence alone written literally (the floor: what the chain would
+// cost if everything around the ladder were free), and as a multiple of real
+// time at the benchmark rate.
 namespace benchtiming
 {
     constexpr double sampleRate = 48000.0;
@@ -29,7 +30,7 @@ namespace benchtiming
     }
 
     // The four saturating stages alone, one sample after another, each stage
-    // needing the one before: what a frame of this sound costs at the least.
+    // needing the one before, with the five saturations in a row as written.
     class LadderFloor
     {
     public:
@@ -74,34 +75,29 @@ namespace benchtiming
         LadderFilter::Coefficients coefficients = LadderFilter::coefficientsFor (0.6f, 0.5f, sampleRate);
     };
 
-    // The fastest of a few short runs: the least disturbed by other work on the machine.
-    inline double floorNanosecondsPerFrame()
-    {
-        LadderFloor floor;
-        double best = 1.0e9;
-
-        for (int run = 0; run < 15; ++run)
-        {
-            const double start = threadSeconds();
-            floor.runBatch();
-            best = std::min (best, (threadSeconds() - start) * 1.0e9 / framesPerBatch);
-        }
-
-        return best;
-    }
-
     // Times batches of blocks through the benchmark's own loop and reports ns
-    // per frame, the multiple of the floor (measured next to it, so both see
-    // the same machine) and the realtime factor.
+    // per frame, the multiple of the floor and the realtime factor. Batches of
+    // the floor are interleaved with the case's, taking about as much time in
+    // all, so a slow spell on a shared machine weighs on both sides of the
+    // ratio alike.
     template <typename RenderBlock>
     void timeFrames (benchmark::State& state, int blockSize, RenderBlock&& renderBlock)
     {
         const int blocksPerBatch = std::max (1, framesPerBatch / blockSize);
-        const double floorBefore = floorNanosecondsPerFrame();
-        double seconds = 0.0;
+        LadderFloor floorLadder;
+        double seconds = 0.0, floorSeconds = 0.0;
+        int floorBatches = 0;
 
         for (auto _ : state)
         {
+            if (floorSeconds <= seconds)
+            {
+                const double floorStart = threadSeconds();
+                floorLadder.runBatch();
+                floorSeconds += threadSeconds() - floorStart;
+                ++floorBatches;
+            }
+
             const double start = threadSeconds();
             for (int block = 0; block < blocksPerBatch; ++block)
                 renderBlock();
@@ -110,9 +106,9 @@ namespace benchtiming
             seconds += elapsed;
         }
 
-        const double floor = std::min (floorBefore, floorNanosecondsPerFrame());
-        const double frames = (double) state.iterations() * blocksPerBatch * blockSize;
-        const double nsPerFrame = seconds * 1.0e9 / frames;
+        const double iterations = (double) state.iterations();
+        const double floor = floorSeconds * 1.0e9 / ((double) floorBatches * framesPerBatch);
+        const double nsPerFrame = seconds * 1.0e9 / (iterations * blocksPerBatch * blockSize);
 
         state.counters["ns_per_frame"] = nsPerFrame;
         state.counters["x_floor"] = nsPerFrame / floor;

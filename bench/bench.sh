@@ -28,6 +28,9 @@ nice -n 10 cmake --build "$build" --target crumbotron_bench Crumbotron_LV2 -j2 >
 if [ ! -x "$build/lv2bench" ] || [ "$lv2bench_source" -nt "$build/lv2bench" ]; then
     g++ -O2 -std=c++17 -o "$build/lv2bench" "$lv2bench_source" $(pkg-config --cflags --libs lilv-0)
 fi
+if [ ! -x "$build/lv2_instances" ] || [ bench/lv2-instances/lv2_instances.cpp -nt "$build/lv2_instances" ]; then
+    g++ -O2 -std=c++17 -o "$build/lv2_instances" bench/lv2-instances/lv2_instances.cpp -ldl
+fi
 
 echo "== crumbotron_bench: ns per frame at 48 kHz, median of 5 repetitions, each with the ladder floor timed beside it"
 "$build/crumbotron_bench" --benchmark_filter="${BENCH_FILTER:-.}" --benchmark_repetitions=5 \
@@ -84,3 +87,16 @@ for uri, rows in by_uri.items():
           f" {median(inst):8.2f} {our_inst / median(inst):8.2f}")
 PY
 rm -f "$results"
+
+echo
+echo "== instantiation taken apart: median of $runs fresh processes, ms"
+printf '%-12s %9s %15s %16s\n' plug-in "open .so" "first instance" "second instance"
+for library in "$bundle_dir/Crumbotron.lv2/libCrumbotron.so" /usr/lib/lv2/Nekobi.lv2/Nekobi_dsp.so; do
+    [ -f "$library" ] || continue
+    for _ in $(seq "$runs"); do "$build/lv2_instances" "$library"; done | python3 -c '
+import statistics, sys
+rows = [list(map(float, line.split())) for line in sys.stdin if line.strip()]
+name = sys.argv[1]
+print(f"{name:12} " + " ".join(f"{statistics.median(column):{width}.3f}" for column, width in zip(zip(*rows), (9, 15, 16))))
+' "$(basename "$library" .so)"
+done

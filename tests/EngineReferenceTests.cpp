@@ -3,9 +3,9 @@
 // as described. The engine computes the per-sample sines and exponentials
 // with polynomials, so it may differ from it in the last bits, but a listener
 // must not be able to tell them apart: pitch, level and spectrum agree far
-// inside what an ear can hear over whole seeded performances. The stages the
-// engine computes exactly as written (the ladder, the glitch quantiser) are
-// also held to the literal chain bit for bit.
+// inside what an ear can hear over whole seeded performances. The ladder's
+// float output and the glitch quantiser are also held to the literal chain
+// bit for bit.
 #include "EngineTestRig.h"
 
 #include "BinaryData.h"
@@ -522,8 +522,10 @@ INSTANTIATE_TEST_SUITE_P (
     RowName());
 
 //==============================================================================
-// The ladder and the glitch quantiser are computed exactly as written, so
-// they must agree with the literal formulas to the last bit.
+// The ladder's rearranged sums and its one-fraction input saturation part
+// from the literal formulas only around the last bits of a double, far below
+// what the float output keeps, so that output must agree with them to the
+// last bit; the glitch quantiser is computed exactly as written.
 TEST (EngineReferenceStages, LadderMatchesTheLiteralStagesBitForBit)
 {
     struct Row { float cutoff, resonance, inputScale; };
