@@ -4,6 +4,7 @@
 #include "Processor/Parameters.h"
 #include "Processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -130,19 +131,27 @@ namespace
         timeFrames (state, framesPerBatch, [&] { floor.runBatch(); });
     }
 
+    // The fastest repetition beside the median: on a shared machine it is the
+    // one least disturbed by whatever else ran on the core.
+    benchmark::internal::Benchmark* timedPerFrame (benchmark::internal::Benchmark* bench)
+    {
+        return bench->UseManualTime()->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", [] (const std::vector<double>& values)
+        {
+            return *std::min_element (values.begin(), values.end());
+        });
+    }
+
     const int registered = []
     {
-        benchmark::RegisterBenchmark ("Floor/LadderAlone", floorCase)->UseManualTime()->Unit (benchmark::kMicrosecond);
+        timedPerFrame (benchmark::RegisterBenchmark ("Floor/LadderAlone", floorCase));
 
         for (const auto& sound : soundCases)
         {
             for (const int blockSize : { 32, 256, 2048 })
             {
                 const auto suffix = std::string (sound.name) + "/block:" + std::to_string (blockSize);
-                benchmark::RegisterBenchmark (("Engine/" + suffix).c_str(), engineCase, sound, blockSize)
-                    ->UseManualTime()->Unit (benchmark::kMicrosecond);
-                benchmark::RegisterBenchmark (("ProcessBlock/" + suffix).c_str(), processorCase, sound, blockSize)
-                    ->UseManualTime()->Unit (benchmark::kMicrosecond);
+                timedPerFrame (benchmark::RegisterBenchmark (("Engine/" + suffix).c_str(), engineCase, sound, blockSize));
+                timedPerFrame (benchmark::RegisterBenchmark (("ProcessBlock/" + suffix).c_str(), processorCase, sound, blockSize));
             }
         }
 

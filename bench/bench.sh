@@ -6,6 +6,7 @@
 #   bench/bench.sh                 # everything
 #   BENCH_FILTER=HeldNote bench/bench.sh   # only matching crumbotron_bench cases
 #   RUNS=5 SECONDS_PER_RUN=20 bench/bench.sh
+#   BENCH_CPU=0 bench/bench.sh            # the core to run on (default: the last)
 #
 # Needs: the build folder (scripts/test.sh makes it), python3, liblilv-dev and
 # the peers from Debian: mda-lv2 zynaddsubfx-lv2 synthv1-lv2 dpf-plugins-lv2.
@@ -13,6 +14,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${BUILD_DIR:-build}
+# Everything runs on one core: the cores of a virtual machine need not be
+# equally fast (here one of the two ran everything a third slower), and a
+# comparison is only fair when every contender runs on the same one.
+cpu=${BENCH_CPU:-$(($(nproc) - 1))}
+pin=(taskset -c "$cpu")
 runs=${RUNS:-7}
 seconds=${SECONDS_PER_RUN:-120}
 lv2bench_source=${LV2BENCH_SOURCE:-../shared/tools/lv2bench/lv2bench.cpp}
@@ -32,26 +38,42 @@ if [ ! -x "$build/lv2_instances" ] || [ bench/lv2-instances/lv2_instances.cpp -n
     g++ -O2 -std=c++17 -o "$build/lv2_instances" bench/lv2-instances/lv2_instances.cpp -ldl
 fi
 
-echo "== crumbotron_bench: ns per frame at 48 kHz, median of 5 repetitions, each with the ladder floor timed beside it"
-"$build/crumbotron_bench" --benchmark_filter="${BENCH_FILTER:-.}" --benchmark_repetitions=5 \
+echo "== crumbotron_bench: ns per frame at 48 kHz, median and fastest of 9 repetitions in random order, the ladder floor timed between the batches of each"
+# Repetitions in random order across all cases, so a slow spell of the
+# machine is spread over the cases instead of landing on a few of them.
+"${pin[@]}" "$build/crumbotron_bench" --benchmark_filter="${BENCH_FILTER:-.}" --benchmark_repetitions=9 \
+    --benchmark_enable_random_interleaving=true --benchmark_min_time=0.2 \
     --benchmark_report_aggregates_only=true --benchmark_format=json --benchmark_out="$build/bench.json" \
     --benchmark_out_format=json >/dev/null
 python3 - "$build/bench.json" <<'PY'
 import json, sys
-rows = {}
+rows, fastest = {}, {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    name = b["run_name"].replace("/manual_time", "")
     if b.get("aggregate_name") == "median":
-        rows[b["run_name"].replace("/manual_time", "")] = b
-print(f"{'case':44} {'ns/frame':>9} {'x floor':>8} {'realtime x':>11}")
-for name, b in rows.items():
+        rows[name] = b
+    elif b.get("aggregate_name") == "min":
+        fastest[name] = b
+# The repetitions ran in random order; the table goes case by case.
+cases = ["Floor", "Idle", "HeldNote", "Noise", "FullGlitch", "Chaos", "Recording", "Heaviest"]
+def order(name):
+    parts = name.split("/")
+    case = next((i for i, c in enumerate(cases) if c in parts), -1)
+    block = int(parts[-1].split(":")[1]) if parts[-1].startswith("block:") else 0
+    return (case, parts[0] != "Engine", block, name)
+print(f"{'case':32} {'ns/frame':>9} {'x floor':>8} {'realtime x':>11}   fastest: {'ns/frame':>9} {'x floor':>8}")
+for name, b in sorted(rows.items(), key=lambda item: order(item[0])):
     if "ns_per_frame" in b:
-        print(f"{name:44} {b['ns_per_frame']:9.1f} {b['x_floor']:8.2f} {b['realtime_x']:11.0f}")
+        f = fastest.get(name, b)
+        print(f"{name:32} {b['ns_per_frame']:9.1f} {b['x_floor']:8.2f} {b['realtime_x']:11.0f}   "
+              f"         {f['ns_per_frame']:9.1f} {f['x_floor']:8.2f}")
     else:
-        print(f"{name:44} {b['real_time']:9.3f} {b['time_unit']}")
+        print(f"{name:32} {b['real_time']:9.3f} {b['time_unit']}")
 for family in ("Engine", "ProcessBlock"):
-    small, large = rows.get(f"{family}/HeldNote/block:32"), rows.get(f"{family}/HeldNote/block:2048")
-    if small and large:
-        print(f"{family} held note, block 32 / block 2048: {small['ns_per_frame'] / large['ns_per_frame']:.3f}")
+    key32, key2048 = f"{family}/HeldNote/block:32", f"{family}/HeldNote/block:2048"
+    if key32 in rows and key2048 in rows:
+        ratio = lambda table: table[key32]["ns_per_frame"] / table[key2048]["ns_per_frame"]
+        print(f"{family} held note, block 32 / block 2048: {ratio (rows):.3f} (fastest: {ratio (fastest):.3f})")
 PY
 
 echo
@@ -61,30 +83,34 @@ export QT_QPA_PLATFORM=offscreen
 results=$(mktemp)
 # Round by round, every plug-in once per round: a slow spell on a shared
 # machine then lands on all of them rather than on whichever ran during it.
-for _ in $(seq "$runs"); do
+for round in $(seq "$runs"); do
     for uri in "$ours" "${peers[@]}"; do
-        if out=$(timeout 900 "$build/lv2bench" "$uri" --seconds "$seconds" --rate 48000 --block 256 2>/dev/null); then
-            awk -v u="$uri" '/^ns_per_frame:/{n=$2} /^instantiate_ms:/{i=$2} END{print u, n, i}' <<<"$out" >>"$results"
+        if out=$(timeout 900 "${pin[@]}" "$build/lv2bench" "$uri" --seconds "$seconds" --rate 48000 --block 256 2>/dev/null); then
+            awk -v r="$round" -v u="$uri" '/^ns_per_frame:/{n=$2} /^instantiate_ms:/{i=$2} END{print r, u, n, i}' <<<"$out" >>"$results"
         else
             echo "$uri failed" >&2
         fi
     done
 done
+# Within one round the plug-ins run seconds apart and share the machine's
+# mood, so each ratio is taken round by round and its median reported; the
+# fastest run of each is the one least disturbed.
 python3 - "$results" "$ours" <<'PY'
 import statistics, sys
-by_uri = {}
+runs = {}
 for line in open(sys.argv[1]):
-    uri, ns, inst = line.split()
-    by_uri.setdefault(uri, []).append((float(ns), float(inst)))
-ours = sys.argv[2]
-median = lambda values: statistics.median(values)
-our_ns = median([r[0] for r in by_uri[ours]]) if ours in by_uri else float("nan")
-our_inst = median([r[1] for r in by_uri[ours]]) if ours in by_uri else float("nan")
-print(f"{'plug-in':44} {'ns/frame':>9} {'(min..max)':>17} {'ours/it':>8} {'inst ms':>8} {'ours/it':>8}")
-for uri, rows in by_uri.items():
-    ns = [r[0] for r in rows]; inst = [r[1] for r in rows]
-    print(f"{uri:44} {median(ns):9.2f} {'(%.1f..%.1f)' % (min(ns), max(ns)):>17} {our_ns / median(ns):8.2f}"
-          f" {median(inst):8.2f} {our_inst / median(inst):8.2f}")
+    round_, uri, ns, inst = line.split()
+    runs.setdefault(uri, {})[round_] = (float(ns), float(inst))
+ours = runs.get(sys.argv[2], {})
+print(f"{'plug-in':44} {'ns/frame':>9} {'fastest':>8} {'ours/it':>8} {'inst ms':>8} {'ours/it':>8}")
+for uri, by_round in runs.items():
+    ns = [r[0] for r in by_round.values()]
+    inst = [r[1] for r in by_round.values()]
+    shared = [k for k in by_round if k in ours]
+    ns_ratio = statistics.median(ours[k][0] / by_round[k][0] for k in shared) if shared else float("nan")
+    inst_ratio = statistics.median(ours[k][1] / by_round[k][1] for k in shared) if shared else float("nan")
+    print(f"{uri:44} {statistics.median(ns):9.2f} {min(ns):8.2f} {ns_ratio:8.2f}"
+          f" {statistics.median(inst):8.2f} {inst_ratio:8.2f}")
 PY
 rm -f "$results"
 
@@ -93,7 +119,7 @@ echo "== instantiation taken apart: median of $runs fresh processes, ms"
 printf '%-12s %9s %15s %16s\n' plug-in "open .so" "first instance" "second instance"
 for library in "$bundle_dir/Crumbotron.lv2/libCrumbotron.so" /usr/lib/lv2/Nekobi.lv2/Nekobi_dsp.so; do
     [ -f "$library" ] || continue
-    for _ in $(seq "$runs"); do "$build/lv2_instances" "$library"; done | python3 -c '
+    for _ in $(seq "$runs"); do "${pin[@]}" "$build/lv2_instances" "$library"; done | python3 -c '
 import statistics, sys
 rows = [list(map(float, line.split())) for line in sys.stdin if line.strip()]
 name = sys.argv[1]
