@@ -552,6 +552,21 @@ TEST (EngineReferenceStages, LadderMatchesTheLiteralStagesBitForBit)
     }
 }
 
+TEST (EngineReferenceStages, InputSaturatedTwiceAsOneFractionMatchesTheTwoSaturations)
+{
+    // Across the knee at +-3, far beyond it, and down to tiny inputs.
+    for (double v = -40.0; v <= 40.0; v += 0.0137)
+        for (const double scale : { 1.0, 1.0e-3, 1.0e-9 })
+        {
+            const double expected = LadderFilter::saturate (LadderFilter::saturate (v * scale));
+            EXPECT_NEAR (LadderFilter::saturateTwice (v * scale), expected, 2.0e-16 + 4.0e-16 * std::abs (expected)) << v * scale;
+        }
+
+    // Past the knee the inner curve sits at exactly +-1, so the pair gives exactly saturate (+-1).
+    EXPECT_EQ (LadderFilter::saturateTwice (1.0e6), LadderFilter::saturate (1.0));
+    EXPECT_EQ (LadderFilter::saturateTwice (-1.0e6), LadderFilter::saturate (-1.0));
+}
+
 TEST (EngineReferenceStages, QuantiserRoundsExactlyLikeTheLibrary)
 {
     const float values[] = { 0.0f, -0.0f, 0.3f, -0.3f, 0.5f, -0.5f, 1.5f, -2.5f, 2.4999998f, 127.5f, -128.49f,

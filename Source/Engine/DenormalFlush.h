@@ -7,9 +7,9 @@
 
 // Denormals flushed to zero for as long as this lives, like
 // juce::ScopedNoDenormals, except that the control register is only written
-// when the flags are not set already. Most hosts render with them set, and the
-// processor sets them before the engine runs: writing the register twice per
-// block would cost more than a whole silent block.
+// when the flags are not set already. Most hosts render with them set, and
+// writing the register on the way in and out of every block would cost more
+// than a whole silent block.
 class ScopedDenormalFlush
 {
 public:
