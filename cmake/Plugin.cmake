@@ -5,7 +5,8 @@ if(APPLE)
 elseif(WIN32)
     set(CRUMBOTRON_FORMATS VST3 Standalone)
 else()
-    set(CRUMBOTRON_FORMATS Standalone VST3 LV2)
+    # LV2 is built by cmake/Lv2.cmake, not by JUCE.
+    set(CRUMBOTRON_FORMATS Standalone VST3)
 endif()
 
 juce_add_plugin(Crumbotron
@@ -23,12 +24,12 @@ juce_add_plugin(Crumbotron
     AU_MAIN_TYPE kAudioUnitType_MusicDevice
     AU_EXPORT_PREFIX CrumbotronAU
     VST3_CATEGORIES Instrument Synth
-    LV2URI "${CRUMBOTRON_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE
     FORMATS ${CRUMBOTRON_FORMATS})
 
 file(GLOB_RECURSE CRUMBOTRON_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/Source/*.cpp" "${PROJECT_SOURCE_DIR}/Source/*.h")
+list(FILTER CRUMBOTRON_SOURCES EXCLUDE REGEX "/Source/Lv2/")
 target_sources(Crumbotron PRIVATE ${CRUMBOTRON_SOURCES})
 target_include_directories(Crumbotron PUBLIC "${PROJECT_SOURCE_DIR}/Source")
 
@@ -42,10 +43,7 @@ target_compile_definitions(Crumbotron
         JUCE_MODAL_LOOPS_PERMITTED=0
         # The stand-alone app reaches JACK (and PipeWire's JACK) as well as
         # ALSA; libjack is opened at run time, so the app starts without it.
-        $<$<PLATFORM_ID:Linux>:JUCE_JACK=1>
-        # Debian's JUCE derives the LV2 URI from the product name before the
-        # argument above is seen; hosts need a real URI.
-        "JucePlugin_LV2URI=\"${CRUMBOTRON_LV2_URI}\"")
+        $<$<PLATFORM_ID:Linux>:JUCE_JACK=1>)
 
 target_link_libraries(Crumbotron
     PRIVATE

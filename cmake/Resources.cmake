@@ -1,3 +1,20 @@
+set(CRUMBOTRON_RECORDINGS
+    ${PROJECT_SOURCE_DIR}/Resources/samples/ahdonai.wav
+    ${PROJECT_SOURCE_DIR}/Resources/samples/ehyeh.wav
+    ${PROJECT_SOURCE_DIR}/Resources/samples/shadai.wav
+    ${PROJECT_SOURCE_DIR}/Resources/samples/yawhe.wav
+)
+set(CRUMBOTRON_FACTORY_PRESET_FILES
+    ${PROJECT_SOURCE_DIR}/Resources/presets/Bad_connection.xml
+    ${PROJECT_SOURCE_DIR}/Resources/presets/Dark_covid_conspiracy_bass.xml
+    ${PROJECT_SOURCE_DIR}/Resources/presets/Dark_sea.xml
+    ${PROJECT_SOURCE_DIR}/Resources/presets/Depleated.xml
+    ${PROJECT_SOURCE_DIR}/Resources/presets/Grandma_Death.xml
+    ${PROJECT_SOURCE_DIR}/Resources/presets/Killer_lead.xml
+    ${PROJECT_SOURCE_DIR}/Resources/presets/See_you_behind_the_drugs.xml
+    ${PROJECT_SOURCE_DIR}/Resources/presets/Terror_bass.xml
+)
+
 # The order here is the order of BinaryData::namedResourceList.
 juce_add_binary_data(CrumbotronData
     HEADER_NAME BinaryData.h
@@ -13,20 +30,10 @@ juce_add_binary_data(CrumbotronData
         ${PROJECT_SOURCE_DIR}/Resources/images/knob_release.png
         ${PROJECT_SOURCE_DIR}/Resources/images/switch_wave_select.png
         ${PROJECT_SOURCE_DIR}/Resources/images/switch_chaos_mode.png
-        ${PROJECT_SOURCE_DIR}/Resources/samples/ahdonai.wav
-        ${PROJECT_SOURCE_DIR}/Resources/samples/ehyeh.wav
-        ${PROJECT_SOURCE_DIR}/Resources/samples/shadai.wav
-        ${PROJECT_SOURCE_DIR}/Resources/samples/yawhe.wav
+        ${CRUMBOTRON_RECORDINGS}
         ${PROJECT_SOURCE_DIR}/Resources/images/icon_save.png
         ${PROJECT_SOURCE_DIR}/Resources/images/icon_trash.png
-        ${PROJECT_SOURCE_DIR}/Resources/presets/Bad_connection.xml
-        ${PROJECT_SOURCE_DIR}/Resources/presets/Dark_covid_conspiracy_bass.xml
-        ${PROJECT_SOURCE_DIR}/Resources/presets/Dark_sea.xml
-        ${PROJECT_SOURCE_DIR}/Resources/presets/Depleated.xml
-        ${PROJECT_SOURCE_DIR}/Resources/presets/Grandma_Death.xml
-        ${PROJECT_SOURCE_DIR}/Resources/presets/Killer_lead.xml
-        ${PROJECT_SOURCE_DIR}/Resources/presets/See_you_behind_the_drugs.xml
-        ${PROJECT_SOURCE_DIR}/Resources/presets/Terror_bass.xml
+        ${CRUMBOTRON_FACTORY_PRESET_FILES}
         ${PROJECT_SOURCE_DIR}/Resources/images/lamp_lit.png
         ${PROJECT_SOURCE_DIR}/Resources/images/background_2x.png
         ${PROJECT_SOURCE_DIR}/Resources/images/knob_tune_2x.png
@@ -42,3 +49,10 @@ juce_add_binary_data(CrumbotronData
         ${PROJECT_SOURCE_DIR}/Resources/images/icon_trash_2x.png
         ${PROJECT_SOURCE_DIR}/Resources/images/lamp_lit_2x.png)
 set_target_properties(CrumbotronData PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# The sound alone, for the LV2 plug-in binary, which has no editor to draw.
+juce_add_binary_data(CrumbotronSoundData
+    HEADER_NAME BinaryData.h
+    NAMESPACE BinaryData
+    SOURCES ${CRUMBOTRON_RECORDINGS} ${CRUMBOTRON_FACTORY_PRESET_FILES})
+set_target_properties(CrumbotronSoundData PROPERTIES POSITION_INDEPENDENT_CODE ON)

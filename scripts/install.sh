@@ -55,7 +55,8 @@ for config in Release RelWithDebInfo MinSizeRel Debug; do
         break
     fi
 done
-for built in "$artefacts/VST3/Crumbotron.vst3" "$artefacts/LV2/Crumbotron.lv2" "$artefacts/Standalone/Crumbotron"; do
+lv2_bundle="$build_dir/Crumbotron.lv2"   # built by the project itself, not by JUCE
+for built in "$artefacts/VST3/Crumbotron.vst3" "$lv2_bundle/manifest.ttl" "$artefacts/Standalone/Crumbotron"; do
     if [ ! -e "$built" ]; then
         echo "install.sh: $built is missing; build first (scripts/build-and-demo.sh)" >&2
         exit 1
@@ -66,7 +67,7 @@ mkdir -p "$vst3_dir" "$lv2_dir" "$bin_dir" "$desktop_dir"
 # A bundle is replaced whole, so no file of an older build stays inside it.
 rm -rf "$vst3" "$lv2"
 cp -R "$artefacts/VST3/Crumbotron.vst3" "$vst3"
-cp -R "$artefacts/LV2/Crumbotron.lv2" "$lv2"
+cp -R "$lv2_bundle" "$lv2"
 install -m 755 "$artefacts/Standalone/Crumbotron" "$app"
 cat > "$desktop" <<EOF
 [Desktop Entry]

@@ -3,13 +3,13 @@
 set -euo pipefail
 
 packages=(
-    cmake g++ make pkg-config
+    cmake g++ make pkg-config lld
     juce-modules-source juce-tools
     libasound2-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libfreetype-dev libfontconfig1-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev
-    libjack-jackd2-dev liblilv-dev
+    libjack-jackd2-dev liblilv-dev lv2-dev
     jackd2 xvfb xdotool
     clang libclang-rt-14-dev
 )

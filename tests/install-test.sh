@@ -16,6 +16,8 @@ installed=(
     "$home/.vst3/Crumbotron.vst3/Contents/x86_64-linux/Crumbotron.so"
     "$home/.lv2/Crumbotron.lv2/manifest.ttl"
     "$home/.lv2/Crumbotron.lv2/dsp.ttl"
+    "$home/.lv2/Crumbotron.lv2/Crumbotron.so"
+    "$home/.lv2/Crumbotron.lv2/CrumbotronEditor.so"
     "$home/.local/share/applications/crumbotron.desktop"
 )
 for file in "${installed[@]}"; do

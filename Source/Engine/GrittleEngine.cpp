@@ -210,6 +210,12 @@ void GrittleEngine::postSampleTrigger (int slot)
     editorEvents.push (event);
 }
 
+void GrittleEngine::showVoice (int note, bool active)
+{
+    currentNote.store (juce::jlimit (-1, 127, note), std::memory_order_relaxed);
+    voiceActive.store (active, std::memory_order_relaxed);
+}
+
 void GrittleEngine::drainEditorEvents()
 {
     editorEvents.drain ([this] (const EditorEventQueue::Event& event)

@@ -41,6 +41,14 @@ public:
 
     void loadSample (int slot, const juce::String& resourceName);
 
+    // For an editor whose sound is rendered by another engine (the LV2 editor
+    // talks to its plug-in through the host): what the keyboard and pads
+    // posted goes to `handle` instead of this engine's voice, and the lamp
+    // and keyboard show the voice the other engine reports.
+    template <typename Handler>
+    void takePostedEvents (Handler&& handle) { editorEvents.drain (handle); }
+    void showVoice (int note, bool active);
+
     int getCurrentNote() const { return currentNote.load (std::memory_order_relaxed); }
     bool isGateOpen() const { return gate; }
     bool isSamplePlaying (int slot) const { return sampleSlots.isPlaying (slot); }

@@ -1,12 +1,12 @@
 #include "PluginProcessor.h"
 
 #include "Editor/GrittleAudioProcessorEditor.h"
+#include "ParameterTable.h"
 #include "Parameters.h"
 #include "Presets/FactoryPresets.h"
 #include "StateDocument.h"
 
 #include <cmath>
-#include <cstring>
 #include <optional>
 
 namespace
@@ -14,14 +14,14 @@ namespace
     using StringFromValue = std::function<juce::String (float, int)>;
     using ValueFromString = std::function<float (const juce::String&)>;
 
-    std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
-                                                          float minimum, float maximum, float defaultValue,
+    std::unique_ptr<juce::AudioParameterFloat> makeFloat (const ParameterSpec& spec,
                                                           juce::String (*toText) (float),
                                                           float (*fromText) (const juce::String&))
     {
         return std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { id, 1 }, name, juce::NormalisableRange<float> (minimum, maximum, 0.001f),
-            defaultValue, juce::String(), juce::AudioProcessorParameter::genericParameter,
+            juce::ParameterID { spec.id, 1 }, spec.name,
+            juce::NormalisableRange<float> (spec.minimum, spec.maximum, parameterStep), spec.defaultValue,
+            juce::String(), juce::AudioProcessorParameter::genericParameter,
             StringFromValue ([toText] (float v, int) { return toText (v); }),
             ValueFromString (fromText));
     }
@@ -38,21 +38,15 @@ GrittleAudioProcessor::GrittleAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier (StateDocument::stateType), createParameterLayout())
 {
-    namespace ID = ParameterIDs;
-    const auto source = [this] (const char* id, float EngineParams::*field) {
-        auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter (id));
-        jassert (parameter != nullptr);
-        return FloatSource { rawValue (parameters, id), field, parameter->range.start, parameter->range.end };
-    };
-    floatSources = { source (ID::masterTune, &EngineParams::masterTune),
-                     source (ID::pulseWidth, &EngineParams::pulseWidth),
-                     source (ID::filterCutoff, &EngineParams::filterCutoff),
-                     source (ID::resonance, &EngineParams::resonance),
-                     source (ID::lfoRate, &EngineParams::lfoRate),
-                     source (ID::glitchAmount, &EngineParams::glitchAmount),
-                     source (ID::release, &EngineParams::release) };
-    waveSelectValue = rawValue (parameters, ID::waveSelect);
-    chaosModeValue = rawValue (parameters, ID::chaosMode);
+    size_t knob = 0;
+    for (const auto& spec : parameterSpecs)
+    {
+        if (spec.isSwitch())
+            (spec.switchField == &EngineParams::waveSelect ? waveSelectValue : chaosModeValue) = rawValue (parameters, spec.id);
+        else
+            floatSources[knob++] = { rawValue (parameters, spec.id), spec.floatField, spec.minimum, spec.maximum };
+    }
+    jassert (knob == floatSources.size());
 
     presetManager = std::make_unique<PresetManager> (parameters);
 }
@@ -61,19 +55,29 @@ GrittleAudioProcessor::~GrittleAudioProcessor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout GrittleAudioProcessor::createParameterLayout()
 {
-    namespace ID = ParameterIDs;
     namespace Text = ParameterText;
+    using Kind = ParameterSpec::Text;
 
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> list;
-    list.push_back (makeFloat (ID::masterTune, "Master Tune", -1.0f, 1.0f, 0.0f, Text::semitones, Text::semitonesToValue));
-    list.push_back (makeFloat (ID::pulseWidth, "Pulse Width", 0.05f, 0.95f, 0.5f, Text::percent, Text::percentToValue));
-    list.push_back (makeFloat (ID::filterCutoff, "Filter Cutoff", 0.0f, 1.0f, 0.8f, Text::cutoff, Text::cutoffToValue));
-    list.push_back (makeFloat (ID::resonance, "Resonance", 0.0f, 1.0f, 0.0f, Text::percent, Text::percentToValue));
-    list.push_back (makeFloat (ID::lfoRate, "LFO Rate", 0.0f, 1.0f, 0.1f, Text::lfoRate, Text::lfoRateToValue));
-    list.push_back (makeFloat (ID::glitchAmount, "Glitch Amount", 0.0f, 1.0f, 0.0f, Text::percent, Text::percentToValue));
-    list.push_back (makeFloat (ID::release, "Release", 0.0f, 1.0f, 0.5f, Text::percent, Text::percentToValue));
-    list.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ID::waveSelect, 1 }, "Wave Select", false));
-    list.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ID::chaosMode, 1 }, "Chaos Mode", false));
+    for (const auto& spec : parameterSpecs)
+    {
+        if (spec.isSwitch())
+        {
+            list.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { spec.id, 1 }, spec.name,
+                                                                        spec.defaultValue > 0.5f));
+            continue;
+        }
+
+        const auto toText = spec.text == Kind::semitones ? Text::semitones
+                          : spec.text == Kind::cutoff    ? Text::cutoff
+                          : spec.text == Kind::lfoRate   ? Text::lfoRate
+                                                         : Text::percent;
+        const auto fromText = spec.text == Kind::semitones ? Text::semitonesToValue
+                            : spec.text == Kind::cutoff    ? Text::cutoffToValue
+                            : spec.text == Kind::lfoRate   ? Text::lfoRateToValue
+                                                           : Text::percentToValue;
+        list.push_back (makeFloat (spec, toText, fromText));
+    }
     return { list.begin(), list.end() };
 }
 
@@ -148,7 +152,7 @@ juce::AudioProcessorEditor* GrittleAudioProcessor::createEditor()
 void GrittleAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (auto xml = StateDocument::capture (parameters).createXml())
-        copyXmlToBinary (*xml, destData);
+        StateDocument::writeChunk (*xml, destData);
 }
 
 void GrittleAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -156,38 +160,9 @@ void GrittleAudioProcessor::setStateInformation (const void* data, int sizeInByt
     restoreState (data, sizeInBytes);
 }
 
-namespace
-{
-    // The chunk as JUCE writes it: a magic number, the text's length, the
-    // text and a zero byte. It is read here rather than by JUCE, whose XML
-    // reader runs past the end of text that is not valid UTF-8 (a sequence
-    // cut short at the end is enough) and loops on some malformed documents.
-    std::optional<juce::String> chunkText (const void* data, int sizeInBytes)
-    {
-        constexpr int headerBytes = 8;
-        constexpr juce::uint32 magic = 0x21324356;
-        if (data == nullptr || sizeInBytes <= headerBytes)
-            return std::nullopt;
-
-        const auto* bytes = static_cast<const char*> (data);
-        const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-        if (juce::ByteOrder::littleEndianInt (bytes) != magic || declaredLength <= 0)
-            return std::nullopt;
-
-        const auto* text = bytes + headerBytes;
-        const int available = juce::jmin (sizeInBytes - headerBytes, declaredLength);
-        const auto* zero = static_cast<const char*> (std::memchr (text, 0, (size_t) available));
-        const int length = zero != nullptr ? (int) (zero - text) : available;
-
-        if (! juce::CharPointer_UTF8::isValidString (text, length))
-            return std::nullopt;
-        return juce::String::fromUTF8 (text, length);
-    }
-}
-
 bool GrittleAudioProcessor::restoreState (const void* data, int sizeInBytes)
 {
-    const auto text = chunkText (data, sizeInBytes);
+    const auto text = StateDocument::chunkText (data, sizeInBytes);
     if (! text)
         return false;
 

@@ -60,25 +60,6 @@ namespace
         document.appendChild (child, nullptr);
     }
 
-    // An element that names an attribute twice is not well-formed XML. The
-    // parser keeps both, and the tree would then read one value and write the
-    // other, so a save would not restore what was playing.
-    bool repeatsAnAttribute (const juce::XmlElement& element)
-    {
-        juce::StringArray names;
-        for (int i = 0; i < element.getNumAttributes(); ++i)
-        {
-            if (names.contains (element.getAttributeName (i)))
-                return true;
-            names.add (element.getAttributeName (i));
-        }
-
-        for (auto* child : element.getChildIterator())
-            if (repeatsAnAttribute (*child))
-                return true;
-        return false;
-    }
-
     // Whatever the case of the tag that was read, the tree carries the
     // instrument's own, so every later save and preset writes it.
     juce::ValueTree canonicalCopyOf (const juce::XmlElement& document)
@@ -91,18 +72,6 @@ namespace
 
 namespace StateDocument
 {
-    std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
-    {
-        int rootStart = text.indexOfChar ('<');
-        while (rootStart >= 0 && (text[rootStart + 1] == '?' || text[rootStart + 1] == '!'))
-            rootStart = text.indexOfChar (rootStart + 1, '<');
-
-        if (rootStart >= 0 && text.indexOf (rootStart, "<?") >= 0)
-            return nullptr;
-
-        return juce::parseXML (text);
-    }
-
     juce::ValueTree capture (juce::AudioProcessorValueTreeState& parameters)
     {
         auto copy = parameters.copyState();
@@ -118,7 +87,7 @@ namespace StateDocument
 
     bool apply (juce::AudioProcessorValueTreeState& parameters, const juce::XmlElement& document)
     {
-        if (! document.getTagName().equalsIgnoreCase (stateType) || repeatsAnAttribute (document))
+        if (! isStateDocument (document))
             return false;
 
         auto tree = canonicalCopyOf (document);

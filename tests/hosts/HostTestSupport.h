@@ -56,6 +56,21 @@ namespace HostTest
     }
 
     // Values pass through text and the parameters' 0.001 steps on their way.
+    // A chunk as JUCE's processors write it, holding a state document with these values.
+    inline juce::MemoryBlock chunkWith (const Values& values)
+    {
+        juce::XmlElement state ("GrittleState");
+        for (const auto& [id, value] : values)
+        {
+            auto* param = state.createNewChildElement ("PARAM");
+            param->setAttribute ("id", id);
+            param->setAttribute ("value", (double) value);
+        }
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (state, chunk);
+        return chunk;
+    }
+
     inline void expectValues (const Values& actual, const Values& expected)
     {
         ASSERT_EQ (actual.size(), expected.size());

@@ -6,115 +6,25 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+// X11 after JUCE: its macros (KeyPress and others) would break JUCE's headers.
+#include "HostProcesses.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace HostTest;
 
 namespace
 {
-    constexpr int startupSeconds = 60;
     constexpr int editorWidth = 750, editorHeight = 500;
 
     // On the pictured keyboard, the lower half of the white key of middle C.
     const juce::Point<int> middleCKey { 420, 340 };
-
-    // Polls until the condition holds or the time is up; true when it held.
-    template <typename Condition>
-    bool waitFor (Condition&& condition, int seconds = startupSeconds)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000;
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > deadline)
-                return false;
-            juce::Thread::sleep (100);
-        }
-        return true;
-    }
-
-    // A program started by the test with the test's extra environment, and
-    // stopped by it: asked with SIGTERM first, so servers clean up after themselves.
-    class Process
-    {
-    public:
-        Process (const juce::StringArray& command, const juce::StringPairArray& environment = {})
-        {
-            std::vector<std::string> strings, variables;
-            for (const auto& part : command)
-                strings.push_back (part.toStdString());
-            for (char** variable = environ; *variable != nullptr; ++variable)
-                if (! environment.containsKey (juce::String (*variable).upToFirstOccurrenceOf ("=", false, false)))
-                    variables.emplace_back (*variable);
-            for (const auto& key : environment.getAllKeys())
-                variables.push_back ((key + "=" + environment[key]).toStdString());
-
-            std::vector<char*> argv, envp;
-            for (auto& s : strings)
-                argv.push_back (s.data());
-            argv.push_back (nullptr);
-            for (auto& s : variables)
-                envp.push_back (s.data());
-            envp.push_back (nullptr);
-
-            if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
-                pid = -1;
-        }
-
-        ~Process() { stop(); }
-
-        bool started() const { return pid > 0; }
-        pid_t id() const { return pid; }
-
-        bool isRunning()
-        {
-            if (pid <= 0)
-                return false;
-            int status = 0;
-            if (waitpid (pid, &status, WNOHANG) == pid)
-            {
-                exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-                pid = -1;
-                return false;
-            }
-            return true;
-        }
-
-        // Exit status once it has ended by itself within the time given, or nothing.
-        std::optional<int> waitForExit (int seconds)
-        {
-            if (waitFor ([this] { return ! isRunning(); }, seconds))
-                return exitStatus;
-            return std::nullopt;
-        }
-
-        void stop()
-        {
-            if (! isRunning())
-                return;
-            kill (pid, SIGTERM);
-            if (! waitForExit (10))
-            {
-                kill (pid, SIGKILL);
-                waitpid (pid, nullptr, 0);
-                pid = -1;
-            }
-        }
-
-    private:
-        pid_t pid = -1;
-        int exitStatus = -1;
-    };
 
     juce::String outputOf (const juce::StringArray& command, const juce::StringPairArray& environment)
     {
@@ -127,16 +37,6 @@ namespace
         const auto text = file.loadFileAsString();
         file.deleteFile();
         return text;
-    }
-
-    // Blocks until the writer has written a line or closed its end.
-    juce::String readLine (int fd)
-    {
-        std::string line;
-        char c = 0;
-        while (read (fd, &c, 1) == 1 && c != '\n')
-            line += c;
-        return line;
     }
 
     std::optional<long> windowPid (Display* display, Window window)
@@ -196,20 +96,6 @@ namespace
         XFlush (display);
     }
 
-    juce::MemoryBlock chunkWith (const Values& values)
-    {
-        juce::XmlElement state ("GrittleState");
-        for (const auto& [id, value] : values)
-        {
-            auto* param = state.createNewChildElement ("PARAM");
-            param->setAttribute ("id", id);
-            param->setAttribute ("value", (double) value);
-        }
-        juce::MemoryBlock chunk;
-        juce::AudioProcessor::copyXmlToBinary (state, chunk);
-        return chunk;
-    }
-
     // A display, a JACK server and a home of its own for each run, so that
     // nothing on the machine is touched and nothing on it gets in the way.
     struct StandaloneFixture : ::testing::Test
@@ -219,7 +105,8 @@ namespace
         juce::File settingsFile = home.getChildFile (".config/Crumbotron.settings");
         juce::String display;
         juce::String jackServer = "crumbotron-test-" + juce::String (getpid());
-        std::unique_ptr<Process> xServer, jack;
+        VirtualDisplay screen;
+        std::unique_ptr<Process> jack;
         Display* xDisplay = nullptr;
 
         juce::StringPairArray environment() const
@@ -239,23 +126,9 @@ namespace
         {
             home.getChildFile (".config").createDirectory();
 
-            // Xvfb picks a free display itself and writes its number to the pipe.
-            int displayPipe[2];
-            ASSERT_EQ (pipe (displayPipe), 0);
-            xServer = std::make_unique<Process> (juce::StringArray { "Xvfb", "-displayfd", juce::String (displayPipe[1]), "-screen", "0",
-                                                                     "1280x1024x24", "-nolisten", "tcp", "-noreset" });
-            close (displayPipe[1]);
-            ASSERT_TRUE (xServer->started()) << "Xvfb (Debian: xvfb) is needed";
-            display = ":" + readLine (displayPipe[0]);
-            close (displayPipe[0]);
-            ASSERT_NE (display, ":") << "Xvfb did not start";
-            ASSERT_TRUE (waitFor ([this] {
-                xDisplay = XOpenDisplay (display.toRawUTF8());
-                return xDisplay != nullptr || ! xServer->isRunning();
-            }));
-            ASSERT_NE (xDisplay, nullptr) << "Xvfb did not start on " << display;
-            // A window that has gone is no reason to end the test program.
-            XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+            ASSERT_TRUE (screen.start()) << screen.failure;
+            display = screen.name;
+            xDisplay = screen.display;
             // JUCE only listens for the close request when its atoms already
             // exist as it starts; a window manager would have made them.
             XInternAtom (xDisplay, "WM_PROTOCOLS", False);
@@ -270,10 +143,8 @@ namespace
 
         void TearDown() override
         {
-            if (xDisplay != nullptr)
-                XCloseDisplay (xDisplay);
             jack.reset();
-            xServer.reset();
+            screen.stop();
             home.deleteRecursively();
         }
 

@@ -1,0 +1,84 @@
+#include "StateChunk.h"
+
+#include <cstring>
+
+namespace
+{
+    constexpr juce::uint32 chunkMagic = 0x21324356;   // "VC2!"
+    constexpr int chunkHeaderBytes = 8;
+
+    // An element that names an attribute twice is not well-formed XML. The
+    // parser keeps both, and one reader would take one value and a writer the
+    // other, so a save would not restore what was playing.
+    bool repeatsAnAttribute (const juce::XmlElement& element)
+    {
+        juce::StringArray names;
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+        {
+            if (names.contains (element.getAttributeName (i)))
+                return true;
+            names.add (element.getAttributeName (i));
+        }
+
+        for (auto* child : element.getChildIterator())
+            if (repeatsAnAttribute (*child))
+                return true;
+        return false;
+    }
+}
+
+namespace StateDocument
+{
+    std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
+    {
+        int rootStart = text.indexOfChar ('<');
+        while (rootStart >= 0 && (text[rootStart + 1] == '?' || text[rootStart + 1] == '!'))
+            rootStart = text.indexOfChar (rootStart + 1, '<');
+
+        if (rootStart >= 0 && text.indexOf (rootStart, "<?") >= 0)
+            return nullptr;
+
+        return juce::parseXML (text);
+    }
+
+    bool isStateDocument (const juce::XmlElement& document)
+    {
+        return document.getTagName().equalsIgnoreCase (stateType) && ! repeatsAnAttribute (document);
+    }
+
+    void writeChunk (const juce::XmlElement& document, juce::MemoryBlock& destination)
+    {
+        {
+            juce::MemoryOutputStream out (destination, false);
+            out.writeInt ((int) chunkMagic);
+            out.writeInt (0);
+            document.writeTo (out, juce::XmlElement::TextFormat().singleLine());
+            out.writeByte (0);
+        }
+
+        const auto textLength = (juce::uint32) destination.getSize() - (juce::uint32) chunkHeaderBytes - 1;
+        auto* bytes = static_cast<juce::uint8*> (destination.getData());
+        for (int i = 0; i < 4; ++i)
+            bytes[4 + i] = (juce::uint8) (textLength >> (8 * i));
+    }
+
+    std::optional<juce::String> chunkText (const void* data, int sizeInBytes)
+    {
+        if (data == nullptr || sizeInBytes <= chunkHeaderBytes)
+            return std::nullopt;
+
+        const auto* bytes = static_cast<const char*> (data);
+        const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+        if (juce::ByteOrder::littleEndianInt (bytes) != chunkMagic || declaredLength <= 0)
+            return std::nullopt;
+
+        const auto* text = bytes + chunkHeaderBytes;
+        const int available = juce::jmin (sizeInBytes - chunkHeaderBytes, declaredLength);
+        const auto* zero = static_cast<const char*> (std::memchr (text, 0, (size_t) available));
+        const int length = zero != nullptr ? (int) (zero - text) : available;
+
+        if (! juce::CharPointer_UTF8::isValidString (text, length))
+            return std::nullopt;
+        return juce::String::fromUTF8 (text, length);
+    }
+}

@@ -1,0 +1,95 @@
+# The LV2 bundle, built by us rather than by JUCE's LV2 wrapper, whose one
+# binary carries the whole GUI and starts a message thread (which opens the
+# X display) before the first instance returns. Here the plug-in binary has
+# the engine and a few of JUCE's non-GUI modules, and loads and starts in
+# about a millisecond; the editor is a binary of its own that reaches the
+# plug-in through the host's ports.
+set(CRUMBOTRON_LV2_BUNDLE_DIR "${CMAKE_BINARY_DIR}/Crumbotron.lv2")
+
+# JUCE without GUI, codecs or audio devices: what the engine needs to read
+# its recordings and play them.
+add_library(crumbotron_lv2_juce STATIC)
+target_link_libraries(crumbotron_lv2_juce
+    PRIVATE
+        juce::juce_audio_devices
+        juce::juce_audio_formats
+        juce::juce_audio_basics
+    PUBLIC
+        juce::juce_recommended_config_flags)
+target_compile_definitions(crumbotron_lv2_juce PUBLIC
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    JUCE_STANDALONE_APPLICATION=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_ALSA=0
+    JUCE_JACK=0
+    JUCE_USE_CURL=0
+    JUCE_WEB_BROWSER=0
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0)
+target_include_directories(crumbotron_lv2_juce INTERFACE
+    $<TARGET_PROPERTY:crumbotron_lv2_juce,INCLUDE_DIRECTORIES>)
+set_target_properties(crumbotron_lv2_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+# Each function in a section of its own, so the link keeps only what the
+# plug-in calls: a smaller binary is fewer pages to fault in when it starts.
+target_compile_options(crumbotron_lv2_juce PUBLIC -ffunction-sections -fdata-sections)
+
+set(CRUMBOTRON_LV2_COMMON_SOURCES
+    "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Protocol.cpp")
+set(CRUMBOTRON_LV2_PLUGIN_SOURCES
+    ${CRUMBOTRON_LV2_COMMON_SOURCES}
+    "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Plugin.cpp"
+    "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2State.cpp"
+    "${PROJECT_SOURCE_DIR}/Source/Engine/ChaosMode.cpp"
+    "${PROJECT_SOURCE_DIR}/Source/Engine/GlitchStage.cpp"
+    "${PROJECT_SOURCE_DIR}/Source/Engine/GrittleEngine.cpp"
+    "${PROJECT_SOURCE_DIR}/Source/Engine/LadderFilter.cpp"
+    "${PROJECT_SOURCE_DIR}/Source/Engine/SampleSlots.cpp"
+    "${PROJECT_SOURCE_DIR}/Source/Presets/FactoryPresets.cpp"
+    "${PROJECT_SOURCE_DIR}/Source/Processor/StateChunk.cpp")
+
+find_program(CRUMBOTRON_LLD ld.lld)
+
+function(crumbotron_lv2_module target output_name)
+    target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/Source")
+    target_compile_definitions(${target} PRIVATE "CRUMBOTRON_LV2_URI=\"${CRUMBOTRON_LV2_URI}\"")
+    set_target_properties(${target} PROPERTIES
+        PREFIX "" OUTPUT_NAME ${output_name}
+        LIBRARY_OUTPUT_DIRECTORY "${CRUMBOTRON_LV2_BUNDLE_DIR}"
+        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    # Only what the binary calls is loaded with it, and nothing is left to
+    # resolve at load time that the link could not find. LLVM's linker drops
+    # a library whose only callers the section collection removed (JUCE's
+    # zlib); GNU ld would still make every host load it.
+    target_link_options(${target} PRIVATE -Wl,--as-needed -Wl,--no-undefined -Wl,-O1 -Wl,--gc-sections
+        $<$<BOOL:${CRUMBOTRON_LLD}>:-fuse-ld=lld>)
+endfunction()
+
+add_library(Crumbotron_LV2_Plugin MODULE ${CRUMBOTRON_LV2_PLUGIN_SOURCES})
+target_link_libraries(Crumbotron_LV2_Plugin PRIVATE crumbotron_lv2_juce CrumbotronSoundData)
+crumbotron_lv2_module(Crumbotron_LV2_Plugin Crumbotron)
+
+add_library(Crumbotron_LV2_Editor MODULE
+    ${CRUMBOTRON_LV2_COMMON_SOURCES} "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Editor.cpp")
+crumbotron_use_shared_code(Crumbotron_LV2_Editor)
+crumbotron_lv2_module(Crumbotron_LV2_Editor CrumbotronEditor)
+
+# The Turtle files are written from the same parameter table and preset list
+# the binaries are built from.
+add_executable(crumbotron-lv2-turtle
+    ${CRUMBOTRON_LV2_COMMON_SOURCES}
+    "${PROJECT_SOURCE_DIR}/tools/lv2-turtle/WriteTurtle.cpp"
+    "${PROJECT_SOURCE_DIR}/Source/Presets/FactoryPresets.cpp")
+target_include_directories(crumbotron-lv2-turtle PRIVATE "${PROJECT_SOURCE_DIR}/Source")
+target_compile_definitions(crumbotron-lv2-turtle PRIVATE "CRUMBOTRON_LV2_URI=\"${CRUMBOTRON_LV2_URI}\"")
+target_link_libraries(crumbotron-lv2-turtle PRIVATE crumbotron_lv2_juce CrumbotronSoundData)
+
+add_custom_target(Crumbotron_LV2 ALL
+    COMMAND crumbotron-lv2-turtle "${CRUMBOTRON_LV2_BUNDLE_DIR}"
+            "$<TARGET_FILE_NAME:Crumbotron_LV2_Plugin>" "$<TARGET_FILE_NAME:Crumbotron_LV2_Editor>"
+    DEPENDS Crumbotron_LV2_Plugin Crumbotron_LV2_Editor crumbotron-lv2-turtle
+    COMMENT "Writing the LV2 bundle's Turtle files"
+    VERBATIM)
+set_target_properties(Crumbotron_LV2 PROPERTIES JUCE_PLUGIN_ARTEFACT_FILE "${CRUMBOTRON_LV2_BUNDLE_DIR}")
