@@ -19,8 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
+#include <numeric>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -183,6 +186,55 @@ namespace
         void noteOff (int note) { pending.push_back ({ 0x80, (uint8_t) note, 0 }); }
         void set (const char* id, float plainValue) { pendingSets.emplace_back (id, plainValue); }
 
+        // What the editor sends besides notes and values: an object of the
+        // plug-in's own type with one number in it.
+        void sendObject (const char* type, const char* key, float number) { pendingObjects.push_back ({ type, key, number }); }
+        void askForEverything() { pendingGet = true; }
+
+        // What the out port said during the last block.
+        struct Reports
+        {
+            Values values;                          // every patch:Set, by parameter ID
+            std::optional<std::pair<int, bool>> voice;  // the note and whether the voice sounds
+        };
+
+        Reports reports() const
+        {
+            Reports found;
+            const auto* sequence = outputs.empty() ? nullptr : outputs.front();
+            if (sequence == nullptr || sequence->atom.type != urids.map (LV2_ATOM__Sequence))
+                return found;
+
+            LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+            {
+                if (event->body.type != urids.map (LV2_ATOM__Object))
+                    continue;
+                const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+                if (object->body.otype == urids.map (LV2_PATCH__Set))
+                {
+                    const LV2_Atom* property = nullptr;
+                    const LV2_Atom* value = nullptr;
+                    lv2_atom_object_get (object, urids.map (LV2_PATCH__property), &property,
+                                         urids.map (LV2_PATCH__value), &value, 0);
+                    if (property == nullptr || value == nullptr || value->type != urids.map (LV2_ATOM__Float))
+                        continue;
+                    const juce::String uri = urids.unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
+                    found.values[uri.fromLastOccurrenceOf (":", false, false)] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+                }
+                else if (object->body.otype == urids.map ((juce::String (CRUMBOTRON_LV2_URI) + ":Voice").toRawUTF8()))
+                {
+                    const LV2_Atom* note = nullptr;
+                    const LV2_Atom* active = nullptr;
+                    lv2_atom_object_get (object, urids.map ((juce::String (CRUMBOTRON_LV2_URI) + ":voiceNote").toRawUTF8()), &note,
+                                         urids.map ((juce::String (CRUMBOTRON_LV2_URI) + ":voiceActive").toRawUTF8()), &active, 0);
+                    if (note != nullptr && active != nullptr)
+                        found.voice = std::make_pair (reinterpret_cast<const LV2_Atom_Int*> (note)->body,
+                                                      reinterpret_cast<const LV2_Atom_Bool*> (active)->body != 0);
+                }
+            }
+            return found;
+        }
+
         // Channel 0 of the rendered seconds; both channels must carry the same signal.
         std::vector<float> render (double seconds)
         {
@@ -213,13 +265,15 @@ namespace
             return state;
         }
 
-        void restore (SavedState& state)
+        void restore (SavedState& state) { EXPECT_EQ (restoreStatus (state), LV2_STATE_SUCCESS); }
+
+        LV2_State_Status restoreStatus (SavedState& state)
         {
             const auto* interface = stateInterface();
-            ASSERT_NE (interface, nullptr);
-            EXPECT_EQ (interface->restore (lilv_instance_get_handle (instance), SavedState::retrieve, &state, 0,
-                                           featureList.data()),
-                       LV2_STATE_SUCCESS);
+            EXPECT_NE (interface, nullptr);
+            return interface == nullptr ? LV2_STATE_ERR_UNKNOWN
+                                        : interface->restore (lilv_instance_get_handle (instance), SavedState::retrieve,
+                                                              &state, 0, featureList.data());
         }
 
         // The nine values, as the instance saves them.
@@ -310,6 +364,26 @@ namespace
             }
             pendingSets.clear();
 
+            for (const auto& [type, key, number] : pendingObjects)
+            {
+                LV2_Atom_Forge_Frame objectFrame;
+                lv2_atom_forge_frame_time (&forge, 0);
+                lv2_atom_forge_object (&forge, &objectFrame, 0, urids.map ((juce::String (CRUMBOTRON_LV2_URI) + ":" + type).toRawUTF8()));
+                lv2_atom_forge_key (&forge, urids.map ((juce::String (CRUMBOTRON_LV2_URI) + ":" + key).toRawUTF8()));
+                lv2_atom_forge_float (&forge, number);
+                lv2_atom_forge_pop (&forge, &objectFrame);
+            }
+            pendingObjects.clear();
+
+            if (pendingGet)
+            {
+                LV2_Atom_Forge_Frame objectFrame;
+                lv2_atom_forge_frame_time (&forge, 0);
+                lv2_atom_forge_object (&forge, &objectFrame, 0, urids.map (LV2_PATCH__Get));
+                lv2_atom_forge_pop (&forge, &objectFrame);
+                pendingGet = false;
+            }
+
             for (const auto& message : pending)
             {
                 lv2_atom_forge_frame_time (&forge, 0);
@@ -337,6 +411,14 @@ namespace
 
         std::vector<std::array<uint8_t, 3>> pending;
         std::vector<std::pair<juce::String, float>> pendingSets;
+        struct PendingObject
+        {
+            const char* type;
+            const char* key;
+            float number;
+        };
+        std::vector<PendingObject> pendingObjects;
+        bool pendingGet = false;
     };
 
     double pitchOfNote (Lv2Instance& instance, int note)
@@ -481,4 +563,162 @@ TEST_F (Lv2Fixture, StateSavedAndRestoredKeepsTheNineValues)
     restored.restore (state);
     expectValues (original.values(), chosen);
     expectValues (restored.values(), chosen);
+}
+
+namespace
+{
+    juce::String pluginUri (const char* name) { return juce::String (CRUMBOTRON_LV2_URI) + ":" + name; }
+
+    // A state string as it sits in a session: JUCE's encoding of a chunk, under the plug-in's key.
+    SavedState sessionWith (UridMap& urids, const juce::String& stateString, const char* type = LV2_ATOM__String)
+    {
+        SavedState state;
+        const auto text = stateString.toStdString();
+        state.values[urids.map (pluginUri ("StateString").toRawUTF8())] = { urids.map (type), LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                                                                            { text.begin(), text.end() + 1 } };
+        return state;
+    }
+}
+
+// Sessions and presets saved by every earlier build hold the processor's
+// chunk under the same key, in JUCE's encoding; they restore as they were.
+TEST_F (Lv2Fixture, RestoresTheStateEarlierBuildsSaved)
+{
+    Lv2Instance instance (plugin, urids);
+    ASSERT_TRUE (instance.isValid());
+
+    const Values chosen { { "masterTune", 0.5f }, { "pulseWidth", 0.25f }, { "filterCutoff", 0.3f },
+                          { "resonance", 0.6f }, { "lfoRate", 0.7f }, { "glitchAmount", 0.15f },
+                          { "release", 0.9f }, { "waveSelect", 1.0f }, { "chaosMode", 0.0f } };
+    auto state = sessionWith (urids, chunkWith (chosen).toBase64Encoding());
+    instance.restore (state);
+    expectValues (instance.values(), chosen);
+
+    // The document's rules hold here as in the processor: the last PARAM
+    // naming a parameter counts, one left out keeps its value, a value
+    // between steps lands on the nearest step.
+    auto document = juce::parseXML ("<grittlestate><PARAM id=\"resonance\" value=\"0.1\"/><PARAM id=\"resonance\" value=\"0.2004\"/>"
+                                    "<OTHER id=\"lfoRate\" value=\"0.0\"/></grittlestate>");
+    ASSERT_NE (document, nullptr);
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (*document, chunk);
+    state = sessionWith (urids, chunk.toBase64Encoding());
+    instance.restore (state);
+    auto expected = chosen;
+    expected["resonance"] = 0.2f;
+    expectValues (instance.values(), expected);
+}
+
+TEST_F (Lv2Fixture, StateThatIsNotOneChangesNothing)
+{
+    Lv2Instance instance (plugin, urids);
+    ASSERT_TRUE (instance.isValid());
+    instance.set ("resonance", 0.25f);
+    instance.render (0.01);
+    auto before = defaults();
+    before["resonance"] = 0.25f;
+
+    juce::MemoryBlock notAChunk ("not a chunk at all", 18);
+    juce::MemoryBlock foreignDocument;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SomethingElse"), foreignDocument);
+    const juce::StringArray damaged { "", "abc", "99999999.AAAA", "-5.AAAA", "12.", "2000000000." + juce::String::repeatedString ("A", 8),
+                                      notAChunk.toBase64Encoding(), foreignDocument.toBase64Encoding(),
+                                      chunkWith (defaults()).toBase64Encoding().dropLastCharacters (40) };
+    for (const auto& text : damaged)
+    {
+        auto state = sessionWith (urids, text);
+        EXPECT_NE (instance.restoreStatus (state), LV2_STATE_SUCCESS) << text;
+        expectValues (instance.values(), before);
+    }
+
+    auto wrongType = sessionWith (urids, chunkWith (defaults()).toBase64Encoding(), LV2_ATOM__Chunk);
+    EXPECT_EQ (instance.restoreStatus (wrongType), LV2_STATE_ERR_BAD_TYPE);
+    SavedState nothing;
+    EXPECT_EQ (instance.restoreStatus (nothing), LV2_STATE_ERR_NO_PROPERTY);
+
+    SavedState noSuchProgram;
+    const int32_t program = 8;
+    noSuchProgram.values[urids.map (pluginUri ("Program").toRawUTF8())] = { urids.map (LV2_ATOM__Int), LV2_STATE_IS_POD,
+        { reinterpret_cast<const char*> (&program), reinterpret_cast<const char*> (&program) + sizeof program } };
+    EXPECT_NE (instance.restoreStatus (noSuchProgram), LV2_STATE_SUCCESS);
+    expectValues (instance.values(), before);
+}
+
+// The editor, like the host's own controls, follows what the out port says:
+// every value that moved since the last block, and the voice.
+TEST_F (Lv2Fixture, TheOutPortReportsEveryValueThatMovedAndTheVoice)
+{
+    Lv2Instance instance (plugin, urids);
+    ASSERT_TRUE (instance.isValid());
+
+    instance.render (0.001);
+    auto reports = instance.reports();
+    EXPECT_EQ (reports.values, defaults()) << "everything, once, at the start";
+    EXPECT_EQ (reports.voice, std::make_optional (std::make_pair (-1, false)));
+
+    instance.render (0.001);
+    EXPECT_TRUE (instance.reports().values.empty()) << "nothing moved";
+    EXPECT_FALSE (instance.reports().voice.has_value());
+
+    instance.set ("resonance", 0.2504f);
+    instance.noteOn (64);
+    instance.render (0.001);
+    reports = instance.reports();
+    EXPECT_EQ (reports.values, (Values { { "resonance", 0.25f } })) << "the value as the plug-in keeps it, on its step";
+    EXPECT_EQ (reports.voice, std::make_optional (std::make_pair (64, true)));
+
+    lilv_world_load_resource (world, Node (pluginUri ("preset6").toRawUTF8()));
+    LilvState* preset = lilv_state_new_from_world (world, &urids.mapFeature, Node (pluginUri ("preset6").toRawUTF8()));
+    ASSERT_NE (preset, nullptr);
+    lilv_state_restore (preset, instance.get(), nullptr, nullptr, 0, nullptr);
+    lilv_state_free (preset);
+    instance.render (0.001);
+    reports = instance.reports();
+    for (const auto& [id, value] : killerLead)
+    {
+        if (value != (id == "resonance" ? 0.25f : defaults()[id]))
+            EXPECT_NEAR (reports.values[id], value, 1e-6f) << id;
+    }
+
+    // An editor that opens late asks, and is told everything again.
+    instance.render (0.001);
+    EXPECT_TRUE (instance.reports().values.empty());
+    instance.askForEverything();
+    instance.render (0.001);
+    reports = instance.reports();
+    EXPECT_EQ (reports.values.size(), parameters.size());
+    EXPECT_TRUE (reports.voice.has_value());
+}
+
+// The pads and the release slider's crackle reach the plug-in as objects of
+// its own. Both are heard over the hiss and hum a played note leaves behind
+// (pads stay silent until a first note has woken the instrument).
+TEST_F (Lv2Fixture, PadHitsAndCrackleFromTheEditorSound)
+{
+    Lv2Instance padded (plugin, urids), crackled (plugin, urids), untouched (plugin, urids);
+    ASSERT_TRUE (padded.isValid() && crackled.isValid() && untouched.isValid());
+    for (auto* instance : { &padded, &crackled, &untouched })
+    {
+        instance->set ("release", 0.0f);   // the shortest release leaves the hiss and hum alone
+        instance->noteOn (60);
+        instance->render (0.2);
+        instance->noteOff (60);
+        instance->render (1.0);
+    }
+
+    const auto energy = [] (const std::vector<float>& y) { return std::inner_product (y.begin(), y.end(), y.begin(), 0.0); };
+    padded.sendObject ("PadHit", "padSlot", 2.0f);
+    crackled.sendObject ("Crackle", "crackleLevel", 0.9f);
+    const auto withPad = padded.render (0.3), withCrackle = crackled.render (0.3), without = untouched.render (0.3);
+
+    EXPECT_GT (energy (withPad), 10.0 * energy (without)) << "the recording plays";
+    // The crackle is white and dies away within a few milliseconds: it shows
+    // in the sample-to-sample steps, where the 50 Hz hum does not.
+    const auto stepEnergy = [] (const std::vector<float>& y) {
+        double sum = 0.0;
+        for (size_t i = 1; i < 64; ++i)
+            sum += (double) (y[i] - y[i - 1]) * (y[i] - y[i - 1]);
+        return sum;
+    };
+    EXPECT_GT (stepEnergy (withCrackle), 20.0 * stepEnergy (without)) << "touching the slider crackles";
 }
