@@ -34,7 +34,8 @@ target_link_libraries(crumbotron_host_tests PRIVATE
 target_compile_definitions(crumbotron_host_tests PRIVATE
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
     CRUMBOTRON_LV2_URI="${CRUMBOTRON_LV2_URI}"
-    CRUMBOTRON_LV2_BUNDLE="$<GENEX_EVAL:$<TARGET_PROPERTY:Crumbotron_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>"
+    CRUMBOTRON_LV2_BUNDLE="${CRUMBOTRON_LV2_BUNDLE_DIR}"
+    CRUMBOTRON_LV2_EDITOR="$<TARGET_FILE:Crumbotron_LV2_Editor>"
     CRUMBOTRON_VST3_BUNDLE="$<GENEX_EVAL:$<TARGET_PROPERTY:Crumbotron_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
     CRUMBOTRON_STANDALONE_APP="$<TARGET_FILE:Crumbotron_Standalone>")
 add_dependencies(crumbotron_host_tests Crumbotron_LV2 Crumbotron_VST3 Crumbotron_Standalone)
@@ -45,3 +46,9 @@ gtest_discover_tests(crumbotron_host_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX "hos
 
 add_test(NAME install/UserFoldersReplaceAndUninstall
     COMMAND bash "${PROJECT_SOURCE_DIR}/tests/install-test.sh" "${CMAKE_BINARY_DIR}")
+
+# The LV2 plug-in binary stays quick to load only while nothing drags the GUI,
+# the codecs or the sound-card libraries back into it.
+add_test(NAME lv2/PluginBinaryNeedsNoGuiCodecOrDeviceLibrary
+    COMMAND bash -c "readelf -d \"$1\" | grep NEEDED && ! readelf -d \"$1\" | grep -E 'NEEDED.*(X11|Xext|freetype|fontconfig|png|jpeg|FLAC|vorbis|ogg|asound|GL|gtk)'"
+            -- "$<TARGET_FILE:Crumbotron_LV2_Plugin>")

@@ -92,4 +92,3 @@ add_custom_target(Crumbotron_LV2 ALL
     DEPENDS Crumbotron_LV2_Plugin Crumbotron_LV2_Editor crumbotron-lv2-turtle
     COMMENT "Writing the LV2 bundle's Turtle files"
     VERBATIM)
-set_target_properties(Crumbotron_LV2 PROPERTIES JUCE_PLUGIN_ARTEFACT_FILE "${CRUMBOTRON_LV2_BUNDLE_DIR}")

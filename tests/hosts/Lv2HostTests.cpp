@@ -2,11 +2,16 @@
 // library: what the bundle declares, and an instance played block by block.
 
 #include "HostTestSupport.h"
+#include "Lv2Urids.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+// JUCE's copy of the LV2 headers, found first here, has parentheses GCC warns about.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wparentheses"
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
+#pragma GCC diagnostic pop
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
@@ -32,28 +37,6 @@ using namespace HostTest;
 
 namespace
 {
-    class UridMap
-    {
-    public:
-        LV2_URID map (const char* uri)
-        {
-            const auto found = ids.find (uri);
-            if (found != ids.end())
-                return found->second;
-            uris.emplace_back (uri);
-            return ids[uri] = (LV2_URID) uris.size();
-        }
-
-        const char* unmap (LV2_URID id) const { return id >= 1 && id <= uris.size() ? uris[id - 1].c_str() : nullptr; }
-
-        LV2_URID_Map mapFeature { this, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<UridMap*> (h)->map (uri); } };
-        LV2_URID_Unmap unmapFeature { this, [] (LV2_URID_Unmap_Handle h, LV2_URID id) { return static_cast<UridMap*> (h)->unmap (id); } };
-
-    private:
-        std::unordered_map<std::string, LV2_URID> ids;
-        std::deque<std::string> uris;
-    };
-
     // Key-value store standing in for a host's project file.
     struct SavedState
     {
@@ -205,7 +188,8 @@ namespace
             if (sequence == nullptr || sequence->atom.type != urids.map (LV2_ATOM__Sequence))
                 return found;
 
-            LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+            for (auto* event = lv2_atom_sequence_begin (&sequence->body); ! lv2_atom_sequence_is_end (&sequence->body, sequence->atom.size, event);
+                 event = lv2_atom_sequence_next (event))
             {
                 if (event->body.type != urids.map (LV2_ATOM__Object))
                     continue;
@@ -677,7 +661,9 @@ TEST_F (Lv2Fixture, TheOutPortReportsEveryValueThatMovedAndTheVoice)
     for (const auto& [id, value] : killerLead)
     {
         if (value != (id == "resonance" ? 0.25f : defaults()[id]))
+        {
             EXPECT_NEAR (reports.values[id], value, 1e-6f) << id;
+        }
     }
 
     // An editor that opens late asks, and is told everything again.
