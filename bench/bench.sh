@@ -22,7 +22,7 @@ pin=(taskset -c "$cpu")
 runs=${RUNS:-7}
 seconds=${SECONDS_PER_RUN:-120}
 lv2bench_source=${LV2BENCH_SOURCE:-../shared/tools/lv2bench/lv2bench.cpp}
-bundle_dir="$PWD/$build/Crumbotron_artefacts/Release/LV2"
+bundle_dir="$PWD/$build/lv2"
 ours=https://tallowmere-labs.example/plugins/crumbotron
 peers=(http://drobilla.net/plugins/mda/JX10
        http://zynaddsubfx.sourceforge.net
@@ -116,13 +116,13 @@ rm -f "$results"
 
 echo
 echo "== instantiation taken apart: median of $runs fresh processes, ms"
-printf '%-12s %9s %15s %16s\n' plug-in "open .so" "first instance" "second instance"
-for library in "$bundle_dir/Crumbotron.lv2/libCrumbotron.so" /usr/lib/lv2/Nekobi.lv2/Nekobi_dsp.so; do
+printf '%-12s %9s %15s %16s %15s\n' plug-in "open .so" "first instance" "second instance" "activate first"
+for library in "$bundle_dir/Crumbotron.lv2/Crumbotron.so" /usr/lib/lv2/Nekobi.lv2/Nekobi_dsp.so; do
     [ -f "$library" ] || continue
     for _ in $(seq "$runs"); do "${pin[@]}" "$build/lv2_instances" "$library"; done | python3 -c '
 import statistics, sys
 rows = [list(map(float, line.split())) for line in sys.stdin if line.strip()]
 name = sys.argv[1]
-print(f"{name:12} " + " ".join(f"{statistics.median(column):{width}.3f}" for column, width in zip(zip(*rows), (9, 15, 16))))
+print(f"{name:12} " + " ".join(f"{statistics.median(column):{width}.3f}" for column, width in zip(zip(*rows), (9, 15, 16, 15))))
 ' "$(basename "$library" .so)"
 done

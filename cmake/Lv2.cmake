@@ -4,7 +4,8 @@
 # the engine and a few of JUCE's non-GUI modules, and loads and starts in
 # about a millisecond; the editor is a binary of its own that reaches the
 # plug-in through the host's ports.
-set(CRUMBOTRON_LV2_BUNDLE_DIR "${CMAKE_BINARY_DIR}/Crumbotron.lv2")
+# In a folder of its own, so LV2_PATH can name the folder without the rest of the build.
+set(CRUMBOTRON_LV2_BUNDLE_DIR "${CMAKE_BINARY_DIR}/lv2/Crumbotron.lv2")
 
 # JUCE without GUI, codecs or audio devices: what the engine needs to read
 # its recordings and play them.

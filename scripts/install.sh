@@ -55,7 +55,7 @@ for config in Release RelWithDebInfo MinSizeRel Debug; do
         break
     fi
 done
-lv2_bundle="$build_dir/Crumbotron.lv2"   # built by the project itself, not by JUCE
+lv2_bundle="$build_dir/lv2/Crumbotron.lv2"   # built by the project itself, not by JUCE
 for built in "$artefacts/VST3/Crumbotron.vst3" "$lv2_bundle/manifest.ttl" "$artefacts/Standalone/Crumbotron"; do
     if [ ! -e "$built" ]; then
         echo "install.sh: $built is missing; build first (scripts/build-and-demo.sh)" >&2

@@ -17,19 +17,13 @@
 #include <lv2/core/lv2.h>
 #include <lv2/ui/ui.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
 {
     using namespace Lv2Protocol;
-
-    const void* featureData (const LV2_Feature* const* features, const char* uri)
-    {
-        for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-            if (std::strcmp ((*f)->URI, uri) == 0)
-                return (*f)->data;
-        return nullptr;
-    }
 
     // JUCE runs, with its message loop driven by the host's idle calls, from
     // before the window's first part is made until after its last is gone.
@@ -113,31 +107,20 @@ namespace
 
         void showParameter (const LV2_Atom_Object* set)
         {
-            const LV2_Atom* property = nullptr;
-            const LV2_Atom* value = nullptr;
-            lv2_atom_object_get (set, urids.patchProperty, &property, urids.patchValue, &value, 0);
-            if (property == nullptr || property->type != urids.atomUrid || property->size < sizeof (LV2_URID))
+            const auto change = parameterSetBy (set, urids);
+            if (! change)
                 return;
-
-            const auto index = urids.parameterIndex (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
-            const auto number = numberIn (value, urids);
-            if (! index || ! number)
-                return;
-
-            auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[(int) *index]);
+            auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[(int) change->index]);
             const juce::ScopedValueSetter<bool> fromPlugin (showingPluginValue, true);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) *number));
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (change->value));
         }
 
         void showVoice (const LV2_Atom_Object* voice)
         {
-            const LV2_Atom* note = nullptr;
-            const LV2_Atom* active = nullptr;
-            lv2_atom_object_get (voice, urids.voiceNote, &note, urids.voiceActive, &active, 0);
-            const auto noteNumber = numberIn (note, urids);
-            const auto isActive = numberIn (active, urids);
-            if (noteNumber && isActive)
-                processor.engine.showVoice ((int) *noteNumber, *isActive != 0.0);
+            const auto note = numberAt (voice, urids.voiceNote, urids);
+            const auto active = numberAt (voice, urids.voiceActive, urids);
+            if (note && active && std::isfinite (*note))
+                processor.engine.showVoice ((int) std::clamp (*note, -1.0, 127.0), *active != 0.0);
         }
 
         void sendKeyboardEvents()

@@ -6,7 +6,6 @@
 #include "Lv2Protocol.h"
 #include "Lv2State.h"
 
-#include "Engine/DenormalFlush.h"
 #include "Engine/GrittleEngine.h"
 
 #include <lv2/buf-size/buf-size.h>
@@ -16,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -25,14 +25,6 @@ namespace
     // The engine works through longer blocks in pieces of the size it was prepared for.
     constexpr int fallbackMaxBlockSize = 4096;
     constexpr int midiBufferBytes = 8192;
-
-    const void* featureData (const LV2_Feature* const* features, const char* uri)
-    {
-        for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-            if (std::strcmp ((*f)->URI, uri) == 0)
-                return (*f)->data;
-        return nullptr;
-    }
 
     // The host's largest block, when it says (JUCE-built hosts and Ardour do).
     int maxBlockSizeFrom (const LV2_Options_Option* options, const LV2_URID_Map& map, const Urids& urids)
@@ -97,7 +89,6 @@ namespace
 
         void run (uint32_t numFrames)
         {
-            const ScopedDenormalFlush noDenormals;
             midi.clear();
             readEvents();
 
@@ -164,7 +155,9 @@ namespace
             LV2_ATOM_SEQUENCE_FOREACH (eventsInPort, event)
             {
                 const auto& body = event->body;
-                if (body.type == urids.midiEvent)
+                // The engine plays nothing longer than three bytes (system
+                // exclusive), and a long one would grow the buffer here.
+                if (body.type == urids.midiEvent && body.size <= 3)
                     midi.addEvent (LV2_ATOM_BODY_CONST (&body), (int) body.size, (int) std::max<int64_t> (0, event->time.frames));
                 else if (const auto* set = objectOfType (&body, urids.patchSet, urids))
                     applyPatchSet (set);
@@ -179,34 +172,20 @@ namespace
 
         void applyPatchSet (const LV2_Atom_Object* set)
         {
-            const LV2_Atom* property = nullptr;
-            const LV2_Atom* value = nullptr;
-            lv2_atom_object_get (set, urids.patchProperty, &property, urids.patchValue, &value, 0);
-            if (property == nullptr || property->type != urids.atomUrid || property->size < sizeof (LV2_URID))
-                return;
-
-            const auto index = urids.parameterIndex (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
-            const auto number = numberIn (value, urids);
-            if (! index || ! number)
-                return;
-            if (const auto legal = legalValue (parameterSpecs[*index], *number))
-                values[*index].store (*legal, std::memory_order_relaxed);
+            if (const auto change = parameterSetBy (set, urids))
+                values[change->index].store (change->value, std::memory_order_relaxed);
         }
 
         void hitPad (const LV2_Atom_Object* pad)
         {
-            const LV2_Atom* slot = nullptr;
-            lv2_atom_object_get (pad, urids.padSlot, &slot, 0);
-            if (const auto number = numberIn (slot, urids))
-                engine.triggerSample ((int) *number);
+            if (const auto slot = numberAt (pad, urids.padSlot, urids); slot && *slot >= 0.0 && *slot < SampleSlots::numSlots)
+                engine.triggerSample ((int) *slot);
         }
 
         void touchCrackle (const LV2_Atom_Object* crackle)
         {
-            const LV2_Atom* level = nullptr;
-            lv2_atom_object_get (crackle, urids.crackleLevel, &level, 0);
-            if (const auto number = numberIn (level, urids); number && std::isfinite (*number))
-                engine.crackleLevel.store (std::clamp ((float) *number, 0.0f, 1.0f), std::memory_order_relaxed);
+            if (const auto level = numberAt (crackle, urids.crackleLevel, urids); level && std::isfinite (*level))
+                engine.crackleLevel.store ((float) std::clamp (*level, 0.0, 1.0), std::memory_order_relaxed);
         }
 
         void takeParameterSnapshot()

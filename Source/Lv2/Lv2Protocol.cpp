@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Lv2Protocol
 {
@@ -82,6 +83,38 @@ namespace Lv2Protocol
         return object->body.otype == type ? object : nullptr;
     }
 
+    std::optional<double> numberAt (const LV2_Atom_Object* object, LV2_URID key, const Urids& urids)
+    {
+        const LV2_Atom* value = nullptr;
+        lv2_atom_object_get (object, key, &value, 0);
+        return numberIn (value, urids);
+    }
+
+    std::optional<ParameterValue> parameterSetBy (const LV2_Atom_Object* set, const Urids& urids)
+    {
+        const LV2_Atom* property = nullptr;
+        lv2_atom_object_get (set, urids.patchProperty, &property, 0);
+        if (property == nullptr || property->type != urids.atomUrid || property->size < sizeof (LV2_URID))
+            return std::nullopt;
+
+        const auto index = urids.parameterIndex (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
+        const auto number = numberAt (set, urids.patchValue, urids);
+        if (! index || ! number)
+            return std::nullopt;
+
+        if (const auto legal = legalValue (parameterSpecs[*index], *number))
+            return ParameterValue { *index, *legal };
+        return std::nullopt;
+    }
+
+    const void* featureData (const LV2_Feature* const* features, const char* uri)
+    {
+        for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
+            if (std::strcmp ((*feature)->URI, uri) == 0)
+                return (*feature)->data;
+        return nullptr;
+    }
+
     std::optional<float> legalValue (const ParameterSpec& spec, double value)
     {
         if (! std::isfinite (value))
@@ -91,7 +124,8 @@ namespace Lv2Protocol
 
         // The way the processor's parameters take a plain value, to the bit.
         const juce::NormalisableRange<float> range (spec.minimum, spec.maximum, parameterStep);
-        const auto normalised = range.convertTo0to1 (range.snapToLegalValue ((float) value));
+        const auto inRange = (float) std::clamp (value, (double) spec.minimum, (double) spec.maximum);
+        const auto normalised = range.convertTo0to1 (range.snapToLegalValue (inRange));
         return range.snapToLegalValue (range.convertFrom0to1 (normalised));
     }
 }

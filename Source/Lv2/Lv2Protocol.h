@@ -3,6 +3,7 @@
 #include "Processor/ParameterTable.h"
 
 #include <lv2/atom/atom.h>
+#include <lv2/core/lv2.h>
 #include <lv2/urid/urid.h>
 
 // Where JUCE's copy of the LV2 headers is the one found (the editor sees
@@ -58,6 +59,21 @@ namespace Lv2Protocol
     // An object's body when the atom is an object (atom:Object or the older
     // atom:Blank) of the given type.
     const LV2_Atom_Object* objectOfType (const LV2_Atom* atom, LV2_URID type, const Urids& urids);
+
+    // The number an object holds under a key, when it holds one.
+    std::optional<double> numberAt (const LV2_Atom_Object* object, LV2_URID key, const Urids& urids);
+
+    // Which parameter a patch:Set names and the value it sets, as the
+    // parameter keeps it; nothing when it names no parameter or no number.
+    struct ParameterValue
+    {
+        size_t index;
+        float value;
+    };
+    std::optional<ParameterValue> parameterSetBy (const LV2_Atom_Object* set, const Urids& urids);
+
+    // A host feature's data, or null when the host did not offer it.
+    const void* featureData (const LV2_Feature* const* features, const char* uri);
 
     // A parameter value as the parameter keeps it: inside its range, on its
     // step, a switch either 0 or 1. Nothing for a value that is not finite.

@@ -1,8 +1,10 @@
 // Where an LV2 plug-in's instantiation time goes: opening its library (and
 // the libraries it needs), its first instance, and a second instance made
 // while the first lives, which is what every further track in a session pays.
+// Then the first instance's activation, which a host pays before it plays
+// (not when it only scans, lists presets or loads a session it will not run).
 //
-//   lv2_instances path/to/plugin.so      prints: open_ms first_ms second_ms
+//   lv2_instances path/to/plugin.so      prints: open_ms first_ms second_ms activate_ms
 //
 // Opens the library itself rather than through lilv, so the three parts can
 // be told apart. One process measures each part once; bench.sh runs several.
@@ -96,8 +98,15 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    start = Clock::now();
+    if (descriptor->activate != nullptr)
+        descriptor->activate (first);
+    const double activateMs = millisecondsSince (start);
+
+    if (descriptor->deactivate != nullptr)
+        descriptor->deactivate (first);
     descriptor->cleanup (second);
     descriptor->cleanup (first);
-    std::printf ("%.3f %.3f %.3f\n", openMs, firstMs, secondMs);
+    std::printf ("%.3f %.3f %.3f %.3f\n", openMs, firstMs, secondMs, activateMs);
     return 0;
 }
