@@ -24,7 +24,7 @@ namespace
 
     // The engine works through longer blocks in pieces of the size it was prepared for.
     constexpr int fallbackMaxBlockSize = 4096;
-    constexpr int midiBufferBytes = 8192;
+    constexpr int midiBufferBytes = 8192;   // reserved when an instance is made: room for 900 short messages a block
 
     // The host's largest block, when it says (JUCE-built hosts and Ardour do).
     int maxBlockSizeFrom (const LV2_Options_Option* options, const LV2_URID_Map& map, const Urids& urids)
@@ -155,10 +155,8 @@ namespace
             LV2_ATOM_SEQUENCE_FOREACH (eventsInPort, event)
             {
                 const auto& body = event->body;
-                // The engine plays nothing longer than three bytes (system
-                // exclusive), and a long one would grow the buffer here.
-                if (body.type == urids.midiEvent && body.size <= 3)
-                    midi.addEvent (LV2_ATOM_BODY_CONST (&body), (int) body.size, (int) std::max<int64_t> (0, event->time.frames));
+                if (body.type == urids.midiEvent)
+                    addMidi (body, event->time.frames);
                 else if (const auto* set = objectOfType (&body, urids.patchSet, urids))
                     applyPatchSet (set);
                 else if (objectOfType (&body, urids.patchGet, urids) != nullptr)
@@ -168,6 +166,17 @@ namespace
                 else if (const auto* crackle = objectOfType (&body, urids.crackle, urids))
                     touchCrackle (crackle);
             }
+        }
+
+        // The engine plays nothing longer than three bytes (system exclusive
+        // is ignored), and a flood of events that would not fit in the buffer
+        // is cut short rather than the buffer grown on the audio thread.
+        void addMidi (const LV2_Atom& message, int64_t frame)
+        {
+            const auto bytesNeeded = (int) (sizeof (int32_t) + sizeof (uint16_t) + message.size);
+            if (message.size > 3 || midi.data.size() + bytesNeeded > midiBufferBytes)
+                return;
+            midi.addEvent (LV2_ATOM_BODY_CONST (&message), (int) message.size, (int) std::clamp<int64_t> (frame, 0, 1 << 30));
         }
 
         void applyPatchSet (const LV2_Atom_Object* set)

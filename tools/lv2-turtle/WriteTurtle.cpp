@@ -89,16 +89,20 @@ namespace
                "@prefix time:  <http://lv2plug.in/ns/ext/time#> .\n"
                "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
                "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
-               "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
+               "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n"
+               "@prefix xsd:   <http://www.w3.org/2001/XMLSchema#> .\n\n";
 
         for (const auto& spec : parameterSpecs)
             out << parameter (spec);
+
+        out << "<" << uriOf ("Program") << ">\n\ta rdf:Property ;\n\trdfs:label \"Factory program\" ;\n"
+               "\trdfs:comment \"The number of the factory preset a preset loads.\" ;\n\trdfs:range xsd:int .\n\n";
 
         const auto output = uriOf ("output_group_1");
         out << "<" << output << ">\n\ta pg:OutputGroup , pg:StereoGroup ;\n\tlv2:name \"Output\" ;\n"
                "\tlv2:symbol \"output_group_1\" .\n\n"
             << "<" << Lv2Protocol::pluginUri << ">\n"
-            << "\ta lv2:Plugin , lv2:InstrumentPlugin ;\n"
+            << "\ta lv2:Plugin , lv2:InstrumentPlugin , doap:Project ;\n"
                "\tdoap:name \"Crumbotron\" ;\n"
                "\tdoap:description \"Crumbotron\" ;\n"
                "\tdoap:maintainer [ a foaf:Person ; foaf:name \"TALLOWMERE LABS\" ] ;\n"
@@ -152,13 +156,12 @@ namespace
         std::ostringstream out;
         out << "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
                "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
-               "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
                "@prefix ui:   <http://lv2plug.in/ns/extensions/ui#> .\n"
                "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n"
             << "<" << uriOf ("UI") << ">\n"
             << "\tlv2:requiredFeature urid:map , ui:parent , ui:idleInterface ;\n"
-               "\tlv2:optionalFeature ui:resize , ui:noUserResize , opts:options ;\n"
-               "\tlv2:extensionData ui:idleInterface , ui:noUserResize ;\n"
+               "\tlv2:optionalFeature ui:resize , ui:noUserResize ;\n"
+               "\tlv2:extensionData ui:idleInterface ;\n"
                "\tui:portNotification [\n"
             << "\t\tui:plugin <" << Lv2Protocol::pluginUri << "> ;\n"
             << "\t\tlv2:symbol \"out\" ;\n\t\tui:protocol atom:eventTransfer\n\t] .\n";
