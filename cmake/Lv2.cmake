@@ -55,6 +55,7 @@ find_program(CRUMBOTRON_LLD ld.lld)
 
 function(crumbotron_lv2_module target output_name)
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/Source")
+    target_link_libraries(${target} PRIVATE juce::juce_recommended_warning_flags)
     target_compile_definitions(${target} PRIVATE "CRUMBOTRON_LV2_URI=\"${CRUMBOTRON_LV2_URI}\"")
     set_target_properties(${target} PROPERTIES
         PREFIX "" OUTPUT_NAME ${output_name}
@@ -85,7 +86,7 @@ add_executable(crumbotron-lv2-turtle
     "${PROJECT_SOURCE_DIR}/Source/Presets/FactoryPresets.cpp")
 target_include_directories(crumbotron-lv2-turtle PRIVATE "${PROJECT_SOURCE_DIR}/Source")
 target_compile_definitions(crumbotron-lv2-turtle PRIVATE "CRUMBOTRON_LV2_URI=\"${CRUMBOTRON_LV2_URI}\"")
-target_link_libraries(crumbotron-lv2-turtle PRIVATE crumbotron_lv2_juce CrumbotronSoundData)
+target_link_libraries(crumbotron-lv2-turtle PRIVATE crumbotron_lv2_juce CrumbotronSoundData juce::juce_recommended_warning_flags)
 
 add_custom_target(Crumbotron_LV2 ALL
     COMMAND crumbotron-lv2-turtle "${CRUMBOTRON_LV2_BUNDLE_DIR}"

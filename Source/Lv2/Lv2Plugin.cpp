@@ -254,14 +254,11 @@ namespace
             }
 
             const int note = engine.getCurrentNote();
-            const bool active = engine.voiceActive.load (std::memory_order_relaxed);
-            if (reportEverything || note != reportedNote || active != reportedActive)
+            const bool sounding = engine.voiceActive.load (std::memory_order_relaxed);
+            if ((reportEverything || note != reportedNote || sounding != reportedSounding) && writeVoice (note, sounding))
             {
-                if (writeVoice (note, active))
-                {
-                    reportedNote = note;
-                    reportedActive = active;
-                }
+                reportedNote = note;
+                reportedSounding = sounding;
             }
 
             reportEverything = false;
@@ -281,7 +278,7 @@ namespace
             return written;
         }
 
-        bool writeVoice (int note, bool active)
+        bool writeVoice (int note, bool sounding)
         {
             LV2_Atom_Forge_Frame object;
             if (lv2_atom_forge_frame_time (&forge, 0) == 0 || lv2_atom_forge_object (&forge, &object, 0, urids.voice) == 0)
@@ -289,7 +286,7 @@ namespace
             const bool written = lv2_atom_forge_key (&forge, urids.voiceNote) != 0
                               && lv2_atom_forge_int (&forge, note) != 0
                               && lv2_atom_forge_key (&forge, urids.voiceActive) != 0
-                              && lv2_atom_forge_bool (&forge, active) != 0;
+                              && lv2_atom_forge_bool (&forge, sounding) != 0;
             lv2_atom_forge_pop (&forge, &object);
             return written;
         }
@@ -307,7 +304,7 @@ namespace
         std::array<std::atomic<float>, parameterSpecs.size()> values {};
         std::array<float, parameterSpecs.size()> reported {};
         int reportedNote = -1;
-        bool reportedActive = false;
+        bool reportedSounding = false;
         bool reportEverything = true;
 
         float* outputs[2] {};
