@@ -48,7 +48,13 @@ add_test(NAME install/UserFoldersReplaceAndUninstall
     COMMAND bash "${PROJECT_SOURCE_DIR}/tests/install-test.sh" "${CMAKE_BINARY_DIR}")
 
 # The LV2 plug-in binary stays quick to load only while nothing drags the GUI,
-# the codecs or the sound-card libraries back into it.
-add_test(NAME lv2/PluginBinaryNeedsNoGuiCodecOrDeviceLibrary
+# the codecs or the sound-card libraries back into it, and while it leaves
+# the standard streams to the host (Source/Lv2/NoStreamStartup.h).
+add_test(NAME lv2/PluginBinaryLoadsNoGuiCodecOrDeviceLibrary
     COMMAND bash -c "readelf -d \"$1\" | grep NEEDED && ! readelf -d \"$1\" | grep -E 'NEEDED.*(X11|Xext|freetype|fontconfig|png|jpeg|FLAC|vorbis|ogg|asound|GL|gtk)'"
             -- "$<TARGET_FILE:Crumbotron_LV2_Plugin>")
+if(CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    add_test(NAME lv2/PluginBinarySetsUpNoStreamsWhenLoaded
+        COMMAND bash -c "nm -D --undefined-only \"$1\" | grep -q . && ! nm -D --undefined-only \"$1\" | grep -F _ZNSt8ios_base4InitC1Ev"
+                -- "$<TARGET_FILE:Crumbotron_LV2_Plugin>")
+endif()

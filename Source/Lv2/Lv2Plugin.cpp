@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -314,6 +315,19 @@ namespace
         const float* enabledPort = nullptr;
     };
 
+    // JUCE's default logging writes to std::cerr, which this binary leaves
+    // unbuilt (NoStreamStartup.h); its rare messages go to stderr through stdio.
+    struct StdioLogger final : juce::Logger
+    {
+        void logMessage (const juce::String& message) override { std::fprintf (stderr, "%s\n", message.toRawUTF8()); }
+    };
+
+    void useStdioLogger()
+    {
+        static StdioLogger logger;
+        juce::Logger::setCurrentLogger (&logger);
+    }
+
     Lv2Instrument* instrument (LV2_Handle handle) { return static_cast<Lv2Instrument*> (handle); }
 
     const LV2_State_Interface stateInterface {
@@ -347,5 +361,7 @@ namespace
 
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
 {
+    static const bool loggerSet = (useStdioLogger(), true);
+    juce::ignoreUnused (loggerSet);
     return index == 0 ? &descriptor : nullptr;
 }
