@@ -10,12 +10,14 @@ namespace
 {
     const juce::String paramTag ("PARAM"), idAttribute ("id"), valueAttribute ("value");
 
-    // The parameter is bound to the last PARAM child naming it, as in the processor.
+    // The parameter is bound to the last PARAM child naming it, as in the
+    // processor, whose tree tells element types apart by case: JUCE's own
+    // tag-name search would take a "Param" element for one.
     const juce::XmlElement* lastParamNaming (const juce::XmlElement& document, const char* id)
     {
         const juce::XmlElement* last = nullptr;
-        for (auto* child : document.getChildWithTagNameIterator (paramTag))
-            if (child->getStringAttribute (idAttribute) == id)
+        for (auto* child : document.getChildIterator())
+            if (child->getTagName() == paramTag && child->getStringAttribute (idAttribute) == id)
                 last = child;
         return last;
     }

@@ -4,9 +4,23 @@
 
 #include <array>
 
-// The nine parameters as plain data, in host order: what every shell
-// publishes and what a state document may name. IDs are stored in every
+// The nine parameters the host sees, in host order. IDs are stored in every
 // project and preset, so they never change.
+namespace ParameterIDs
+{
+    inline constexpr const char* masterTune   = "masterTune";
+    inline constexpr const char* pulseWidth   = "pulseWidth";
+    inline constexpr const char* filterCutoff = "filterCutoff";
+    inline constexpr const char* resonance    = "resonance";
+    inline constexpr const char* lfoRate      = "lfoRate";
+    inline constexpr const char* glitchAmount = "glitchAmount";
+    inline constexpr const char* release      = "release";
+    inline constexpr const char* waveSelect   = "waveSelect";
+    inline constexpr const char* chaosMode    = "chaosMode";
+}
+
+// The nine parameters as plain data, in host order: what every shell
+// publishes and what a state document may name.
 struct ParameterSpec
 {
     enum class Text { semitones, percent, cutoff, lfoRate, onOff };
@@ -26,13 +40,13 @@ struct ParameterSpec
 inline constexpr float parameterStep = 0.001f;
 
 inline constexpr std::array<ParameterSpec, 9> parameterSpecs { {
-    { "masterTune",   "Master Tune",   -1.0f,  1.0f,  0.0f, ParameterSpec::Text::semitones, &EngineParams::masterTune,   nullptr },
-    { "pulseWidth",   "Pulse Width",    0.05f, 0.95f, 0.5f, ParameterSpec::Text::percent,   &EngineParams::pulseWidth,   nullptr },
-    { "filterCutoff", "Filter Cutoff",  0.0f,  1.0f,  0.8f, ParameterSpec::Text::cutoff,    &EngineParams::filterCutoff, nullptr },
-    { "resonance",    "Resonance",      0.0f,  1.0f,  0.0f, ParameterSpec::Text::percent,   &EngineParams::resonance,    nullptr },
-    { "lfoRate",      "LFO Rate",       0.0f,  1.0f,  0.1f, ParameterSpec::Text::lfoRate,   &EngineParams::lfoRate,      nullptr },
-    { "glitchAmount", "Glitch Amount",  0.0f,  1.0f,  0.0f, ParameterSpec::Text::percent,   &EngineParams::glitchAmount, nullptr },
-    { "release",      "Release",        0.0f,  1.0f,  0.5f, ParameterSpec::Text::percent,   &EngineParams::release,      nullptr },
-    { "waveSelect",   "Wave Select",    0.0f,  1.0f,  0.0f, ParameterSpec::Text::onOff,     nullptr, &EngineParams::waveSelect },
-    { "chaosMode",    "Chaos Mode",     0.0f,  1.0f,  0.0f, ParameterSpec::Text::onOff,     nullptr, &EngineParams::chaosMode },
+    { ParameterIDs::masterTune,   "Master Tune",   -1.0f,  1.0f,  0.0f, ParameterSpec::Text::semitones, &EngineParams::masterTune,   nullptr },
+    { ParameterIDs::pulseWidth,   "Pulse Width",    0.05f, 0.95f, 0.5f, ParameterSpec::Text::percent,   &EngineParams::pulseWidth,   nullptr },
+    { ParameterIDs::filterCutoff, "Filter Cutoff",  0.0f,  1.0f,  0.8f, ParameterSpec::Text::cutoff,    &EngineParams::filterCutoff, nullptr },
+    { ParameterIDs::resonance,    "Resonance",      0.0f,  1.0f,  0.0f, ParameterSpec::Text::percent,   &EngineParams::resonance,    nullptr },
+    { ParameterIDs::lfoRate,      "LFO Rate",       0.0f,  1.0f,  0.1f, ParameterSpec::Text::lfoRate,   &EngineParams::lfoRate,      nullptr },
+    { ParameterIDs::glitchAmount, "Glitch Amount",  0.0f,  1.0f,  0.0f, ParameterSpec::Text::percent,   &EngineParams::glitchAmount, nullptr },
+    { ParameterIDs::release,      "Release",        0.0f,  1.0f,  0.5f, ParameterSpec::Text::percent,   &EngineParams::release,      nullptr },
+    { ParameterIDs::waveSelect,   "Wave Select",    0.0f,  1.0f,  0.0f, ParameterSpec::Text::onOff,     nullptr, &EngineParams::waveSelect },
+    { ParameterIDs::chaosMode,    "Chaos Mode",     0.0f,  1.0f,  0.0f, ParameterSpec::Text::onOff,     nullptr, &EngineParams::chaosMode },
 } };

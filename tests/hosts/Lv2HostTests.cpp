@@ -579,10 +579,11 @@ TEST_F (Lv2Fixture, RestoresTheStateEarlierBuildsSaved)
     expectValues (instance.values(), chosen);
 
     // The document's rules hold here as in the processor: the last PARAM
-    // naming a parameter counts, one left out keeps its value, a value
-    // between steps lands on the nearest step.
+    // naming a parameter counts, one left out keeps its value (an element of
+    // another type, "PARAm" too, names nothing), a value between steps lands
+    // on the nearest step.
     auto document = juce::parseXML ("<grittlestate><PARAM id=\"resonance\" value=\"0.1\"/><PARAM id=\"resonance\" value=\"0.2004\"/>"
-                                    "<OTHER id=\"lfoRate\" value=\"0.0\"/></grittlestate>");
+                                    "<OTHER id=\"lfoRate\" value=\"0.0\"/><PARAm id=\"release\" value=\"0.1\"/></grittlestate>");
     ASSERT_NE (document, nullptr);
     juce::MemoryBlock chunk;
     juce::AudioProcessor::copyXmlToBinary (*document, chunk);
