@@ -117,15 +117,17 @@ namespace Lv2Protocol
 
     std::optional<float> legalValue (const ParameterSpec& spec, double value)
     {
-        if (! std::isfinite (value))
+        if (std::isnan (value))
             return std::nullopt;
-        if (spec.isSwitch())
-            return value >= 0.5 ? 1.0f : 0.0f;
 
-        // The way the processor's parameters take a plain value, to the bit.
-        const juce::NormalisableRange<float> range (spec.minimum, spec.maximum, parameterStep);
+        // The way the processor's parameters take a plain value, to the bit:
+        // snapped to its step (a switch's step is its whole range) and kept in
+        // range, an infinity at the end it points to.
+        const juce::NormalisableRange<float> range (spec.minimum, spec.maximum, spec.isSwitch() ? 1.0f : parameterStep);
         const auto inRange = (float) std::clamp (value, (double) spec.minimum, (double) spec.maximum);
         const auto normalised = range.convertTo0to1 (range.snapToLegalValue (inRange));
         return range.snapToLegalValue (range.convertFrom0to1 (normalised));
     }
+
+
 }

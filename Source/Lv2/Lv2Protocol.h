@@ -6,10 +6,13 @@
 #include <lv2/core/lv2.h>
 #include <lv2/urid/urid.h>
 
-// Where JUCE's copy of the LV2 headers is the one found (the editor sees
-// JUCE's include paths), its object iterator has parentheses GCC warns about.
+// Where JUCE's copy of the LV2 headers is the one found (the editor and the
+// tests see JUCE's include paths), its atom helpers draw warnings that say
+// nothing about this code.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wparentheses"
+#pragma GCC diagnostic ignored "-Wcast-align"
+#pragma GCC diagnostic ignored "-Wzero-as-null-pointer-constant"
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #pragma GCC diagnostic pop
@@ -76,6 +79,7 @@ namespace Lv2Protocol
     const void* featureData (const LV2_Feature* const* features, const char* uri);
 
     // A parameter value as the parameter keeps it: inside its range, on its
-    // step, a switch either 0 or 1. Nothing for a value that is not finite.
+    // step, a switch either 0 or 1. Nothing for a NaN, which the engine could
+    // not play (the processor keeps the previous value for one).
     std::optional<float> legalValue (const ParameterSpec& spec, double value);
 }

@@ -25,6 +25,42 @@ namespace
                 return true;
         return false;
     }
+
+    // JUCE's number reader adds up an exponent's digits in an int: ten or
+    // more (after leading zeros) overflow it, which is undefined and reads
+    // as any number at all. No value the instrument writes has more than three.
+    bool hasOverlongExponent (const juce::String& number)
+    {
+        auto text = number.getCharPointer();
+        while (! text.isEmpty())
+        {
+            const auto c = text.getAndAdvance();
+            if (c != 'e' && c != 'E')
+                continue;
+            if (*text == '+' || *text == '-')
+                ++text;
+            while (*text == '0')
+                ++text;
+            int digits = 0;
+            while (text.isDigit())
+            {
+                ++digits;
+                ++text;
+            }
+            if (digits >= 10)
+                return true;
+        }
+        return false;
+    }
+
+    // Each PARAM's value is read as a number when it is applied.
+    bool holdsAnUnreadableValue (const juce::XmlElement& document)
+    {
+        for (auto* child : document.getChildIterator())
+            if (child->getTagName() == "PARAM" && hasOverlongExponent (child->getStringAttribute ("value")))
+                return true;
+        return false;
+    }
 }
 
 namespace StateDocument
@@ -43,7 +79,8 @@ namespace StateDocument
 
     bool isStateDocument (const juce::XmlElement& document)
     {
-        return document.getTagName().equalsIgnoreCase (stateType) && ! repeatsAnAttribute (document);
+        return document.getTagName().equalsIgnoreCase (stateType) && ! repeatsAnAttribute (document)
+            && ! holdsAnUnreadableValue (document);
     }
 
     void writeChunk (const juce::XmlElement& document, juce::MemoryBlock& destination)

@@ -17,7 +17,8 @@ namespace StateDocument
     std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
     // A "GrittleState" root (tag compared without case) in which no element
-    // names an attribute twice. Only such a document is ever applied.
+    // names an attribute twice and no PARAM's value has an exponent too long
+    // for JUCE's number reader. Only such a document is ever applied.
     bool isStateDocument (const juce::XmlElement& document);
 
     // The chunk as JUCE writes it: the "VC2!" magic, the text's length (32-bit

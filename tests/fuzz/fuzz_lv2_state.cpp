@@ -62,8 +62,10 @@ namespace
             return;
 
         const auto processorValues = parameterValues (fresh);
+        // A NaN in a document leaves the processor's raw value NaN (its engine
+        // keeps playing the previous value) and the plug-in's value as it was.
         for (size_t i = 0; i < parameterSpecs.size(); ++i)
-            if (std::isfinite (processorValues[i]))
+            if (! std::isnan (processorValues[i]))
                 require (processorValues[i] == (*restored)[i], "the plug-in restores what the processor restores");
     }
 }
