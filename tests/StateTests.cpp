@@ -115,6 +115,8 @@ TEST (HostState, RejectedChunksChangeNothing)
         { "another root tag", chunkFor (R"(<Other><PARAM id="resonance" value="0.5"/></Other>)") },
         { "an attribute given twice", chunkFor (R"(<GrittleState><PARAM id="pulseWidth" value="0.4" value="0.0"/></GrittleState>)") },
         { "an exponent too long to read", chunkFor (R"(<GrittleState><PARAM id="resonance" value="0.3e-000530000150203705"/></GrittleState>)") },
+        { "an exponent too long to read in another element",
+          chunkFor (R"(<GrittleState><PArAM id="resonance" value="0.3e530000150203705"/></GrittleState>)") },
         { "only a header", juce::MemoryBlock (good.getData(), 8) },
         { "empty", juce::MemoryBlock() },
     };

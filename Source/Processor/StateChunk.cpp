@@ -53,11 +53,12 @@ namespace
         return false;
     }
 
-    // Each PARAM's value is read as a number when it is applied.
+    // The parameter tree reads the value of every child that names a
+    // parameter, whatever the child's type, as a number.
     bool holdsAnUnreadableValue (const juce::XmlElement& document)
     {
         for (auto* child : document.getChildIterator())
-            if (child->getTagName() == "PARAM" && hasOverlongExponent (child->getStringAttribute ("value")))
+            if (hasOverlongExponent (child->getStringAttribute ("value")))
                 return true;
         return false;
     }

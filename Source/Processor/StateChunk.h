@@ -17,7 +17,7 @@ namespace StateDocument
     std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
     // A "GrittleState" root (tag compared without case) in which no element
-    // names an attribute twice and no PARAM's value has an exponent too long
+    // names an attribute twice and no child's value has an exponent too long
     // for JUCE's number reader. Only such a document is ever applied.
     bool isStateDocument (const juce::XmlElement& document);
 
