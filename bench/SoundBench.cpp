@@ -1,8 +1,9 @@
 // What a frame of sound costs, engine alone and through processBlock, for
 // the sounds that load the chain differently, at small, usual and large blocks.
 #include "BenchTiming.h"
-#include "Processor/Parameters.h"
+#include "Parameters/ParameterText.h"
 #include "Processor/PluginProcessor.h"
+#include "Recordings/EmbeddedRecordings.h"
 
 #include <algorithm>
 #include <functional>
@@ -86,6 +87,8 @@ namespace
     void engineCase (benchmark::State& state, const SoundCase& sound, int blockSize)
     {
         GrittleEngine engine;
+        for (size_t slot = 0; slot < embeddedRecordings().size(); ++slot)
+            engine.loadRecording ((int) slot, embeddedRecordings()[slot].data, embeddedRecordings()[slot].size);
         engine.setSeed (1);
         engine.prepare (sampleRate, blockSize);
         engine.params = defaultSound();

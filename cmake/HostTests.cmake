@@ -27,7 +27,7 @@ file(GLOB CRUMBOTRON_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/
 # The parameter texts are the processor's own functions, so the host's texts
 # are compared with what the processor means to show.
 add_executable(crumbotron_host_tests ${CRUMBOTRON_HOST_TEST_SOURCES}
-    "${PROJECT_SOURCE_DIR}/Source/Processor/Parameters.cpp")
+    "${PROJECT_SOURCE_DIR}/Source/Parameters/ParameterText.cpp")
 target_include_directories(crumbotron_host_tests PRIVATE "${PROJECT_SOURCE_DIR}/Source")
 target_link_libraries(crumbotron_host_tests PRIVATE
     crumbotron_host_juce PkgConfig::CRUMBOTRON_CODECS PkgConfig::CRUMBOTRON_LILV PkgConfig::CRUMBOTRON_X11 GTest::gtest)
@@ -36,9 +36,11 @@ target_compile_definitions(crumbotron_host_tests PRIVATE
     CRUMBOTRON_LV2_URI="${CRUMBOTRON_LV2_URI}"
     CRUMBOTRON_LV2_BUNDLE="${CRUMBOTRON_LV2_BUNDLE_DIR}"
     CRUMBOTRON_LV2_EDITOR="$<TARGET_FILE:Crumbotron_LV2_Editor>"
+    CRUMBOTRON_RENDER_PATH="$<TARGET_FILE:crumbotron-render>"
+    CRUMBOTRON_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     CRUMBOTRON_VST3_BUNDLE="$<GENEX_EVAL:$<TARGET_PROPERTY:Crumbotron_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
     CRUMBOTRON_STANDALONE_APP="$<TARGET_FILE:Crumbotron_Standalone>")
-add_dependencies(crumbotron_host_tests Crumbotron_LV2 Crumbotron_VST3 Crumbotron_Standalone)
+add_dependencies(crumbotron_host_tests Crumbotron_LV2 Crumbotron_VST3 Crumbotron_Standalone crumbotron-render)
 # The stand-alone test runs its own X server, JACK server and app; alone on
 # the machine its timing is not at the mercy of the rest of the suite.
 gtest_discover_tests(crumbotron_host_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX "hosts/"
@@ -53,6 +55,11 @@ add_test(NAME install/UserFoldersReplaceAndUninstall
 add_test(NAME lv2/PluginBinaryLoadsNoGuiCodecOrDeviceLibrary
     COMMAND bash -c "readelf -d \"$1\" | grep NEEDED && ! readelf -d \"$1\" | grep -E 'NEEDED.*(X11|Xext|freetype|fontconfig|png|jpeg|FLAC|vorbis|ogg|asound|GL|gtk)'"
             -- "$<TARGET_FILE:Crumbotron_LV2_Plugin>")
+# The editor binary is the panel over the plug-in's ports: nothing of the
+# processor or the engine is linked into it.
+add_test(NAME lv2/EditorBinaryHoldsNoProcessorOrEngine
+    COMMAND bash -c "nm -C \"$1\" | grep -q 'InstrumentPanel::' && ! nm -C \"$1\" | grep -E 'GrittleAudioProcessor|GrittleEngine|SampleSlots|LadderFilter|EmbeddedRecordings'"
+            -- "$<TARGET_FILE:Crumbotron_LV2_Editor>")
 if(CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     add_test(NAME lv2/PluginBinarySetsUpNoStreamsWhenLoaded
         COMMAND bash -c "nm -D --undefined-only \"$1\" | grep -q . && ! nm -D --undefined-only \"$1\" | grep -F _ZNSt8ios_base4InitC1Ev"

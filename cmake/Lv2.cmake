@@ -42,18 +42,14 @@ target_compile_options(crumbotron_lv2_juce PRIVATE ${CRUMBOTRON_LV2_NO_STREAM_ST
 target_compile_options(crumbotron_lv2_juce PUBLIC -ffunction-sections -fdata-sections)
 
 set(CRUMBOTRON_LV2_COMMON_SOURCES
-    "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Protocol.cpp")
+    "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Protocol.cpp"
+    "${PROJECT_SOURCE_DIR}/Source/Parameters/ParameterValues.cpp")
+file(GLOB CRUMBOTRON_ENGINE_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Source/Engine/*.cpp")
 set(CRUMBOTRON_LV2_PLUGIN_SOURCES
     ${CRUMBOTRON_LV2_COMMON_SOURCES}
+    ${CRUMBOTRON_ENGINE_SOURCES}
     "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Plugin.cpp"
-    "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2State.cpp"
-    "${PROJECT_SOURCE_DIR}/Source/Engine/ChaosMode.cpp"
-    "${PROJECT_SOURCE_DIR}/Source/Engine/GlitchStage.cpp"
-    "${PROJECT_SOURCE_DIR}/Source/Engine/GrittleEngine.cpp"
-    "${PROJECT_SOURCE_DIR}/Source/Engine/LadderFilter.cpp"
-    "${PROJECT_SOURCE_DIR}/Source/Engine/SampleSlots.cpp"
-    "${PROJECT_SOURCE_DIR}/Source/Presets/FactoryPresets.cpp"
-    "${PROJECT_SOURCE_DIR}/Source/Processor/StateChunk.cpp")
+    "${PROJECT_SOURCE_DIR}/Source/Recordings/EmbeddedRecordings.cpp")
 
 find_program(CRUMBOTRON_LLD ld.lld)
 
@@ -78,8 +74,14 @@ target_link_libraries(Crumbotron_LV2_Plugin PRIVATE crumbotron_lv2_juce Crumbotr
 target_compile_options(Crumbotron_LV2_Plugin PRIVATE ${CRUMBOTRON_LV2_NO_STREAM_STARTUP})
 crumbotron_lv2_module(Crumbotron_LV2_Plugin Crumbotron)
 
+# The editor: the panel over the plug-in's ports. It takes the panel and JUCE
+# from the shared code; the link leaves out the processor and the engine,
+# which nothing in it calls.
 add_library(Crumbotron_LV2_Editor MODULE
-    ${CRUMBOTRON_LV2_COMMON_SOURCES} "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Editor.cpp")
+    ${CRUMBOTRON_LV2_COMMON_SOURCES}
+    "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Editor.cpp"
+    "${PROJECT_SOURCE_DIR}/Source/Lv2/PortInstrument.cpp"
+    "${PROJECT_SOURCE_DIR}/Source/Lv2/HostDrivenMessages.cpp")
 crumbotron_use_shared_code(Crumbotron_LV2_Editor)
 crumbotron_lv2_module(Crumbotron_LV2_Editor CrumbotronEditor)
 
@@ -88,7 +90,9 @@ crumbotron_lv2_module(Crumbotron_LV2_Editor CrumbotronEditor)
 add_executable(crumbotron-lv2-turtle
     ${CRUMBOTRON_LV2_COMMON_SOURCES}
     "${PROJECT_SOURCE_DIR}/tools/lv2-turtle/WriteTurtle.cpp"
-    "${PROJECT_SOURCE_DIR}/Source/Presets/FactoryPresets.cpp")
+    "${PROJECT_SOURCE_DIR}/Source/Parameters/ParameterText.cpp"
+    "${PROJECT_SOURCE_DIR}/Source/Presets/FactoryPresets.cpp"
+    "${PROJECT_SOURCE_DIR}/Source/State/StateChunk.cpp")
 target_include_directories(crumbotron-lv2-turtle PRIVATE "${PROJECT_SOURCE_DIR}/Source")
 target_compile_definitions(crumbotron-lv2-turtle PRIVATE "CRUMBOTRON_LV2_URI=\"${CRUMBOTRON_LV2_URI}\"")
 target_link_libraries(crumbotron-lv2-turtle PRIVATE crumbotron_lv2_juce CrumbotronSoundData juce::juce_recommended_warning_flags)

@@ -57,7 +57,7 @@ TEST (Concurrency, EditorAndAudioThreadTogetherLeaveNoHungNoteAndNoBrokenPreset)
     const auto folder = scratch.getFile().getChildFile ("Presets");
     EditorRig rig (folder);
     auto& processor = rig.processor;
-    auto& editor = *rig.editor;
+    auto& editor = rig.panel();
     auto& slider = editor.getReleaseSlider();
     juce::Random random (7);
 
@@ -82,9 +82,9 @@ TEST (Concurrency, EditorAndAudioThreadTogetherLeaveNoHungNoteAndNoBrokenPreset)
                 parameter->setValueNotifyingHost (random.nextFloat());
 
             if (i % 10 == 0)
-                processor.presetManager->savePreset ("busy " + juce::String (i % 3));
+                processor.savePreset ("busy " + juce::String (i % 3));
             if (i % 10 == 5)
-                processor.presetManager->loadPreset ("busy " + juce::String (random.nextInt (3)));
+                processor.loadPreset ("busy " + juce::String (random.nextInt (3)));
             if (i % 25 == 0)
                 processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
 

@@ -15,27 +15,29 @@ TEST (EditorControls, EveryControlFollowsItsParameterBothWays)
     EditorRig rig;
     auto& parameters = rig.processor.parameters;
 
-    for (int i = 0; i < GrittleAudioProcessorEditor::numKnobs; ++i)
+    for (int i = 0; i < InstrumentPanel::numKnobs; ++i)
     {
-        const char* id = GrittleAudioProcessorEditor::knobParamIDs[(size_t) i];
-        auto& knob = rig.editor->getKnob (i);
+        const char* id = InstrumentPanel::knobParamIDs[(size_t) i];
+        auto& knob = rig.panel().getKnob (i);
         EXPECT_EQ (knob.getName(), id);
 
         parameters.getParameter (id)->setValueNotifyingHost (0.25f);
+        rig.panel().timerCallback();
         EXPECT_NEAR (knob.valueToProportionOfLength (knob.getValue()), 0.25, 1e-3) << id;
 
         knob.setValue (knob.proportionOfLengthToValue (0.75), juce::sendNotificationSync);
         EXPECT_NEAR (parameters.getParameter (id)->getValue(), 0.75f, 1e-3f) << id;
     }
 
-    auto& release = rig.editor->getReleaseSlider();
+    auto& release = rig.panel().getReleaseSlider();
     release.setValue (release.getMaximum(), juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (plainValue (rig.processor, "release"), (float) release.getMaximum());
 
     struct SwitchCase { const char* id; CustomSwitch& control; };
-    for (const auto& s : { SwitchCase { "waveSelect", rig.editor->getWaveSwitch() }, SwitchCase { "chaosMode", rig.editor->getChaosSwitch() } })
+    for (const auto& s : { SwitchCase { "waveSelect", rig.panel().getWaveSwitch() }, SwitchCase { "chaosMode", rig.panel().getChaosSwitch() } })
     {
         parameters.getParameter (s.id)->setValueNotifyingHost (1.0f);
+        rig.panel().timerCallback();
         EXPECT_TRUE (s.control.getToggleState()) << s.id;
 
         s.control.setToggleState (false, juce::sendNotificationSync);
@@ -46,31 +48,31 @@ TEST (EditorControls, EveryControlFollowsItsParameterBothWays)
 TEST (EditorControls, ReopeningTheEditorShowsTheSamePositions)
 {
     EditorRig rig;
-    for (int i = 0; i < GrittleAudioProcessorEditor::numKnobs; ++i)
-        rig.editor->getKnob (i).setValue (rig.editor->getKnob (i).proportionOfLengthToValue (0.1 * (i + 2)), juce::sendNotificationSync);
-    auto& release = rig.editor->getReleaseSlider();
+    for (int i = 0; i < InstrumentPanel::numKnobs; ++i)
+        rig.panel().getKnob (i).setValue (rig.panel().getKnob (i).proportionOfLengthToValue (0.1 * (i + 2)), juce::sendNotificationSync);
+    auto& release = rig.panel().getReleaseSlider();
     release.setValue (release.proportionOfLengthToValue (0.8), juce::sendNotificationSync);
-    rig.editor->getChaosSwitch().setToggleState (true, juce::sendNotificationSync);
+    rig.panel().getChaosSwitch().setToggleState (true, juce::sendNotificationSync);
 
     std::vector<double> before;
-    for (int i = 0; i < GrittleAudioProcessorEditor::numKnobs; ++i)
-        before.push_back (rig.editor->getKnob (i).getValue());
+    for (int i = 0; i < InstrumentPanel::numKnobs; ++i)
+        before.push_back (rig.panel().getKnob (i).getValue());
     const double releaseBefore = release.getValue();
 
     rig.closeEditor();
     rig.openEditor();
 
-    for (int i = 0; i < GrittleAudioProcessorEditor::numKnobs; ++i)
-        EXPECT_DOUBLE_EQ (rig.editor->getKnob (i).getValue(), before[(size_t) i]) << i;
-    EXPECT_DOUBLE_EQ (rig.editor->getReleaseSlider().getValue(), releaseBefore);
-    EXPECT_TRUE (rig.editor->getChaosSwitch().getToggleState());
-    EXPECT_FALSE (rig.editor->getWaveSwitch().getToggleState());
+    for (int i = 0; i < InstrumentPanel::numKnobs; ++i)
+        EXPECT_DOUBLE_EQ (rig.panel().getKnob (i).getValue(), before[(size_t) i]) << i;
+    EXPECT_DOUBLE_EQ (rig.panel().getReleaseSlider().getValue(), releaseBefore);
+    EXPECT_TRUE (rig.panel().getChaosSwitch().getToggleState());
+    EXPECT_FALSE (rig.panel().getWaveSwitch().getToggleState());
 }
 
 TEST (EditorControls, TheReleaseSliderAcceleratesAwayFromThePressPoint)
 {
     EditorRig rig;
-    auto& slider = rig.editor->getReleaseSlider();
+    auto& slider = rig.panel().getReleaseSlider();
     auto& engine = rig.processor.engine;
     const double range = slider.getMaximum() - slider.getMinimum();
     const juce::Point<int> pressedAt { 30, 6 };
@@ -100,7 +102,7 @@ TEST (EditorControls, TheReleaseSliderAcceleratesAwayFromThePressPoint)
 TEST (EditorControls, DraggingTheReleaseSliderCrackleNowAndThen)
 {
     EditorRig rig;
-    auto& slider = rig.editor->getReleaseSlider();
+    auto& slider = rig.panel().getReleaseSlider();
     auto& engine = rig.processor.engine;
     const juce::Point<int> pressedAt { 40, 6 };
 
@@ -129,10 +131,11 @@ TEST (EditorControls, ScreenReadersHearEachControlsNameAndValue)
     auto& parameters = rig.processor.parameters;
     parameters.getParameter ("chaosMode")->setValueNotifyingHost (1.0f);
     parameters.getParameter ("filterCutoff")->setValueNotifyingHost (0.3f);
+    rig.panel().timerCallback();
 
-    std::vector<std::pair<const char*, juce::Slider*>> sliders { { "release", &rig.editor->getReleaseSlider() } };
-    for (int i = 0; i < GrittleAudioProcessorEditor::numKnobs; ++i)
-        sliders.push_back ({ GrittleAudioProcessorEditor::knobParamIDs[(size_t) i], &rig.editor->getKnob (i) });
+    std::vector<std::pair<const char*, juce::Slider*>> sliders { { "release", &rig.panel().getReleaseSlider() } };
+    for (int i = 0; i < InstrumentPanel::numKnobs; ++i)
+        sliders.push_back ({ InstrumentPanel::knobParamIDs[(size_t) i], &rig.panel().getKnob (i) });
 
     for (const auto& [id, slider] : sliders)
     {
@@ -142,8 +145,8 @@ TEST (EditorControls, ScreenReadersHearEachControlsNameAndValue)
         EXPECT_EQ (slider->getTooltip(), "") << id;
     }
 
-    for (const auto& [id, button] : { std::pair<const char*, juce::Button*> { "waveSelect", &rig.editor->getWaveSwitch() },
-                                      std::pair<const char*, juce::Button*> { "chaosMode", &rig.editor->getChaosSwitch() } })
+    for (const auto& [id, button] : { std::pair<const char*, juce::Button*> { "waveSelect", &rig.panel().getWaveSwitch() },
+                                      std::pair<const char*, juce::Button*> { "chaosMode", &rig.panel().getChaosSwitch() } })
     {
         auto* parameter = parameters.getParameter (id);
         EXPECT_EQ (button->getTitle(), parameter->getName (64)) << id;

@@ -1,4 +1,4 @@
-#include "Engine/EditorEventQueue.h"
+#include "Processor/EditorEventQueue.h"
 
 #include <gtest/gtest.h>
 

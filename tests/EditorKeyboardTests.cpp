@@ -76,7 +76,7 @@ TEST (EditorKeyboard, MousePressesDragsAndReleasesReachTheEngine)
         for (size_t i = 0; i < c.steps.size(); ++i)
         {
             const auto& step = c.steps[i];
-            send (*rig.editor, step.press, step.position, c.steps.front().position);
+            send (rig.panel(), step.press, step.position, c.steps.front().position);
             rig.renderBlock();
             EXPECT_EQ (engineState (rig.processor.engine), step.engineAfter) << c.what << ", step " << i;
         }
@@ -86,7 +86,7 @@ TEST (EditorKeyboard, MousePressesDragsAndReleasesReachTheEngine)
 TEST (EditorKeyboard, ClosingTheEditorLetsGoOfTheKeyHeld)
 {
     EditorRig rig;
-    send (*rig.editor, Press::down, { 300, 330 });
+    send (rig.panel(), Press::down, { 300, 330 });
     rig.renderBlock();
     ASSERT_TRUE (rig.processor.engine.isGateOpen());
 

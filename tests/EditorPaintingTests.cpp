@@ -40,7 +40,7 @@ TEST (EditorPainting, OpensAtItsFixedSizeOverThePanelPicture)
 TEST (EditorPainting, SharpScreensGetTheDoubleSizePictures)
 {
     EditorRig rig;
-    rig.editor->getChaosSwitch().setToggleState (true, juce::sendNotificationSync);
+    rig.panel().getChaosSwitch().setToggleState (true, juce::sendNotificationSync);
     const auto doubleSize = rig.editor->createComponentSnapshot (rig.editor->getLocalBounds(), true, 2.0f);
     ASSERT_EQ (doubleSize.getWidth(), 1500);
 
@@ -83,7 +83,7 @@ TEST (EditorPainting, TheKeyHeldLightsUpInItsColour)
     for (const auto& c : cases)
     {
         EditorRig rig;
-        send (*rig.editor, Press::down, c.pressed);
+        send (rig.panel(), Press::down, c.pressed);
         const auto shot = rig.snapshot();
 
         for (const auto corner : { c.lit.getTopLeft(), c.lit.getBottomRight() - juce::Point<int> (1, 1), c.lit.getCentre() })
@@ -92,7 +92,7 @@ TEST (EditorPainting, TheKeyHeldLightsUpInItsColour)
         const auto outside = c.lit.getTopLeft() - juce::Point<int> (1, 0);
         EXPECT_EQ (shot.getPixelAt (outside.x, outside.y), panel.getPixelAt (outside.x, outside.y)) << c.what;
 
-        send (*rig.editor, Press::up, c.pressed);
+        send (rig.panel(), Press::up, c.pressed);
         EXPECT_EQ (largestDifference (rig.snapshot(), panel, c.lit), 0) << c.what << ": released";
     }
 }
@@ -115,7 +115,7 @@ TEST (EditorPainting, KnobsTurnTheirPictureThroughTheirSweep)
     const Case cases[] { { "minimum", 0.0, 3.8390265f }, { "middle", 0.5, 6.283186f }, { "maximum", 1.0, 8.7273455f } };
 
     EditorRig rig;
-    auto& knob = rig.editor->getKnob (2);
+    auto& knob = rig.panel().getKnob (2);
 
     for (const auto& c : cases)
     {
@@ -144,7 +144,7 @@ TEST (EditorPainting, TheReleaseThumbSlidesWithTheValue)
     const Case cases[] { { "minimum", 0.0, 6 }, { "middle", 0.5, 16 }, { "maximum", 1.0, 27 } };
 
     EditorRig rig;
-    auto& slider = rig.editor->getReleaseSlider();
+    auto& slider = rig.panel().getReleaseSlider();
 
     for (const auto& c : cases)
     {
@@ -193,8 +193,9 @@ TEST (EditorPainting, SwitchesShowTheirStateAndThePointer)
     for (const auto& c : cases)
     {
         EditorRig rig;
-        auto& chaos = rig.editor->getChaosSwitch();
+        auto& chaos = rig.panel().getChaosSwitch();
         rig.processor.parameters.getParameter ("chaosMode")->setValueNotifyingHost (c.on ? 1.0f : 0.0f);
+        rig.panel().timerCallback();
         chaos.setState (c.pointerOver ? juce::Button::buttonOver : juce::Button::buttonNormal);
         ASSERT_EQ (chaos.getToggleState(), c.on) << c.what;
 
@@ -228,7 +229,7 @@ TEST (EditorPainting, TheSignalLampAndThePlayingKeyFollowTheEngine)
     EditorRig rig;
     const auto expectShows = [&] (bool lit, bool marked, const char* when)
     {
-        rig.editor->timerCallback();
+        rig.panel().timerCallback();
         const auto shot = rig.snapshot();
         EXPECT_EQ (largestDifference (shot, lit ? litPanel : panel, lamp), 0) << when << "; " << keepForInspection (shot, "lamp");
 

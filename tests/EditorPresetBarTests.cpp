@@ -12,9 +12,9 @@ namespace
         PresetBarRig() : folder (juce::File::createTempFile ("presets")), rig (folder) {}
         ~PresetBarRig() { folder.deleteRecursively(); }
 
-        juce::ComboBox& box()   { return rig.editor->getPresetBar().presetBox; }
-        void clickSave()        { rig.editor->getPresetBar().saveButton.onClick(); }
-        void clickDelete()      { rig.editor->getPresetBar().deleteButton.onClick(); }
+        juce::ComboBox& box()   { return rig.panel().getPresetBar().presetBox; }
+        void clickSave()        { rig.panel().getPresetBar().saveButton.onClick(); }
+        void clickDelete()      { rig.panel().getPresetBar().deleteButton.onClick(); }
         void commitText (const juce::String& text) { box().setText (text, juce::sendNotificationSync); }
 
         juce::StringArray listed()

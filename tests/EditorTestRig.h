@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Editor/GrittleAudioProcessorEditor.h"
+#include "Processor/PluginEditor.h"
 #include "Processor/PluginProcessor.h"
 
 #include <BinaryData.h>
@@ -46,7 +46,7 @@ namespace editortest
         explicit EditorRig (const juce::File& presetFolder = {})
         {
             if (presetFolder != juce::File())
-                processor.presetManager = std::make_unique<PresetManager> (processor.parameters, presetFolder);
+                processor.presetManager = std::make_unique<PresetManager> (presetFolder);
 
             processor.prepareToPlay (44100.0, blockSize);
             openEditor();
@@ -61,6 +61,8 @@ namespace editortest
         }
 
         void closeEditor() { editor.reset(); }
+
+        InstrumentPanel& panel() { return editor->getPanel(); }
 
         // What the audio thread does once per block.
         void renderBlock()

@@ -72,6 +72,7 @@ TEST (EngineAllocation, TheCounterSeesAllocations)
 TEST (EngineAllocation, RenderingNeverAllocates)
 {
     GrittleEngine engine;
+    enginetest::loadEmbeddedRecordings (engine);
     engine.setSeed (3);
     engine.prepare (48000.0, 256);
     engine.params.resonance = 1.0f;
@@ -117,7 +118,7 @@ TEST (EngineAllocation, ProcessorBlocksAndEditorNotesNeverAllocateOnTheAudioThre
     for (int i = 0; i < 100; ++i)
     {
         // What the on-screen keyboard does on the message thread...
-        processor.engine.postMidi (i % 2 == 0 ? enginetest::noteOn (62 + i % 5) : enginetest::noteOff (62 + (i - 1) % 5));
+        processor.postMidi (i % 2 == 0 ? enginetest::noteOn (62 + i % 5) : enginetest::noteOff (62 + (i - 1) % 5));
 
         // ...and what the audio thread then does with it.
         CountAllocations counter;
@@ -136,6 +137,9 @@ TEST (EngineAllocation, EveryRecordingPlaysWithoutAllocatingAfterRateChanges)
                        { 192000.0, 2048 }, { 22050.0, 128 }, { 48000.0, 480 } };
 
     GrittleEngine engine;
+    enginetest::loadEmbeddedRecordings (engine);
+
+    enginetest::loadEmbeddedRecordings (engine);
     engine.setSeed (5);
     juce::AudioBuffer<float> block (2, 2048);
     juce::MidiBuffer wake, slots, none;
@@ -218,7 +222,7 @@ TEST (EngineSoak, HoursOfRandomPlayingStayBoundedAndNeverAllocate)
             if (random.nextInt (200) == 0)
                 processor.engine.crackleLevel = 0.9f;
             if (random.nextInt (300) == 0)
-                processor.engine.postSampleTrigger (random.nextInt (4));
+                processor.postSampleTrigger (random.nextInt (4));
 
             CountAllocations counter;
             processor.processBlock (block, midi);

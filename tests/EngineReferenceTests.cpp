@@ -323,6 +323,9 @@ namespace
         constexpr uint32_t seed = 2024;
 
         GrittleEngine engine;
+        loadEmbeddedRecordings (engine);
+
+        loadEmbeddedRecordings (engine);
         engine.setSeed (seed);
         engine.prepare (performance.sampleRate, blockSize);
         engine.params = performance.start;

@@ -37,7 +37,7 @@ TEST (EngineSamples, PadsAreSilentUntilTheFirstNote)
 {
     EngineRig rig;
     rig.engine.triggerSample (0);
-    rig.engine.postSampleTrigger (1);
+    rig.engine.triggerSample (1);
     EXPECT_EQ (peak (rig.renderSeconds (0.3), 0, rig.samples (0.3)), 0.0f);
 
     // After one note, even a released one, the pad plays.

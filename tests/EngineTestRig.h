@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/GrittleEngine.h"
+#include "Recordings/EmbeddedRecordings.h"
 
 #include <gtest/gtest.h>
 
@@ -40,12 +41,21 @@ namespace enginetest
         return juce::MidiMessage::pitchWheel (channel, value);
     }
 
+    // What every owner of an engine does first: hands it the recordings compiled in.
+    inline void loadEmbeddedRecordings (GrittleEngine& engine)
+    {
+        const auto& recordings = embeddedRecordings();
+        for (size_t slot = 0; slot < recordings.size(); ++slot)
+            engine.loadRecording ((int) slot, recordings[slot].data, recordings[slot].size);
+    }
+
     class EngineRig
     {
     public:
         explicit EngineRig (double rate = 44100.0, uint32_t seed = 1, int blockLength = 512)
             : sampleRate (rate), blockSize (blockLength)
         {
+            loadEmbeddedRecordings (engine);
             engine.setSeed (seed);
             engine.prepare (rate, blockSize);
         }

@@ -17,7 +17,7 @@ TEST (EngineNotes, SilentBeforeAnyNoteWhateverTheKnobsSay)
     EngineRig rig;
     rig.engine.params = { 0.7f, 0.1f, 0.2f, 1.0f, 1.0f, 1.0f, 0.0f, true, true };
     rig.engine.crackleLevel = 0.9f;
-    rig.engine.postSampleTrigger (0);
+    rig.engine.triggerSample (0);
 
     const auto out = rig.renderSeconds (1.0);
 
@@ -118,6 +118,7 @@ TEST (EngineNotes, TwoUnseededEnginesHissDifferently)
     const auto hissOf = []
     {
         GrittleEngine engine;
+        loadEmbeddedRecordings (engine);
         engine.prepare (44100.0);
         juce::AudioBuffer<float> buffer (1, 256);
         juce::MidiBuffer midi;
@@ -363,22 +364,6 @@ TEST (EngineMidiTiming, OnsetFollowsTheEventPositionToTheSample)
         EXPECT_EQ (firstDifference, position);
         EXPECT_GT (peak (played, position, position + 300), 0.3f);
     }
-}
-
-TEST (EngineEditorEvents, PostedEventsTakeEffectAtTheStartOfTheNextBlock)
-{
-    EngineRig rig;
-    rig.engine.postMidi (noteOn (60));
-    EXPECT_EQ (rig.engine.getCurrentNote(), -1) << "nothing is applied on the posting thread";
-
-    const auto out = rig.render (rig.blockSize);
-    EXPECT_EQ (rig.engine.getCurrentNote(), 60);
-    EXPECT_NE (out[0], 0.0f);
-    EXPECT_GT (peak (out, 0, rig.blockSize), 0.5f);
-
-    rig.engine.postMidi (controller (123));
-    const auto silenced = rig.render (rig.blockSize);
-    EXPECT_EQ (peak (silenced, 0, rig.blockSize), 0.0f);
 }
 
 //==============================================================================

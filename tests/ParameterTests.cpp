@@ -1,5 +1,5 @@
 #include "Processor/PluginProcessor.h"
-#include "Processor/Parameters.h"
+#include "Parameters/ParameterText.h"
 
 #include <gtest/gtest.h>
 

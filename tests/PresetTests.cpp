@@ -37,13 +37,30 @@ namespace
         { "Terror bass", "Terror_bass_xml", 477, { 0, 0.386f, 0, 0.071f, -1, 0.44f, 0, 0, 0 } },
     };
 
+    // A processor's presets, kept in a folder of the test's own.
+    struct ProcessorPresets
+    {
+        ProcessorPresets (GrittleAudioProcessor& p, const juce::File& folder) : processor (p)
+        {
+            processor.presetManager = std::make_unique<PresetManager> (folder);
+        }
+
+        bool loadPreset (const juce::String& name) { return processor.loadPreset (name); }
+        bool savePreset (const juce::String& name) { return processor.savePreset (name); }
+        bool deletePreset (const juce::String& name) { return processor.presetManager->deletePreset (name); }
+        juce::StringArray getPresetList() const { return processor.presetManager->getPresetList(); }
+        const juce::File& getFolder() const { return processor.presetManager->getFolder(); }
+
+        GrittleAudioProcessor& processor;
+    };
+
     struct PresetFixture : ::testing::Test
     {
         juce::TemporaryFile scratch;
         juce::File folder = scratch.getFile().getChildFile ("Presets");
         GrittleAudioProcessor processor;
 
-        std::unique_ptr<PresetManager> store() { return std::make_unique<PresetManager> (processor.parameters, folder); }
+        std::unique_ptr<ProcessorPresets> store() { return std::make_unique<ProcessorPresets> (processor, folder); }
 
         float value (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); }
 
@@ -218,7 +235,7 @@ TEST_F (PresetFixture, AFolderThatCannotBeMadeFailsWithoutDamage)
     scratch.getFile().createDirectory();
     const auto blocker = scratch.getFile().getChildFile ("blocker");
     blocker.replaceWithText ("in the way");
-    PresetManager presets (processor.parameters, blocker.getChildFile ("Presets"));
+    ProcessorPresets presets (processor, blocker.getChildFile ("Presets"));
 
     EXPECT_TRUE (presets.getPresetList().isEmpty());
     EXPECT_FALSE (presets.savePreset ("mine"));
@@ -388,7 +405,7 @@ TEST_F (PresetFixture, APresetFolderThatIsAFileFailsWithoutDamage)
     scratch.getFile().createDirectory();
     const auto notAFolder = scratch.getFile().getChildFile ("Presets");
     notAFolder.replaceWithText ("a file, not a folder");
-    PresetManager presets (processor.parameters, notAFolder);
+    ProcessorPresets presets (processor, notAFolder);
     set ("release", 0.3f);
     std::vector<float> values;
     for (auto* parameter : processor.getParameters())
@@ -410,7 +427,7 @@ TEST_F (PresetFixture, TwoProcessorsSavingTheSameNameAtOnceLeaveOneWholeFile)
 {
     auto presets = store();
     GrittleAudioProcessor other;
-    PresetManager otherPresets (other.parameters, folder);
+    ProcessorPresets otherPresets (other, folder);
     set ("resonance", 0.25f);
     other.parameters.getParameter ("resonance")->setValueNotifyingHost (0.75f);
 

@@ -175,3 +175,28 @@ TEST (Processor, PitchWheelAndSustainPedalArriveWithTheHostsMidi)
     EXPECT_LT (rms (without, at (0.8), at (0.85)), 0.05) << "released without the pedal";
     EXPECT_LT (rms (with, at (1.3), at (1.35)), 0.05) << "released when the pedal lifts";
 }
+
+// The editor's keys and pads are posted from the message thread and played
+// at the start of the next block the processor renders.
+TEST (Processor, EditorEventsTakeEffectAtTheStartOfTheNextBlock)
+{
+    GrittleAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 256);
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+
+    processor.postMidi (enginetest::noteOn (60));
+    EXPECT_EQ (processor.engine.getCurrentNote(), -1) << "nothing is applied on the posting thread";
+    processor.processBlock (block, midi);
+    EXPECT_EQ (processor.engine.getCurrentNote(), 60);
+    EXPECT_NE (block.getSample (0, 0), 0.0f) << "from the block's first sample";
+    EXPECT_GT (block.getMagnitude (0, 0, 256), 0.3f);
+
+    processor.postSampleTrigger (2);
+    processor.processBlock (block, midi);
+    EXPECT_TRUE (processor.engine.isSamplePlaying (2));
+
+    processor.postMidi (enginetest::controller (123));
+    processor.processBlock (block, midi);
+    EXPECT_EQ (block.getMagnitude (0, 0, 256), 0.0f);
+}

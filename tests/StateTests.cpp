@@ -223,7 +223,7 @@ TEST (HostState, LowerCaseRootTagIsWrittenBackInItsOwnCase)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "GrittleState");
 
-    ASSERT_TRUE (processor.presetManager->savePreset ("lower case test"));
+    ASSERT_TRUE (processor.savePreset ("lower case test"));
     const auto file = processor.presetManager->getFolder().getChildFile ("lower case test.xml");
     const auto preset = juce::XmlDocument::parse (file);
     file.deleteFile();

@@ -1,18 +1,16 @@
 #include "OnScreenKeyboard.h"
 
-#include "Engine/GrittleEngine.h"
-
 #include <utility>
 
-OnScreenKeyboard::OnScreenKeyboard (GrittleEngine& engineToPlay, std::function<void (juce::Rectangle<int>)> repaint)
-    : engine (engineToPlay), repaintArea (std::move (repaint))
+OnScreenKeyboard::OnScreenKeyboard (Instrument& instrumentToPlay, std::function<void (juce::Rectangle<int>)> repaint)
+    : instrument (instrumentToPlay), repaintArea (std::move (repaint))
 {
 }
 
 OnScreenKeyboard::~OnScreenKeyboard()
 {
     if (pressedKey >= 0)
-        sendNoteOff (pressedKey);
+        instrument.releaseKey (pressedKey);
 }
 
 void OnScreenKeyboard::handleKeyClick (juce::Point<int> position)
@@ -23,12 +21,12 @@ void OnScreenKeyboard::handleKeyClick (juce::Point<int> position)
         return;
 
     if (pressedKey >= 0)
-        sendNoteOff (pressedKey);
+        instrument.releaseKey (pressedKey);
 
     if (code >= 0)
-        sendNoteOn (code);
+        instrument.playKey (code, velocity);
     else if (KeyRegions::isPad (code))
-        engine.postSampleTrigger (KeyRegions::padSlot (code));
+        instrument.hitPad (KeyRegions::padSlot (code));
 
     repaintRegion (pressedKey);
     pressedKey = code;
@@ -42,17 +40,16 @@ void OnScreenKeyboard::release()
 
     // A pad needs no release: its recording plays on to its end.
     if (pressedKey >= 0)
-        sendNoteOff (pressedKey);
+        instrument.releaseKey (pressedKey);
 
     repaintRegion (pressedKey);
     pressedKey = KeyRegions::nothing;
 }
 
-void OnScreenKeyboard::followEngine()
+void OnScreenKeyboard::followVoice (Instrument::Voice voice)
 {
-    const int note = engine.getCurrentNote();
-    const bool sounding = engine.voiceActive.load (std::memory_order_relaxed);
-    const int key = sounding && note >= 0 && keyRegions.find (note) != nullptr ? note : KeyRegions::nothing;
+    const bool playsAKey = voice.sounding && voice.note >= 0 && keyRegions.find (voice.note) != nullptr;
+    const int key = playsAKey ? voice.note : KeyRegions::nothing;
 
     if (key == playingKey)
         return;
@@ -75,16 +72,6 @@ juce::Rectangle<int> OnScreenKeyboard::highlightArea (const KeyRegion& region)
     const auto& area = region.bounds;
     return { juce::roundToInt (area.getX()), juce::roundToInt (area.getY()),
              juce::roundToInt (area.getWidth()), juce::roundToInt (area.getHeight()) };
-}
-
-void OnScreenKeyboard::sendNoteOn (int note)
-{
-    engine.postMidi (juce::MidiMessage::noteOn (1, note & 0x7f, velocity));
-}
-
-void OnScreenKeyboard::sendNoteOff (int note)
-{
-    engine.postMidi (juce::MidiMessage::noteOff (1, note & 0x7f, (juce::uint8) 0));
 }
 
 void OnScreenKeyboard::repaintRegion (int code)

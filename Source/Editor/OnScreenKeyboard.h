@@ -1,14 +1,12 @@
 #pragma once
 
+#include "Instrument.h"
 #include "KeyRegions.h"
 
 #include <functional>
 
-class GrittleEngine;
-
 // Plays the pictured keys and voice pads with the mouse, one at a time, and
-// lights up the key held and the key the engine is sounding. Everything goes
-// to the engine through its queue, so the mouse never waits for the audio.
+// lights up the key held and the key the instrument's voice is playing.
 class OnScreenKeyboard
 {
 public:
@@ -17,7 +15,7 @@ public:
     static constexpr juce::uint32 playingMark = 0x2600bfff;      // fainter than either highlight
     static constexpr juce::uint8 velocity = 102;
 
-    OnScreenKeyboard (GrittleEngine& engine, std::function<void (juce::Rectangle<int>)> repaintArea);
+    OnScreenKeyboard (Instrument& instrument, std::function<void (juce::Rectangle<int>)> repaintArea);
 
     // Lets go of a held key, so closing the editor never leaves a note hanging.
     ~OnScreenKeyboard();
@@ -28,8 +26,8 @@ public:
     // Mouse release.
     void release();
 
-    // Timer: moves the mark to the key of the note the engine sounds now, from whatever source.
-    void followEngine();
+    // Timer: moves the mark to the key of the note the voice plays now, whatever played it.
+    void followVoice (Instrument::Voice voice);
 
     void paint (juce::Graphics& g) const;
 
@@ -41,12 +39,10 @@ public:
     static juce::Rectangle<int> highlightArea (const KeyRegion& region);
 
 private:
-    void sendNoteOn (int note);
-    void sendNoteOff (int note);
     void repaintRegion (int code);
     void fillRegion (juce::Graphics& g, int code, juce::Colour colour) const;
 
-    GrittleEngine& engine;
+    Instrument& instrument;
     std::function<void (juce::Rectangle<int>)> repaintArea;
     KeyRegions keyRegions;
     int pressedKey = KeyRegions::nothing;

@@ -2,6 +2,7 @@
 
 #include "EditorLayout.h"
 #include "Presets/PresetManager.h"
+#include "State/StateChunk.h"
 
 namespace
 {
@@ -12,10 +13,18 @@ namespace
    #else
     constexpr bool fileNamesMayContainColons = true;
    #endif
+
+    ParameterValues valuesOf (const Instrument& instrument)
+    {
+        ParameterValues values {};
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = instrument.value (i);
+        return values;
+    }
 }
 
-PresetBar::PresetBar (PresetManager* store, ScaledImage saveIcon, ScaledImage deleteIcon)
-    : saveButton (std::move (saveIcon)), deleteButton (std::move (deleteIcon)), presetManager (store)
+PresetBar::PresetBar (const PresetManager* store, Instrument& instrumentToSet, ScaledImage saveIcon, ScaledImage deleteIcon)
+    : saveButton (std::move (saveIcon)), deleteButton (std::move (deleteIcon)), presetManager (store), instrument (instrumentToSet)
 {
     // Clicks between the three controls belong to the panel underneath.
     setInterceptsMouseClicks (false, true);
@@ -73,8 +82,20 @@ void PresetBar::loadChosenPreset()
         return;
 
     // A name typed that matches no preset is only a name for the next save.
-    if (presetManager->getPresetList().contains (name))
-        presetManager->loadPreset (name);
+    if (! presetManager->getPresetList().contains (name))
+        return;
+
+    const auto document = presetManager->loadPreset (name);
+    const auto values = document != nullptr ? StateDocument::valuesIn (*document, valuesOf (instrument)) : std::nullopt;
+    if (! values)
+        return;
+
+    for (size_t i = 0; i < values->size(); ++i)
+    {
+        instrument.beginGesture (i);
+        instrument.setValue (i, (*values)[i]);
+        instrument.endGesture (i);
+    }
 }
 
 void PresetBar::saveCurrentPreset()
@@ -87,7 +108,7 @@ void PresetBar::saveCurrentPreset()
     if (name.isEmpty() || name == nothingChosenText)
         name = defaultPresetName (juce::Time::getCurrentTime(), fileNamesMayContainColons);
 
-    presetManager->savePreset (name);
+    presetManager->savePreset (name, *StateDocument::documentWith (valuesOf (instrument)));
     updatePresetMenu();
     presetBox.setText (name, juce::dontSendNotification);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IconButton.h"
+#include "Instrument.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,11 +10,13 @@ class PresetManager;
 // The preset selector at the top right: a combo box that is both the list of
 // presets and the name field, a save button and a delete button. Every action
 // takes effect at once; the list shows the result, nothing asks or reports.
+// Loading a preset moves the nine values as a player would, each in a
+// gesture of its own; saving keeps the values the instrument reports.
 class PresetBar : public juce::Component
 {
 public:
     // The store may be missing; the bar then does nothing.
-    PresetBar (PresetManager* store, ScaledImage saveIcon, ScaledImage deleteIcon);
+    PresetBar (const PresetManager* store, Instrument& instrument, ScaledImage saveIcon, ScaledImage deleteIcon);
 
     void resized() override;
 
@@ -32,5 +35,6 @@ private:
     void saveCurrentPreset();
     void deleteCurrentPreset();
 
-    PresetManager* presetManager;
+    const PresetManager* presetManager;
+    Instrument& instrument;
 };

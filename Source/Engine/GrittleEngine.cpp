@@ -1,6 +1,5 @@
 #include "GrittleEngine.h"
 
-#include "BinaryData.h"
 #include "DenormalFlush.h"
 #include "FastMath.h"
 
@@ -26,16 +25,11 @@ namespace
     // Only channel messages matter here, and they fit in three bytes; longer
     // ones (sysex) are skipped before a message object would have to allocate.
     constexpr int longestHandledMessage = 3;
-
-    const char* const slotResources[SampleSlots::numSlots] = { "ehyeh_wav", "yawhe_wav", "ahdonai_wav", "shadai_wav" };
 }
 
 GrittleEngine::GrittleEngine()
 {
     recordingsScratch.setSize (1, preparedBlockSize);
-
-    for (int slot = 0; slot < SampleSlots::numSlots; ++slot)
-        loadSample (slot, slotResources[slot]);
 }
 
 void GrittleEngine::setSeed (uint32_t seed)
@@ -43,13 +37,10 @@ void GrittleEngine::setSeed (uint32_t seed)
     random.seed (seed);
 }
 
-void GrittleEngine::loadSample (int slot, const juce::String& resourceName)
+void GrittleEngine::loadRecording (int slot, const void* data, size_t numBytes)
 {
-    int numBytes = 0;
-    const auto* data = BinaryData::getNamedResource (resourceName.toRawUTF8(), numBytes);
-
-    if (data != nullptr && numBytes > 0)
-        sampleSlots.load (slot, data, (size_t) numBytes);
+    if (juce::isPositiveAndBelow (slot, SampleSlots::numSlots) && data != nullptr && numBytes > 0)
+        sampleSlots.load (slot, data, numBytes);
 }
 
 void GrittleEngine::prepare (double newSampleRate, int maxBlockSize)
@@ -188,50 +179,9 @@ void GrittleEngine::triggerSample (int slot)
     sampleSlots.restart (slot);
 }
 
-void GrittleEngine::postMidi (const juce::MidiMessage& message)
-{
-    const int numBytes = message.getRawDataSize();
-
-    if (numBytes <= 0 || numBytes > longestHandledMessage)
-        return;
-
-    EditorEventQueue::Event event;
-    event.kind = EditorEventQueue::Event::Kind::midi;
-    event.numBytes = (uint8_t) numBytes;
-    std::copy_n (message.getRawData(), numBytes, event.bytes.begin());
-    editorEvents.push (event);
-}
-
-void GrittleEngine::postSampleTrigger (int slot)
-{
-    EditorEventQueue::Event event;
-    event.kind = EditorEventQueue::Event::Kind::sampleTrigger;
-    event.slot = slot;
-    editorEvents.push (event);
-}
-
-void GrittleEngine::showVoice (int note, bool active)
-{
-    currentNote.store (juce::jlimit (-1, 127, note), std::memory_order_relaxed);
-    voiceActive.store (active, std::memory_order_relaxed);
-}
-
-void GrittleEngine::drainEditorEvents()
-{
-    editorEvents.drain ([this] (const EditorEventQueue::Event& event)
-    {
-        if (event.kind == EditorEventQueue::Event::Kind::sampleTrigger)
-            triggerSample (event.slot);
-        else
-            handleMidi (juce::MidiMessage (event.bytes.data(), event.numBytes));
-    });
-}
-
 //==============================================================================
 void GrittleEngine::renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
 {
-    drainEditorEvents();
-
     const int numSamples = buffer.getNumSamples();
     buffer.clear();
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ChaosMode.h"
-#include "EditorEventQueue.h"
 #include "EngineParams.h"
 #include "FastMath.h"
 #include "GlitchStage.h"
@@ -35,23 +34,19 @@ public:
     void handleMidi (const juce::MidiMessage& message);
     void triggerSample (int slot);
 
-    // Message thread only: queued without waiting, applied at the start of the next block.
-    void postMidi (const juce::MidiMessage& message);
-    void postSampleTrigger (int slot);
+    // Any thread: a touch of the worn release slider crackles, dying away by itself.
+    void touchReleaseSlider() { crackleLevel.store (touchCrackle, std::memory_order_relaxed); }
 
-    void loadSample (int slot, const juce::String& resourceName);
-
-    // For an editor whose sound is rendered by another engine (the LV2 editor
-    // talks to its plug-in through the host): what the keyboard and pads
-    // posted goes to `handle` instead of this engine's voice, and the lamp
-    // and keyboard show the voice the other engine reports.
-    template <typename Handler>
-    void takePostedEvents (Handler&& handle) { editorEvents.drain (handle); }
-    void showVoice (int note, bool active);
+    // Replaces a slot's recording with one decoded from these bytes (WAV);
+    // bytes that do not decode leave the slot as it was. Not while rendering.
+    void loadRecording (int slot, const void* data, size_t numBytes);
 
     int getCurrentNote() const { return currentNote.load (std::memory_order_relaxed); }
     bool isGateOpen() const { return gate; }
     bool isSamplePlaying (int slot) const { return sampleSlots.isPlaying (slot); }
+
+    // How loud the crackle of a touch starts.
+    static constexpr float touchCrackle = 0.9f;
 
     EngineParams params;
     std::atomic<float> crackleLevel { 0.0f };
@@ -98,7 +93,6 @@ private:
 
     const BlockSettings& settingsForBlock();
     void computeBlockSettings();
-    void drainEditorEvents();
     void renderSpan (juce::AudioBuffer<float>& buffer, int start, int numSamples);
     void renderSegment (juce::AudioBuffer<float>& buffer, int start, int numSamples);
     double pulseIncrementForNote();
@@ -154,5 +148,4 @@ private:
     RandomSource random;
     SampleSlots sampleSlots;
     juce::AudioBuffer<float> recordingsScratch;
-    EditorEventQueue editorEvents;
 };

@@ -1,17 +1,18 @@
 // The LV2 plug-in: the engine behind LV2's ports, with nothing of JUCE's GUI
 // or message thread in it, so a host loads and starts it in about a
-// millisecond. The editor is a separate binary (Lv2Editor.cpp) that talks to
-// it through the host, as every LV2 UI may.
+// millisecond. The nine parameters are control ports, so the host keeps their
+// values, automates them and saves them with its session; the plug-in has no
+// state of its own. The editor is a separate binary (Lv2Editor.cpp) that
+// talks to it through the host, as every LV2 UI may.
 
 #include "Lv2Protocol.h"
-#include "Lv2State.h"
 
 #include "Engine/GrittleEngine.h"
+#include "Recordings/EmbeddedRecordings.h"
 
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
-#include <lv2/state/state.h>
 
 #include <algorithm>
 #include <atomic>
@@ -55,8 +56,10 @@ namespace
             lv2_atom_forge_init (&forge, &map);
             maxBlockSize = maxBlockSizeFrom (options, map, urids);
             midi.ensureSize (midiBufferBytes);
-            for (size_t i = 0; i < values.size(); ++i)
-                values[i].store (parameterSpecs[i].defaultValue, std::memory_order_relaxed);
+
+            const auto& recordings = embeddedRecordings();
+            for (size_t slot = 0; slot < recordings.size(); ++slot)
+                engine.loadRecording ((int) slot, recordings[slot].data, recordings[slot].size);
         }
 
         void connect (uint32_t port, void* data)
@@ -69,7 +72,10 @@ namespace
                 case eventsOut:     eventsOutPort = static_cast<LV2_Atom_Sequence*> (data); break;
                 case latency:       latencyPort = static_cast<float*> (data); break;
                 case enabled:       enabledPort = static_cast<const float*> (data); break;
-                default: break;
+                default:
+                    if (port >= firstParameter && port < numPorts)
+                        parameterPorts[port - firstParameter] = static_cast<const float*> (data);
+                    break;
             }
         }
 
@@ -91,6 +97,7 @@ namespace
         void run (uint32_t numFrames)
         {
             midi.clear();
+            readParameterPorts();
             readEvents();
 
             if (latencyPort != nullptr)
@@ -101,51 +108,15 @@ namespace
             writeEvents();
         }
 
-        LV2_State_Status save (LV2_State_Store_Function store, LV2_State_Handle handle)
-        {
-            const auto text = Lv2State::stateString (currentValues());
-            return store (handle, urids.stateString, text.toRawUTF8(), text.getNumBytesAsUTF8() + 1,
-                          urids.atomString, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
-        }
-
-        LV2_State_Status restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
-        {
-            size_t size = 0;
-            uint32_t type = 0, flags = 0;
-
-            if (const auto* program = retrieve (handle, urids.program, &size, &type, &flags);
-                program != nullptr && type == urids.atomInt && size == sizeof (int32_t))
-            {
-                int32_t index = 0;
-                std::memcpy (&index, program, sizeof index);
-                return apply (Lv2State::factoryPreset (index, currentValues()));
-            }
-
-            const auto* text = static_cast<const char*> (retrieve (handle, urids.stateString, &size, &type, &flags));
-            if (text == nullptr)
-                return LV2_STATE_ERR_NO_PROPERTY;
-            if (type != urids.atomString)
-                return LV2_STATE_ERR_BAD_TYPE;
-
-            return apply (Lv2State::fromStateString (text, size, currentValues()));
-        }
-
     private:
-        Lv2State::Values currentValues() const
+        // A port value outside its range is clamped and a NaN keeps the last
+        // good value, so nothing a host sends can reach the engine unplayable.
+        void readParameterPorts()
         {
-            Lv2State::Values current;
-            for (size_t i = 0; i < current.size(); ++i)
-                current[i] = values[i].load (std::memory_order_relaxed);
-            return current;
-        }
-
-        LV2_State_Status apply (const std::optional<Lv2State::Values>& restored)
-        {
-            if (! restored)
-                return LV2_STATE_ERR_UNKNOWN;
-            for (size_t i = 0; i < values.size(); ++i)
-                values[i].store ((*restored)[i], std::memory_order_relaxed);
-            return LV2_STATE_SUCCESS;
+            for (size_t i = 0; i < parameterSpecs.size(); ++i)
+                if (parameterPorts[i] != nullptr)
+                    if (const auto legal = legalValue (parameterSpecs[i], (double) *parameterPorts[i]))
+                        values[i] = *legal;
         }
 
         void readEvents()
@@ -158,14 +129,12 @@ namespace
                 const auto& body = event->body;
                 if (body.type == urids.midiEvent)
                     addMidi (body, event->time.frames);
-                else if (const auto* set = objectOfType (&body, urids.patchSet, urids))
-                    applyPatchSet (set);
                 else if (objectOfType (&body, urids.patchGet, urids) != nullptr)
-                    reportEverything = true;
+                    reportVoice = true;
                 else if (const auto* pad = objectOfType (&body, urids.padHit, urids))
                     hitPad (pad);
-                else if (const auto* crackle = objectOfType (&body, urids.crackle, urids))
-                    touchCrackle (crackle);
+                else if (objectOfType (&body, urids.crackle, urids) != nullptr)
+                    engine.touchReleaseSlider();
             }
         }
 
@@ -180,35 +149,10 @@ namespace
             midi.addEvent (LV2_ATOM_BODY_CONST (&message), (int) message.size, (int) std::clamp<int64_t> (frame, 0, 1 << 30));
         }
 
-        void applyPatchSet (const LV2_Atom_Object* set)
-        {
-            if (const auto change = parameterSetBy (set, urids))
-                values[change->index].store (change->value, std::memory_order_relaxed);
-        }
-
         void hitPad (const LV2_Atom_Object* pad)
         {
             if (const auto slot = numberAt (pad, urids.padSlot, urids); slot && *slot >= 0.0 && *slot < SampleSlots::numSlots)
                 engine.triggerSample ((int) *slot);
-        }
-
-        void touchCrackle (const LV2_Atom_Object* crackle)
-        {
-            if (const auto level = numberAt (crackle, urids.crackleLevel, urids); level && std::isfinite (*level))
-                engine.crackleLevel.store ((float) std::clamp (*level, 0.0, 1.0), std::memory_order_relaxed);
-        }
-
-        void takeParameterSnapshot()
-        {
-            for (size_t i = 0; i < parameterSpecs.size(); ++i)
-            {
-                const auto& spec = parameterSpecs[i];
-                const auto value = values[i].load (std::memory_order_relaxed);
-                if (spec.isSwitch())
-                    engine.params.*spec.switchField = value > 0.5f;
-                else
-                    engine.params.*spec.floatField = value;
-            }
         }
 
         void render (int numSamples)
@@ -227,12 +171,11 @@ namespace
                 return;
             }
 
-            takeParameterSnapshot();
+            engine.params = EngineParams::from (values);
             engine.renderBlock (buffer, midi);
         }
 
-        // What the editor, and the host's own controls, need to follow:
-        // every parameter that moved since it was last told, and the voice.
+        // What the editor needs to follow: the voice, whenever it changed.
         void writeEvents()
         {
             if (eventsOutPort == nullptr)
@@ -244,39 +187,16 @@ namespace
             if (lv2_atom_forge_sequence_head (&forge, &sequence, 0) == 0)
                 return;
 
-            for (size_t i = 0; i < parameterSpecs.size(); ++i)
-            {
-                const auto value = values[i].load (std::memory_order_relaxed);
-                if (! reportEverything && value == reported[i])
-                    continue;
-                if (! writePatchSet (urids.parameters[i], value))
-                    break;
-                reported[i] = value;
-            }
-
             const int note = engine.getCurrentNote();
             const bool sounding = engine.voiceActive.load (std::memory_order_relaxed);
-            if ((reportEverything || note != reportedNote || sounding != reportedSounding) && writeVoice (note, sounding))
+            if ((reportVoice || note != reportedNote || sounding != reportedSounding) && writeVoice (note, sounding))
             {
                 reportedNote = note;
                 reportedSounding = sounding;
+                reportVoice = false;
             }
 
-            reportEverything = false;
             lv2_atom_forge_pop (&forge, &sequence);
-        }
-
-        bool writePatchSet (LV2_URID property, float value)
-        {
-            LV2_Atom_Forge_Frame object;
-            if (lv2_atom_forge_frame_time (&forge, 0) == 0 || lv2_atom_forge_object (&forge, &object, 0, urids.patchSet) == 0)
-                return false;
-            const bool written = lv2_atom_forge_key (&forge, urids.patchProperty) != 0
-                              && lv2_atom_forge_urid (&forge, property) != 0
-                              && lv2_atom_forge_key (&forge, urids.patchValue) != 0
-                              && lv2_atom_forge_float (&forge, value) != 0;
-            lv2_atom_forge_pop (&forge, &object);
-            return written;
         }
 
         bool writeVoice (int note, bool sounding)
@@ -301,18 +221,17 @@ namespace
         GrittleEngine engine;
         juce::MidiBuffer midi;
 
-        // Written by the audio thread, read by a state save on another thread.
-        std::array<std::atomic<float>, parameterSpecs.size()> values {};
-        std::array<float, parameterSpecs.size()> reported {};
+        ParameterValues values = defaultParameterValues();
         int reportedNote = -1;
         bool reportedSounding = false;
-        bool reportEverything = true;
+        bool reportVoice = true;
 
         float* outputs[2] {};
         const LV2_Atom_Sequence* eventsInPort = nullptr;
         LV2_Atom_Sequence* eventsOutPort = nullptr;
         float* latencyPort = nullptr;
         const float* enabledPort = nullptr;
+        std::array<const float*, parameterSpecs.size()> parameterPorts {};
     };
 
     // JUCE's default logging writes to std::cerr, which this binary leaves
@@ -330,15 +249,6 @@ namespace
 
     Lv2Instrument* instrument (LV2_Handle handle) { return static_cast<Lv2Instrument*> (handle); }
 
-    const LV2_State_Interface stateInterface {
-        [] (LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle state, uint32_t, const LV2_Feature* const*) {
-            return instrument (h)->save (store, state);
-        },
-        [] (LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t, const LV2_Feature* const*) {
-            return instrument (h)->restore (retrieve, state);
-        }
-    };
-
     const LV2_Descriptor descriptor {
         pluginUri,
         [] (const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const* features) -> LV2_Handle {
@@ -353,9 +263,7 @@ namespace
         [] (LV2_Handle h, uint32_t frames) { instrument (h)->run (frames); },
         [] (LV2_Handle h) { instrument (h)->deactivate(); },
         [] (LV2_Handle h) { delete instrument (h); },
-        [] (const char* uri) -> const void* {
-            return std::strcmp (uri, LV2_STATE__interface) == 0 ? &stateInterface : nullptr;
-        }
+        [] (const char*) -> const void* { return nullptr; }
     };
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Processor/ParameterTable.h"
+#include "Parameters/ParameterValues.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
@@ -22,9 +22,10 @@
 #include <optional>
 #include <string>
 
-// What the LV2 plug-in and its editor say to each other through the host.
-// The ports, the parameter URIs and the state keys are the ones the bundle
-// has always published, so saved sessions and presets keep restoring.
+// What the LV2 plug-in and its editor say to each other through the host:
+// the nine parameters are control ports, which every host shows, automates,
+// saves and hands to the editor; keys, pads and the slider's crackle go on
+// the "in" port, the voice comes back on the "out" port.
 namespace Lv2Protocol
 {
     inline constexpr const char* pluginUri = CRUMBOTRON_LV2_URI;
@@ -32,11 +33,14 @@ namespace Lv2Protocol
     enum Port : uint32_t
     {
         audioOutLeft, audioOutRight,
-        eventsIn,       // MIDI, patch:Set and patch:Get, the editor's pad hits and crackle
-        eventsOut,      // patch:Set for every value that moved, the voice for the editor's lamp
+        eventsIn,       // MIDI, the editor's pad hits and crackle, and its question for the voice (patch:Get)
+        eventsOut,      // the voice, for the editor's lamp and keyboard
         latency, freeWheeling, enabled,
-        numPorts
+        firstParameter, // the nine parameters in host order, each named by its ID
+        numPorts = firstParameter + (uint32_t) parameterSpecs.size()
     };
+
+    inline constexpr uint32_t portOf (size_t parameter) { return firstParameter + (uint32_t) parameter; }
 
     // "<plug-in URI>:<name>", the form of every URI the plug-in makes up.
     std::string uriOf (const char* name);
@@ -46,13 +50,8 @@ namespace Lv2Protocol
     {
         explicit Urids (const LV2_URID_Map& map);
 
-        // Which parameter a patch:property names, in host order.
-        std::optional<size_t> parameterIndex (LV2_URID property) const;
-
         LV2_URID atomBool, atomDouble, atomFloat, atomInt, atomLong, atomObject, atomBlank, atomSequence,
-                 atomString, atomUrid, atomEventTransfer, midiEvent, patchSet, patchGet, patchProperty, patchValue,
-                 stateString, program, padHit, padSlot, crackle, crackleLevel, voice, voiceNote, voiceActive;
-        std::array<LV2_URID, parameterSpecs.size()> parameters {};
+                 atomEventTransfer, midiEvent, patchGet, padHit, padSlot, crackle, voice, voiceNote, voiceActive;
     };
 
     // A number carried by an atom of any of the numeric types, as hosts send
@@ -66,20 +65,6 @@ namespace Lv2Protocol
     // The number an object holds under a key, when it holds one.
     std::optional<double> numberAt (const LV2_Atom_Object* object, LV2_URID key, const Urids& urids);
 
-    // Which parameter a patch:Set names and the value it sets, as the
-    // parameter keeps it; nothing when it names no parameter or no number.
-    struct ParameterValue
-    {
-        size_t index;
-        float value;
-    };
-    std::optional<ParameterValue> parameterSetBy (const LV2_Atom_Object* set, const Urids& urids);
-
     // A host feature's data, or null when the host did not offer it.
     const void* featureData (const LV2_Feature* const* features, const char* uri);
-
-    // A parameter value as the parameter keeps it: inside its range, on its
-    // step, a switch either 0 or 1. Nothing for a NaN, which the engine could
-    // not play (the processor keeps the previous value for one).
-    std::optional<float> legalValue (const ParameterSpec& spec, double value);
 }

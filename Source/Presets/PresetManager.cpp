@@ -1,7 +1,7 @@
 #include "PresetManager.h"
 
 #include "FactoryPresets.h"
-#include "Processor/StateDocument.h"
+#include "State/StateChunk.h"
 
 #include <cstring>
 
@@ -10,13 +10,13 @@ namespace
     const juce::String presetExtension (".xml");
 }
 
-PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree)
-    : PresetManager (tree, defaultFolder())
+PresetManager::PresetManager()
+    : PresetManager (defaultFolder())
 {
 }
 
-PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree, const juce::File& folder)
-    : parameters (tree), presetFolder (folder)
+PresetManager::PresetManager (const juce::File& folder)
+    : presetFolder (folder)
 {
     if (! presetFolder.exists())
         presetFolder.createDirectory();
@@ -56,18 +56,20 @@ juce::StringArray PresetManager::getPresetList() const
     return names;
 }
 
-bool PresetManager::loadPreset (const juce::String& name)
+std::unique_ptr<juce::XmlElement> PresetManager::loadPreset (const juce::String& name) const
 {
     const auto file = fileFor (name);
     if (! file || ! file->existsAsFile())
-        return false;
+        return nullptr;
 
     const auto text = readPresetText (*file);
     if (! text)
-        return false;
+        return nullptr;
 
-    const auto document = StateDocument::parse (*text);
-    return document != nullptr && StateDocument::apply (parameters, *document);
+    auto document = StateDocument::parse (*text);
+    if (document == nullptr || ! StateDocument::isStateDocument (*document))
+        return nullptr;
+    return document;
 }
 
 // A preset is a few hundred bytes of UTF-8. Anything far larger is not one of
@@ -99,17 +101,13 @@ std::optional<juce::String> PresetManager::readPresetText (const juce::File& fil
 
 // replaceWithText writes a temporary file beside the target and renames it
 // over the target, so a failed save leaves the old preset whole.
-bool PresetManager::savePreset (const juce::String& name)
+bool PresetManager::savePreset (const juce::String& name, const juce::XmlElement& document) const
 {
     const auto file = fileFor (name);
-    if (! file)
-        return false;
-
-    const auto document = StateDocument::capture (parameters).createXml();
-    return document != nullptr && file->replaceWithText (document->toString(), false, false, "\r\n");
+    return file && file->replaceWithText (document.toString(), false, false, "\r\n");
 }
 
-bool PresetManager::deletePreset (const juce::String& name)
+bool PresetManager::deletePreset (const juce::String& name) const
 {
     const auto file = fileFor (name);
     return file && file->existsAsFile() && file->deleteFile();

@@ -1,6 +1,9 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <optional>
 
 // Presets are plain XML files holding the state document, one per name, in a
 // per-user folder. The factory presets are written there whenever missing.
@@ -8,17 +11,20 @@ class PresetManager
 {
 public:
     // The user's folder: application data / TALLOWMERE LABS / Crumbotron / Presets.
-    explicit PresetManager (juce::AudioProcessorValueTreeState& parameters);
-    PresetManager (juce::AudioProcessorValueTreeState& parameters, const juce::File& folder);
+    PresetManager();
+    explicit PresetManager (const juce::File& folder);
 
     static juce::File defaultFolder();
 
     juce::StringArray getPresetList() const;
 
+    // The state document a preset holds, or nothing when the file is missing
+    // or is not one.
+    std::unique_ptr<juce::XmlElement> loadPreset (const juce::String& name) const;
+
     // Each returns whether it did what it was asked; a refusal changes nothing.
-    bool loadPreset (const juce::String& name);
-    bool savePreset (const juce::String& name);
-    bool deletePreset (const juce::String& name);
+    bool savePreset (const juce::String& name, const juce::XmlElement& document) const;
+    bool deletePreset (const juce::String& name) const;
 
     const juce::File& getFolder() const { return presetFolder; }
 
@@ -29,6 +35,5 @@ private:
     // The preset file for a name, or nothing when the name would lead outside the folder.
     std::optional<juce::File> fileFor (const juce::String& name) const;
 
-    juce::AudioProcessorValueTreeState& parameters;
     const juce::File presetFolder;
 };

@@ -1,10 +1,10 @@
 #include "PluginProcessor.h"
 
-#include "Editor/GrittleAudioProcessorEditor.h"
-#include "ParameterTable.h"
-#include "Parameters.h"
+#include "Parameters/ParameterText.h"
+#include "PluginEditor.h"
 #include "Presets/FactoryPresets.h"
-#include "StateDocument.h"
+#include "Recordings/EmbeddedRecordings.h"
+#include "State/StateDocument.h"
 
 #include <cmath>
 #include <optional>
@@ -14,16 +14,14 @@ namespace
     using StringFromValue = std::function<juce::String (float, int)>;
     using ValueFromString = std::function<float (const juce::String&)>;
 
-    std::unique_ptr<juce::AudioParameterFloat> makeFloat (const ParameterSpec& spec,
-                                                          juce::String (*toText) (float),
-                                                          float (*fromText) (const juce::String&))
+    std::unique_ptr<juce::AudioParameterFloat> makeFloat (const ParameterSpec& spec)
     {
         return std::make_unique<juce::AudioParameterFloat> (
             juce::ParameterID { spec.id, 1 }, spec.name,
             juce::NormalisableRange<float> (spec.minimum, spec.maximum, parameterStep), spec.defaultValue,
             juce::String(), juce::AudioProcessorParameter::genericParameter,
-            StringFromValue ([toText] (float v, int) { return toText (v); }),
-            ValueFromString (fromText));
+            StringFromValue ([&spec] (float v, int) { return ParameterText::of (spec, v); }),
+            ValueFromString ([&spec] (const juce::String& text) { return ParameterText::valueOf (spec, text); }));
     }
 
     std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& tree, const char* id)
@@ -32,51 +30,37 @@ namespace
         jassert (value != nullptr);
         return value;
     }
+
+    // Only channel messages reach the engine from the editor, and they fit in three bytes.
+    constexpr int longestEditorMessage = 3;
 }
 
 GrittleAudioProcessor::GrittleAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier (StateDocument::stateType), createParameterLayout())
 {
-    size_t knob = 0;
-    for (const auto& spec : parameterSpecs)
-    {
-        if (spec.isSwitch())
-            (spec.switchField == &EngineParams::waveSelect ? waveSelectValue : chaosModeValue) = rawValue (parameters, spec.id);
-        else
-            floatSources[knob++] = { rawValue (parameters, spec.id), spec.floatField, spec.minimum, spec.maximum };
-    }
-    jassert (knob == floatSources.size());
+    for (size_t i = 0; i < parameterSpecs.size(); ++i)
+        parameterValues[i] = rawValue (parameters, parameterSpecs[i].id);
 
-    presetManager = std::make_unique<PresetManager> (parameters);
+    const auto& recordings = embeddedRecordings();
+    for (size_t slot = 0; slot < recordings.size(); ++slot)
+        engine.loadRecording ((int) slot, recordings[slot].data, recordings[slot].size);
+
+    presetManager = std::make_unique<PresetManager>();
 }
 
 GrittleAudioProcessor::~GrittleAudioProcessor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout GrittleAudioProcessor::createParameterLayout()
 {
-    namespace Text = ParameterText;
-    using Kind = ParameterSpec::Text;
-
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> list;
     for (const auto& spec : parameterSpecs)
     {
         if (spec.isSwitch())
-        {
             list.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { spec.id, 1 }, spec.name,
                                                                         spec.defaultValue > 0.5f));
-            continue;
-        }
-
-        const auto toText = spec.text == Kind::semitones ? Text::semitones
-                          : spec.text == Kind::cutoff    ? Text::cutoff
-                          : spec.text == Kind::lfoRate   ? Text::lfoRate
-                                                         : Text::percent;
-        const auto fromText = spec.text == Kind::semitones ? Text::semitonesToValue
-                            : spec.text == Kind::cutoff    ? Text::cutoffToValue
-                            : spec.text == Kind::lfoRate   ? Text::lfoRateToValue
-                                                           : Text::percentToValue;
-        list.push_back (makeFloat (spec, toText, fromText));
+        else
+            list.push_back (makeFloat (spec));
     }
     return { list.begin(), list.end() };
 }
@@ -101,6 +85,7 @@ void GrittleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 {
     // The engine flushes denormals for whatever it renders of the block.
     takeParameterSnapshot();
+    playEditorEvents();
     engine.renderBlock (buffer, midi);
 }
 
@@ -108,15 +93,47 @@ void GrittleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 // the previous block's value, and every value stays inside its range.
 void GrittleAudioProcessor::takeParameterSnapshot()
 {
-    auto& snapshot = engine.params;
-    for (const auto& source : floatSources)
+    for (size_t i = 0; i < parameterSpecs.size(); ++i)
     {
-        const float raw = source.value->load (std::memory_order_relaxed);
+        const auto& spec = parameterSpecs[i];
+        const float raw = parameterValues[i]->load (std::memory_order_relaxed);
         if (std::isfinite (raw))
-            snapshot.*source.field = juce::jlimit (source.minimum, source.maximum, raw);
+            snapshotValues[i] = juce::jlimit (spec.minimum, spec.maximum, raw);
     }
-    snapshot.waveSelect = waveSelectValue->load (std::memory_order_relaxed) > 0.5f;
-    snapshot.chaosMode = chaosModeValue->load (std::memory_order_relaxed) > 0.5f;
+    engine.params = EngineParams::from (snapshotValues);
+}
+
+void GrittleAudioProcessor::playEditorEvents()
+{
+    editorEvents.drain ([this] (const EditorEventQueue::Event& event)
+    {
+        if (event.kind == EditorEventQueue::Event::Kind::sampleTrigger)
+            engine.triggerSample (event.slot);
+        else
+            engine.handleMidi (juce::MidiMessage (event.bytes.data(), event.numBytes));
+    });
+}
+
+void GrittleAudioProcessor::postMidi (const juce::MidiMessage& message)
+{
+    const int numBytes = message.getRawDataSize();
+
+    if (numBytes <= 0 || numBytes > longestEditorMessage)
+        return;
+
+    EditorEventQueue::Event event;
+    event.kind = EditorEventQueue::Event::Kind::midi;
+    event.numBytes = (uint8_t) numBytes;
+    std::copy_n (message.getRawData(), numBytes, event.bytes.begin());
+    editorEvents.push (event);
+}
+
+void GrittleAudioProcessor::postSampleTrigger (int slot)
+{
+    EditorEventQueue::Event event;
+    event.kind = EditorEventQueue::Event::Kind::sampleTrigger;
+    event.slot = slot;
+    editorEvents.push (event);
 }
 
 int GrittleAudioProcessor::getNumPrograms()
@@ -146,7 +163,7 @@ const juce::String GrittleAudioProcessor::getProgramName (int index)
 
 juce::AudioProcessorEditor* GrittleAudioProcessor::createEditor()
 {
-    return new GrittleAudioProcessorEditor (*this);
+    return new GrittleAudioProcessorEditor (*this, instrument, presetManager.get());
 }
 
 void GrittleAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -168,6 +185,18 @@ bool GrittleAudioProcessor::restoreState (const void* data, int sizeInBytes)
 
     const auto xml = StateDocument::parse (*text);
     return xml != nullptr && StateDocument::apply (parameters, *xml);
+}
+
+bool GrittleAudioProcessor::loadPreset (const juce::String& name)
+{
+    const auto document = presetManager != nullptr ? presetManager->loadPreset (name) : nullptr;
+    return document != nullptr && StateDocument::apply (parameters, *document);
+}
+
+bool GrittleAudioProcessor::savePreset (const juce::String& name)
+{
+    const auto document = StateDocument::capture (parameters).createXml();
+    return presetManager != nullptr && document != nullptr && presetManager->savePreset (name, *document);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

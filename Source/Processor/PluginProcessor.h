@@ -2,15 +2,18 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "EditorEventQueue.h"
 #include "Engine/GrittleEngine.h"
 #include "Presets/PresetManager.h"
+#include "ProcessorInstrument.h"
 
 #include <array>
 #include <atomic>
 #include <memory>
 
 // The one object every shell talks to: owns the parameters, the sound engine
-// and the preset store, copies the parameters into the engine once per block.
+// and the preset store, copies the parameters into the engine once per block,
+// and hands the editor's keys and pads to the engine at the start of a block.
 class GrittleAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -49,23 +52,28 @@ public:
     // setStateInformation, telling whether the chunk was a state this instrument takes.
     bool restoreState (const void* data, int sizeInBytes);
 
+    // A preset from the store, applied as a state chunk is; the current values
+    // saved under a name. Each returns whether it did what it was asked.
+    bool loadPreset (const juce::String& name);
+    bool savePreset (const juce::String& name);
+
+    // Message thread: queued without waiting, played at the start of the next block.
+    void postMidi (const juce::MidiMessage& message);
+    void postSampleTrigger (int slot);
+
     juce::AudioProcessorValueTreeState parameters;
     GrittleEngine engine;
     std::unique_ptr<PresetManager> presetManager;
 
 private:
     void takeParameterSnapshot();
+    void playEditorEvents();
 
-    struct FloatSource
-    {
-        std::atomic<float>* value;
-        float EngineParams::*field;
-        float minimum, maximum;
-    };
-    std::array<FloatSource, 7> floatSources;
-    std::atomic<float>* waveSelectValue;
-    std::atomic<float>* chaosModeValue;
+    std::array<std::atomic<float>*, parameterSpecs.size()> parameterValues {};
+    ParameterValues snapshotValues = defaultParameterValues();
     std::atomic<int> currentProgram { 0 };
+    EditorEventQueue editorEvents;
+    ProcessorInstrument instrument { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrittleAudioProcessor)
 };

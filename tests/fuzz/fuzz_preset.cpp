@@ -14,30 +14,24 @@ namespace
         return folder;
     }
 
-    PresetManager& store()
-    {
-        static auto* manager = new PresetManager (processor().parameters, presetFolder());
-        return *manager;
-    }
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     initialise();
-    store();
+    processor().presetManager = std::make_unique<PresetManager> (presetFolder());
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& p = processor();
-    auto& manager = store();
     require (presetFolder().getChildFile ("fuzzed.xml").replaceWithData (data, size), "the fuzzed file is written");
 
     const auto valuesBefore = parameterValues (p);
     const auto stateBefore = stateOf (p);
 
-    if (! manager.loadPreset ("fuzzed"))
+    if (! p.loadPreset ("fuzzed"))
     {
         require (parameterValues (p) == valuesBefore, "a refused preset changes no value");
         require (stateOf (p) == stateBefore, "a refused preset changes nothing that is saved");
@@ -45,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
 
     const auto loaded = parameterValues (p);
-    require (manager.savePreset ("resaved"), "an accepted preset can be saved again");
-    require (manager.loadPreset ("resaved"), "the saved preset loads");
+    require (p.savePreset ("resaved"), "an accepted preset can be saved again");
+    require (p.loadPreset ("resaved"), "the saved preset loads");
     require (parameterValues (p) == loaded, "the saved preset holds the same values");
     return 0;
 }

@@ -47,13 +47,13 @@ def state_seeds() -> None:
         b'<PARAM id="resonance" value="7"/><PARAM id="futureKnob" value="1e40"/></GrittleState>'))
 
 
-def lv2_state_seeds() -> None:
+def state_values_seeds() -> None:
     # The target wraps its input as a chunk's text itself: the seeds are documents.
-    write("lv2_state", "default-document", default_document.encode())
+    write("state_values", "default-document", default_document.encode())
     for preset in presets:
-        write("lv2_state", "document-" + preset.stem, re.sub(rb"\s*\r\n\s*", b"", preset.read_bytes()))
-    write("lv2_state", "partial", b'<GrittleState><PARAM id="masterTune" value="0.5"/></GrittleState>')
-    write("lv2_state", "repeated-foreign-and-missing-value", (
+        write("state_values", "document-" + preset.stem, re.sub(rb"\s*\r\n\s*", b"", preset.read_bytes()))
+    write("state_values", "partial", b'<GrittleState><PARAM id="masterTune" value="0.5"/></GrittleState>')
+    write("state_values", "repeated-foreign-and-missing-value", (
         b'<grittlestate><NOTE id="resonance" value="0.9"/><PARAM id="resonance" value="0.2"/>'
         b'<PARAM id="resonance" value="7"/><PARAM id="release"/><PARAM id="futureKnob" value="1e40"/></grittlestate>'))
 
@@ -115,7 +115,7 @@ def parameter_seeds() -> None:
 
 if __name__ == "__main__":
     state_seeds()
-    lv2_state_seeds()
+    state_values_seeds()
     preset_seeds()
     midi_seeds()
     parameter_seeds()

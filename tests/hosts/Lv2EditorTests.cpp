@@ -1,13 +1,14 @@
 // The LV2 editor as a host shows it: inside a window of the host's on a
 // display (Xvfb), driven by the host's idle calls, and reaching the plug-in
-// only through what it writes to the plug-in's ports and what the host
-// hands it from them.
+// only through what it writes to the plug-in's ports (with the host's touch
+// around a drag) and what the host hands it from them.
 
 #include "HostTestSupport.h"
 #include "Lv2Urids.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 #include <lv2/ui/ui.h>
 
@@ -29,14 +30,24 @@ using namespace HostTest;
 
 namespace
 {
-    constexpr uint32_t inPort = 2, outPort = 3;
-    const juce::Rectangle<int> cutoffKnob { 381, 128, 35, 35 }, signalLamp { 630, 85, 30, 30 };
+    constexpr uint32_t inPort = 2, firstParameterPort = 7;
+    const juce::Rectangle<int> cutoffKnob { 381, 128, 35, 35 }, signalLamp { 630, 85, 30, 30 },
+        bareBackground { 110, 105, 140, 60 };   // the maker and the name printed on the panel
     const juce::Point<int> cutoffKnobCentre { 398, 145 }, middleCKey { 420, 340 }, firstPad { 131, 240 },
         releaseSliderHandle { 580, 204 };
 
     juce::String pluginUri (const char* name) { return juce::String (CRUMBOTRON_LV2_URI) + ":" + name; }
 
-    // What the editor wrote to the plug-in's "in" port, one atom per write.
+    uint32_t portOf (const char* id)
+    {
+        for (size_t i = 0; i < parameters.size(); ++i)
+            if (juce::String (parameters[i].id) == id)
+                return firstParameterPort + (uint32_t) i;
+        ADD_FAILURE() << "no parameter " << id;
+        return 0;
+    }
+
+    // What the editor wrote to one of the plug-in's ports.
     struct Written
     {
         uint32_t port, protocol;
@@ -44,6 +55,22 @@ namespace
 
         const LV2_Atom* atom() const { return reinterpret_cast<const LV2_Atom*> (bytes.data()); }
     };
+
+    // What the editor told the host's touch feature: a port grabbed or let go.
+    struct Touch
+    {
+        uint32_t port;
+        bool grabbed;
+        size_t writesBefore;   // how many writes the editor had made by then
+
+        bool operator== (const Touch& other) const { return port == other.port && grabbed == other.grabbed; }
+    };
+
+    // A picture of the bundle's sources, as the editor should show it.
+    juce::Image sourcePicture (const char* name)
+    {
+        return juce::ImageFileFormat::loadFrom (juce::File (CRUMBOTRON_SOURCE_DIR).getChildFile ("Resources/images").getChildFile (name));
+    }
 
     // One display and one host window for the whole suite: JUCE inside the
     // editor binary keeps its connection to the display from the first
@@ -62,7 +89,7 @@ namespace
             setenv ("DISPLAY", screen->name.toRawUTF8(), 1);
 
             auto* display = screen->display;
-            hostWindow = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 750, 500, 0, 0, 0);
+            hostWindow = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1500, 1000, 0, 0, 0);
             XMapWindow (display, hostWindow);
             XSync (display, False);
 
@@ -82,9 +109,14 @@ namespace
 
         UridMap urids;
         std::vector<Written> written;
+        std::vector<Touch> touches;
         LV2UI_Handle editor = nullptr;
         LV2UI_Widget widget = nullptr;
         const LV2UI_Idle_Interface* idleInterface = nullptr;
+        LV2UI_Touch touchFeature { this, [] (LV2UI_Feature_Handle host, uint32_t port, bool grabbed) {
+            auto* self = static_cast<Lv2EditorFixture*> (host);
+            self->touches.push_back ({ port, grabbed, self->written.size() });
+        } };
 
         static void write (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
         {
@@ -96,10 +128,22 @@ namespace
         {
             ASSERT_NE (screen->display, nullptr) << screen->failure;
             ASSERT_NE (descriptor, nullptr) << "no lv2ui_descriptor in " << CRUMBOTRON_LV2_EDITOR << ": " << dlerror();
+            open (1.0f);
+        }
 
+        // Opens the editor as a host does, telling it the host's scale factor.
+        void open (float scaleFactor)
+        {
+            if (editor != nullptr)
+                close();
+            const LV2_Options_Option options[] {
+                { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_UI__scaleFactor), sizeof (float), urids.map (LV2_ATOM__Float), &scaleFactor },
+                { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr }
+            };
             const LV2_Feature map { LV2_URID__map, &urids.mapFeature }, parent { LV2_UI__parent, (void*) hostWindow },
-                idle { LV2_UI__idleInterface, nullptr };
-            const LV2_Feature* features[] = { &map, &parent, &idle, nullptr };
+                idle { LV2_UI__idleInterface, nullptr }, touch { LV2_UI__touch, &touchFeature },
+                optionsFeature { LV2_OPTIONS__options, (void*) options };
+            const LV2_Feature* features[] = { &map, &parent, &idle, &touch, &optionsFeature, nullptr };
             editor = descriptor->instantiate (descriptor, CRUMBOTRON_LV2_URI, "", write, this, &widget, features);
             ASSERT_NE (editor, nullptr);
             idleInterface = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
@@ -107,11 +151,17 @@ namespace
             settle();
         }
 
+        void close()
+        {
+            descriptor->cleanup (editor);
+            editor = nullptr;
+            settle();
+        }
+
         void TearDown() override
         {
             if (editor != nullptr)
-                descriptor->cleanup (editor);
-            settle();
+                close();
         }
 
         // The host's idle calls for a while, and the X server catching up.
@@ -126,56 +176,61 @@ namespace
             }
         }
 
+        // A control port's value, as the host hands it to the editor.
+        void tellValue (const char* id, float value)
+        {
+            descriptor->port_event (editor, portOf (id), sizeof (float), 0, &value);
+            settle();
+        }
+
         // What the host hands the editor from the plug-in's "out" port.
-        void tell (const std::function<void (LV2_Atom_Forge&)>& forgeObject)
+        void tellVoice (int note, bool active)
         {
             std::array<uint8_t, 256> buffer {};
             LV2_Atom_Forge forge;
             lv2_atom_forge_init (&forge, &urids.mapFeature);
             lv2_atom_forge_set_buffer (&forge, buffer.data(), buffer.size());
-            forgeObject (forge);
+            LV2_Atom_Forge_Frame frame;
+            lv2_atom_forge_object (&forge, &frame, 0, urids.map (pluginUri ("Voice").toRawUTF8()));
+            lv2_atom_forge_key (&forge, urids.map (pluginUri ("voiceNote").toRawUTF8()));
+            lv2_atom_forge_int (&forge, note);
+            lv2_atom_forge_key (&forge, urids.map (pluginUri ("voiceActive").toRawUTF8()));
+            lv2_atom_forge_bool (&forge, active);
+            lv2_atom_forge_pop (&forge, &frame);
             const auto* atom = reinterpret_cast<const LV2_Atom*> (buffer.data());
-            descriptor->port_event (editor, outPort, (uint32_t) lv2_atom_total_size (atom), urids.map (LV2_ATOM__eventTransfer), atom);
+            descriptor->port_event (editor, 3, (uint32_t) lv2_atom_total_size (atom), urids.map (LV2_ATOM__eventTransfer), atom);
             settle();
         }
 
-        void tellValue (const char* id, float value)
+        juce::Image capture (juce::Rectangle<int> area)
         {
-            tell ([&] (LV2_Atom_Forge& forge) {
-                LV2_Atom_Forge_Frame frame;
-                lv2_atom_forge_object (&forge, &frame, 0, urids.map (LV2_PATCH__Set));
-                lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__property));
-                lv2_atom_forge_urid (&forge, urids.map (pluginUri (id).toRawUTF8()));
-                lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__value));
-                lv2_atom_forge_float (&forge, value);
-                lv2_atom_forge_pop (&forge, &frame);
-            });
-        }
-
-        void tellVoice (int note, bool active)
-        {
-            tell ([&] (LV2_Atom_Forge& forge) {
-                LV2_Atom_Forge_Frame frame;
-                lv2_atom_forge_object (&forge, &frame, 0, urids.map (pluginUri ("Voice").toRawUTF8()));
-                lv2_atom_forge_key (&forge, urids.map (pluginUri ("voiceNote").toRawUTF8()));
-                lv2_atom_forge_int (&forge, note);
-                lv2_atom_forge_key (&forge, urids.map (pluginUri ("voiceActive").toRawUTF8()));
-                lv2_atom_forge_bool (&forge, active);
-                lv2_atom_forge_pop (&forge, &frame);
-            });
+            juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+            if (XImage* pixels = XGetImage (screen->display, hostWindow, area.getX(), area.getY(), (unsigned) area.getWidth(),
+                                            (unsigned) area.getHeight(), AllPlanes, ZPixmap))
+            {
+                for (int y = 0; y < area.getHeight(); ++y)
+                    for (int x = 0; x < area.getWidth(); ++x)
+                    {
+                        const auto pixel = XGetPixel (pixels, x, y);
+                        image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
+                                                              (juce::uint8) (pixel & 0xff)));
+                    }
+                XDestroyImage (pixels);
+            }
+            return image;
         }
 
         std::vector<uint8_t> pixels (juce::Rectangle<int> area)
         {
-            XImage* image = XGetImage (screen->display, hostWindow, area.getX(), area.getY(), (unsigned) area.getWidth(),
-                                       (unsigned) area.getHeight(), AllPlanes, ZPixmap);
-            std::vector<uint8_t> copy;
-            if (image != nullptr)
-            {
-                copy.assign (image->data, image->data + image->bytes_per_line * image->height);
-                XDestroyImage (image);
-            }
-            return copy;
+            const auto image = capture (area);
+            std::vector<uint8_t> bytes;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                {
+                    const auto colour = image.getPixelAt (x, y);
+                    bytes.insert (bytes.end(), { colour.getRed(), colour.getGreen(), colour.getBlue() });
+                }
+            return bytes;
         }
 
         void xdotool (const juce::StringArray& arguments)
@@ -195,10 +250,14 @@ namespace
             xdotool ({ "mouseup", "1" });
         }
 
-        // The objects of one type the editor wrote, each as its key's number, in order.
-        std::vector<float> numbersWritten (const juce::String& type, const juce::String& key)
+        void pressAt (juce::Point<int> at) { xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y), "mousedown", "1" }); }
+        void dragTo (juce::Point<int> at) { xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y) }); }
+        void letGo() { xdotool ({ "mouseup", "1" }); }
+
+        // The objects of one type the editor wrote on the "in" port, each as the number under a key (or 0 without one).
+        std::vector<int> objectsWritten (const juce::String& type, const char* key = nullptr)
         {
-            std::vector<float> numbers;
+            std::vector<int> numbers;
             for (const auto& message : written)
             {
                 const auto* atom = message.atom();
@@ -208,33 +267,21 @@ namespace
                 if (object->body.otype != urids.map (type.toRawUTF8()))
                     continue;
                 const LV2_Atom* value = nullptr;
-                lv2_atom_object_get (object, urids.map (key.toRawUTF8()), &value, 0);
-                if (value != nullptr && value->type == urids.map (LV2_ATOM__Float))
-                    numbers.push_back (reinterpret_cast<const LV2_Atom_Float*> (value)->body);
-                else if (value != nullptr && value->type == urids.map (LV2_ATOM__Int))
-                    numbers.push_back ((float) reinterpret_cast<const LV2_Atom_Int*> (value)->body);
+                if (key != nullptr)
+                    lv2_atom_object_get (object, urids.map (pluginUri (key).toRawUTF8()), &value, 0);
+                numbers.push_back (value != nullptr && value->type == urids.map (LV2_ATOM__Int)
+                                       ? reinterpret_cast<const LV2_Atom_Int*> (value)->body : 0);
             }
             return numbers;
         }
 
-        // The value of each patch:Set the editor wrote for one parameter.
+        // The values the editor wrote to one parameter's control port, in order.
         std::vector<float> valuesWrittenFor (const char* id)
         {
             std::vector<float> values;
             for (const auto& message : written)
-            {
-                const auto* atom = message.atom();
-                if (message.port != inPort || atom->type != urids.map (LV2_ATOM__Object)
-                    || reinterpret_cast<const LV2_Atom_Object*> (atom)->body.otype != urids.map (LV2_PATCH__Set))
-                    continue;
-                const LV2_Atom* property = nullptr;
-                const LV2_Atom* value = nullptr;
-                lv2_atom_object_get (reinterpret_cast<const LV2_Atom_Object*> (atom), urids.map (LV2_PATCH__property), &property,
-                                     urids.map (LV2_PATCH__value), &value, 0);
-                if (property != nullptr && value != nullptr
-                    && reinterpret_cast<const LV2_Atom_URID*> (property)->body == urids.map (pluginUri (id).toRawUTF8()))
-                    values.push_back (reinterpret_cast<const LV2_Atom_Float*> (value)->body);
-            }
+                if (message.port == portOf (id) && message.protocol == 0 && message.bytes.size() == sizeof (float))
+                    values.push_back (*reinterpret_cast<const float*> (message.bytes.data()));
             return values;
         }
 
@@ -246,10 +293,25 @@ namespace
                     messages.emplace_back (message.bytes.begin() + sizeof (LV2_Atom), message.bytes.end());
             return messages;
         }
+
+        // The largest difference of any colour channel between a window area and a picture of the same size.
+        static int largestDifference (const juce::Image& a, const juce::Image& b)
+        {
+            int largest = 0;
+            for (int y = 0; y < a.getHeight(); ++y)
+                for (int x = 0; x < a.getWidth(); ++x)
+                {
+                    const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                    largest = std::max ({ largest, std::abs ((int) p.getRed() - (int) q.getRed()),
+                                          std::abs ((int) p.getGreen() - (int) q.getGreen()),
+                                          std::abs ((int) p.getBlue() - (int) q.getBlue()) });
+                }
+            return largest;
+        }
     };
 }
 
-TEST_F (Lv2EditorFixture, OpensInTheHostsWindowAndAsksThePluginForEverything)
+TEST_F (Lv2EditorFixture, OpensInTheHostsWindowAndAsksThePluginForItsVoice)
 {
     ASSERT_NE (widget, nullptr);
     Window root = 0, parent = 0, *children = nullptr;
@@ -263,7 +325,7 @@ TEST_F (Lv2EditorFixture, OpensInTheHostsWindowAndAsksThePluginForEverything)
     EXPECT_EQ (attributes.width, 750);
     EXPECT_EQ (attributes.height, 500);
 
-    ASSERT_FALSE (written.empty());
+    ASSERT_EQ (written.size(), 1u) << "nothing but the question for the voice";
     const auto& first = written.front();
     EXPECT_EQ (first.port, inPort);
     EXPECT_EQ (first.protocol, urids.map (LV2_ATOM__eventTransfer));
@@ -271,9 +333,9 @@ TEST_F (Lv2EditorFixture, OpensInTheHostsWindowAndAsksThePluginForEverything)
     EXPECT_EQ (reinterpret_cast<const LV2_Atom_Object*> (first.atom())->body.otype, urids.map (LV2_PATCH__Get));
 }
 
-// Values the plug-in reports turn the knobs, the voice lights the lamp, and
-// nothing the plug-in said is sent back to it.
-TEST_F (Lv2EditorFixture, ShowsWhatThePluginReports)
+// The values the host reports for the ports turn the knobs, the voice lights
+// the lamp, and nothing the host said is written back to it.
+TEST_F (Lv2EditorFixture, ShowsTheValuesTheHostReports)
 {
     written.clear();
     tellValue ("filterCutoff", 0.0f);
@@ -282,6 +344,8 @@ TEST_F (Lv2EditorFixture, ShowsWhatThePluginReports)
     const auto open = pixels (cutoffKnob);
     ASSERT_FALSE (closed.empty());
     EXPECT_NE (closed, open) << "the cutoff knob turns";
+    tellValue ("filterCutoff", 0.0f);
+    EXPECT_EQ (pixels (cutoffKnob), closed) << "and back";
 
     tellVoice (-1, false);
     const auto dark = pixels (signalLamp);
@@ -289,36 +353,93 @@ TEST_F (Lv2EditorFixture, ShowsWhatThePluginReports)
     const auto lit = pixels (signalLamp);
     EXPECT_NE (dark, lit) << "the lamp lights while the voice sounds";
 
-    EXPECT_TRUE (written.empty()) << "what the plug-in said went back to it";
+    EXPECT_TRUE (written.empty()) << "what the host said went back to it";
+    EXPECT_TRUE (touches.empty());
 }
 
-TEST_F (Lv2EditorFixture, KnobsKeysPadsAndTheSliderReachThePlugin)
+// A drag writes the port, inside the host's touch, so the host records it as
+// automation; what the host echoes or plays back meanwhile never fights it.
+TEST_F (Lv2EditorFixture, AKnobDragWritesItsPortInsideTouchAndIgnoresEchoes)
 {
     tellValue ("filterCutoff", 0.5f);
     written.clear();
+    const auto port = portOf ("filterCutoff");
 
-    xdotool ({ "mousemove", juce::String (cutoffKnobCentre.x), juce::String (cutoffKnobCentre.y), "mousedown", "1" });
-    xdotool ({ "mousemove", juce::String (cutoffKnobCentre.x), juce::String (cutoffKnobCentre.y - 60) });
-    xdotool ({ "mouseup", "1" });
+    pressAt (cutoffKnobCentre);
+    dragTo (cutoffKnobCentre.translated (0, -30));
+    const auto held = pixels (cutoffKnob);
+    tellValue ("filterCutoff", 0.0f);
+    EXPECT_EQ (pixels (cutoffKnob), held) << "a value reported during the drag does not move the knob";
+    dragTo (cutoffKnobCentre.translated (0, -60));
+    letGo();
+
     const auto cutoffs = valuesWrittenFor ("filterCutoff");
-    ASSERT_FALSE (cutoffs.empty()) << "a knob drag sends the new value";
-    EXPECT_GT (cutoffs.back(), 0.5f) << "dragged up, it opens";
+    ASSERT_GE (cutoffs.size(), 2u) << "a knob drag writes the new values";
+    EXPECT_TRUE (std::is_sorted (cutoffs.begin(), cutoffs.end())) << "dragged up, it only opens: the echo of 0 went unheard";
+    EXPECT_NEAR (cutoffs.back(), 0.5f + 60.0f / 250.0f, 0.02f);
 
+    ASSERT_EQ (touches, (std::vector<Touch> { { port, true, 0 }, { port, false, 0 } }));
+    EXPECT_EQ (touches.front().writesBefore, 0u) << "touched before the first write";
+    EXPECT_EQ (touches.back().writesBefore, written.size()) << "let go after the last";
+
+    const auto dragged = pixels (cutoffKnob);
+    tellValue ("filterCutoff", 0.0f);
+    EXPECT_NE (pixels (cutoffKnob), dragged) << "once let go, the knob shows the host's value again";
+}
+
+TEST_F (Lv2EditorFixture, KeysPadsAndTheSliderReachThePlugin)
+{
+    written.clear();
     clickAt (middleCKey);
     const auto notes = midiWritten();
     ASSERT_EQ (notes.size(), 2u);
-    EXPECT_EQ (notes[0].size(), 3u);
-    EXPECT_EQ (notes[0][0] & 0xf0, 0x90);
-    EXPECT_EQ (notes[0][1], 60);
-    EXPECT_GT (notes[0][2], 0);
+    EXPECT_EQ (notes[0], (std::vector<uint8_t> { 0x90, 60, 102 }));
     EXPECT_TRUE ((notes[1][0] & 0xf0) == 0x80 || notes[1][2] == 0) << "and let go";
     EXPECT_EQ (notes[1][1], 60);
 
     clickAt (firstPad);
-    EXPECT_EQ (numbersWritten (pluginUri ("PadHit"), pluginUri ("padSlot")), std::vector<float> { 0.0f });
+    EXPECT_EQ (objectsWritten (pluginUri ("PadHit"), "padSlot"), std::vector<int> { 0 });
 
     clickAt (releaseSliderHandle);
-    const auto crackles = numbersWritten (pluginUri ("Crackle"), pluginUri ("crackleLevel"));
-    ASSERT_FALSE (crackles.empty()) << "touching the release slider crackles";
-    EXPECT_GT (crackles.front(), 0.0f);
+    EXPECT_FALSE (objectsWritten (pluginUri ("Crackle")).empty()) << "touching the release slider crackles";
+    const auto release = portOf ("release");
+    ASSERT_GE (touches.size(), 2u);
+    EXPECT_EQ (touches.front(), (Touch { release, true, 0 })) << "touching the slider is a gesture on its port";
+    EXPECT_EQ (touches.back(), (Touch { release, false, 0 }));
+}
+
+// At the host's scale factor 2, or asked by the host for twice the size, the
+// editor is twice the size and draws the pictures made at twice the size,
+// not the panel's enlarged.
+TEST_F (Lv2EditorFixture, DrawsTheDoublePicturesAtTwiceTheSize)
+{
+    const auto panelPicture = sourcePicture ("background.png"), doublePicture = sourcePicture ("background_2x.png");
+    ASSERT_TRUE (panelPicture.isValid() && doublePicture.isValid());
+    EXPECT_LE (largestDifference (capture (bareBackground), panelPicture.getClippedImage (bareBackground)), 2) << "at scale 1";
+
+    struct Way { const char* name; std::function<void (Lv2EditorFixture&)> doubleTheSize; };
+    const Way ways[] {
+        { "the host's scale factor 2", [] (Lv2EditorFixture& f) { f.open (2.0f); } },
+        { "the host asking for 1500 x 1000", [] (Lv2EditorFixture& f) {
+              f.open (1.0f);
+              const auto* resize = static_cast<const LV2UI_Resize*> (descriptor->extension_data (LV2_UI__resize));
+              ASSERT_NE (resize, nullptr);
+              EXPECT_EQ (resize->ui_resize (f.editor, 1500, 1000), 0);
+              f.settle();
+          } },
+    };
+    const auto doubled = bareBackground * 2;
+    for (const auto& way : ways)
+    {
+        way.doubleTheSize (*this);
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (screen->display, (Window) (uintptr_t) widget, &attributes);
+        EXPECT_EQ (attributes.width, 1500) << way.name;
+        EXPECT_EQ (attributes.height, 1000) << way.name;
+
+        const auto atTwo = capture (doubled);
+        EXPECT_LE (largestDifference (atTwo, doublePicture.getClippedImage (doubled)), 2) << way.name;
+        EXPECT_GT (largestDifference (atTwo, panelPicture.rescaled (1500, 1000).getClippedImage (doubled)), 16)
+            << way.name << ": not the panel picture enlarged";
+    }
 }

@@ -1,8 +1,11 @@
 // The LV2 bundle as an LV2 host sees it, through lilv, the reference host
-// library: what the bundle declares, and an instance played block by block.
+// library: what the bundle declares, and an instance played block by block,
+// its control ports set, saved and restored as hosts do.
 
 #include "HostTestSupport.h"
 #include "Lv2Urids.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -25,50 +28,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
+#include <complex>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <optional>
-#include <set>
 #include <string>
-#include <unordered_map>
 
 using namespace HostTest;
 
 namespace
 {
-    // Key-value store standing in for a host's project file.
-    struct SavedState
-    {
-        struct Value
-        {
-            LV2_URID type;
-            uint32_t flags;
-            std::vector<char> bytes;
-        };
-        std::map<LV2_URID, Value> values;
-
-        static LV2_State_Status store (LV2_State_Handle handle, uint32_t key, const void* value, size_t size,
-                                       uint32_t type, uint32_t flags)
-        {
-            auto* bytes = static_cast<const char*> (value);
-            static_cast<SavedState*> (handle)->values[key] = { type, flags, { bytes, bytes + size } };
-            return LV2_STATE_SUCCESS;
-        }
-
-        static const void* retrieve (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
-        {
-            auto& values = static_cast<SavedState*> (handle)->values;
-            const auto found = values.find (key);
-            if (found == values.end())
-                return nullptr;
-            *size = found->second.bytes.size();
-            *type = found->second.type;
-            *flags = found->second.flags;
-            return found->second.bytes.data();
-        }
-    };
-
     struct Lv2Fixture : ::testing::Test
     {
         static inline LilvWorld* world = nullptr;
@@ -122,18 +92,16 @@ namespace
         }
     };
 
-    juce::String parameterUri (const char* id)
-    {
-        return juce::String (CRUMBOTRON_LV2_URI) + ":" + id;
-    }
+    juce::String pluginUri (const char* name) { return juce::String (CRUMBOTRON_LV2_URI) + ":" + name; }
 
-    // One instance, connected as a host connects it: audio out, the atom
-    // input for MIDI and patch messages, the atom output for parameter news.
+    // One instance, connected as a host connects it: audio out, the nine
+    // control ports, the atom input for MIDI and the editor's objects, the
+    // atom output for the voice.
     class Lv2Instance
     {
     public:
-        Lv2Instance (const LilvPlugin* plugin, UridMap& map)
-            : urids (map)
+        Lv2Instance (const LilvPlugin* lv2Plugin, UridMap& map)
+            : plugin (lv2Plugin), urids (map)
         {
             options = { { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_PARAMETERS__sampleRate), sizeof (float), urids.map (LV2_ATOM__Float), &rate },
                         { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), urids.map (LV2_ATOM__Int), &block },
@@ -150,7 +118,7 @@ namespace
             if (instance == nullptr)
                 return;
 
-            connectPorts (plugin);
+            connectPorts();
             lilv_instance_activate (instance);
         }
 
@@ -167,23 +135,29 @@ namespace
 
         void noteOn (int note) { pending.push_back ({ 0x90, (uint8_t) note, 110 }); }
         void noteOff (int note) { pending.push_back ({ 0x80, (uint8_t) note, 0 }); }
-        void set (const char* id, float plainValue) { pendingSets.emplace_back (id, plainValue); }
 
-        // What the editor sends besides notes and values: an object of the
-        // plug-in's own type with one number in it.
-        void sendObject (const char* type, const char* key, float number) { pendingObjects.push_back ({ type, key, number }); }
-        void askForEverything() { pendingGet = true; }
+        // What a host does when its control, its automation or its preset moves a parameter.
+        void set (const juce::String& id, float value) { controls[portIndex (id)] = value; }
+        float portValue (const juce::String& id) const { return controls[portIndex (id)]; }
 
-        // What the out port said during the last block.
-        struct Reports
+        // The nine port values, as the host holds them.
+        Values values() const
         {
-            Values values;                          // every patch:Set, by parameter ID
-            std::optional<std::pair<int, bool>> voice;  // the note and whether the voice sounds
-        };
+            Values held;
+            for (const auto& expected : parameters)
+                held[expected.id] = portValue (expected.id);
+            return held;
+        }
 
-        Reports reports() const
+        // What the editor sends besides notes: an object of the plug-in's own
+        // type, with one number in it or none.
+        void sendObject (const char* type, const char* key = nullptr, int number = 0) { pendingObjects.push_back ({ type, key, number }); }
+        void askForTheVoice() { pendingGet = true; }
+
+        // The voice as the out port told it during the last block: the note and whether it sounds.
+        std::optional<std::pair<int, bool>> reportedVoice() const
         {
-            Reports found;
+            std::optional<std::pair<int, bool>> found;
             const auto* sequence = outputs.empty() ? nullptr : outputs.front();
             if (sequence == nullptr || sequence->atom.type != urids.map (LV2_ATOM__Sequence))
                 return found;
@@ -194,27 +168,15 @@ namespace
                 if (event->body.type != urids.map (LV2_ATOM__Object))
                     continue;
                 const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
-                if (object->body.otype == urids.map (LV2_PATCH__Set))
-                {
-                    const LV2_Atom* property = nullptr;
-                    const LV2_Atom* value = nullptr;
-                    lv2_atom_object_get (object, urids.map (LV2_PATCH__property), &property,
-                                         urids.map (LV2_PATCH__value), &value, 0);
-                    if (property == nullptr || value == nullptr || value->type != urids.map (LV2_ATOM__Float))
-                        continue;
-                    const juce::String uri = urids.unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
-                    found.values[uri.fromLastOccurrenceOf (":", false, false)] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
-                }
-                else if (object->body.otype == urids.map ((juce::String (CRUMBOTRON_LV2_URI) + ":Voice").toRawUTF8()))
-                {
-                    const LV2_Atom* note = nullptr;
-                    const LV2_Atom* active = nullptr;
-                    lv2_atom_object_get (object, urids.map ((juce::String (CRUMBOTRON_LV2_URI) + ":voiceNote").toRawUTF8()), &note,
-                                         urids.map ((juce::String (CRUMBOTRON_LV2_URI) + ":voiceActive").toRawUTF8()), &active, 0);
-                    if (note != nullptr && active != nullptr)
-                        found.voice = std::make_pair (reinterpret_cast<const LV2_Atom_Int*> (note)->body,
-                                                      reinterpret_cast<const LV2_Atom_Bool*> (active)->body != 0);
-                }
+                if (object->body.otype != urids.map (pluginUri ("Voice").toRawUTF8()))
+                    continue;
+                const LV2_Atom* note = nullptr;
+                const LV2_Atom* active = nullptr;
+                lv2_atom_object_get (object, urids.map (pluginUri ("voiceNote").toRawUTF8()), &note,
+                                     urids.map (pluginUri ("voiceActive").toRawUTF8()), &active, 0);
+                if (note != nullptr && active != nullptr)
+                    found = std::make_pair (reinterpret_cast<const LV2_Atom_Int*> (note)->body,
+                                            reinterpret_cast<const LV2_Atom_Bool*> (active)->body != 0);
             }
             return found;
         }
@@ -235,53 +197,48 @@ namespace
             return left;
         }
 
-        SavedState save()
+        // The instance's state as a host saves it with its session: the port values.
+        std::unique_ptr<LilvState, void (*) (LilvState*)> saveState()
         {
-            SavedState state;
-            const auto* interface = stateInterface();
-            EXPECT_NE (interface, nullptr);
-            if (interface != nullptr)
-            {
-                EXPECT_EQ (interface->save (lilv_instance_get_handle (instance), SavedState::store, &state,
-                                            LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, featureList.data()),
-                           LV2_STATE_SUCCESS);
-            }
-            return state;
+            return { lilv_state_new_from_instance (plugin, instance, &urids.mapFeature, nullptr, nullptr, nullptr, nullptr,
+                                                   valueOfPort, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, featureList.data()),
+                     lilv_state_free };
         }
 
-        void restore (SavedState& state) { EXPECT_EQ (restoreStatus (state), LV2_STATE_SUCCESS); }
-
-        LV2_State_Status restoreStatus (SavedState& state)
+        // A saved state or a preset applied as hosts apply one: lilv sets the ports.
+        void apply (const LilvState* state)
         {
-            const auto* interface = stateInterface();
-            EXPECT_NE (interface, nullptr);
-            return interface == nullptr ? LV2_STATE_ERR_UNKNOWN
-                                        : interface->restore (lilv_instance_get_handle (instance), SavedState::retrieve,
-                                                              &state, 0, featureList.data());
+            lilv_state_restore (state, instance, setPort, this, 0, featureList.data());
         }
-
-        // The nine values, as the instance saves them.
-        Values values()
-        {
-            auto state = save();
-            juce::MemoryBlock chunk;
-            for (const auto& [key, value] : state.values)
-                if (value.type == urids.map (LV2_ATOM__String))
-                    chunk.fromBase64Encoding (juce::String::fromUTF8 (value.bytes.data()));
-            return valuesInChunk (chunk);
-        }
-
-        LilvInstance* get() const { return instance; }
 
     private:
         static constexpr uint32_t atomCapacity = 65536;
 
-        const LV2_State_Interface* stateInterface() const
+        uint32_t portIndex (const juce::String& symbol) const
         {
-            return static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+            const Lv2Fixture::Node name { lilv_new_string (Lv2Fixture::world, symbol.toRawUTF8()) };
+            const auto* port = lilv_plugin_get_port_by_symbol (plugin, name);
+            EXPECT_NE (port, nullptr) << symbol;
+            return port == nullptr ? 0 : lilv_port_get_index (plugin, port);
         }
 
-        void connectPorts (const LilvPlugin* plugin)
+        static const void* valueOfPort (const char* symbol, void* user, uint32_t* size, uint32_t* type)
+        {
+            auto* self = static_cast<Lv2Instance*> (user);
+            *size = sizeof (float);
+            *type = self->urids.map (LV2_ATOM__Float);
+            return &self->controls[self->portIndex (symbol)];
+        }
+
+        static void setPort (const char* symbol, void* user, const void* value, uint32_t size, uint32_t type)
+        {
+            auto* self = static_cast<Lv2Instance*> (user);
+            ASSERT_EQ (size, sizeof (float));
+            ASSERT_EQ (type, self->urids.map (LV2_ATOM__Float));
+            self->controls[self->portIndex (symbol)] = *static_cast<const float*> (value);
+        }
+
+        void connectPorts()
         {
             LilvWorld* world = Lv2Fixture::world;
             const auto node = [world] (const char* uri) { return std::unique_ptr<LilvNode, void (*) (LilvNode*)> (lilv_new_uri (world, uri), lilv_node_free); };
@@ -335,26 +292,16 @@ namespace
             LV2_Atom_Forge_Frame sequenceFrame;
             lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
 
-            for (const auto& [id, value] : pendingSets)
-            {
-                LV2_Atom_Forge_Frame objectFrame;
-                lv2_atom_forge_frame_time (&forge, 0);
-                lv2_atom_forge_object (&forge, &objectFrame, 0, urids.map (LV2_PATCH__Set));
-                lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__property));
-                lv2_atom_forge_urid (&forge, urids.map (parameterUri (id.toRawUTF8()).toRawUTF8()));
-                lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__value));
-                lv2_atom_forge_float (&forge, value);
-                lv2_atom_forge_pop (&forge, &objectFrame);
-            }
-            pendingSets.clear();
-
             for (const auto& [type, key, number] : pendingObjects)
             {
                 LV2_Atom_Forge_Frame objectFrame;
                 lv2_atom_forge_frame_time (&forge, 0);
-                lv2_atom_forge_object (&forge, &objectFrame, 0, urids.map ((juce::String (CRUMBOTRON_LV2_URI) + ":" + type).toRawUTF8()));
-                lv2_atom_forge_key (&forge, urids.map ((juce::String (CRUMBOTRON_LV2_URI) + ":" + key).toRawUTF8()));
-                lv2_atom_forge_float (&forge, number);
+                lv2_atom_forge_object (&forge, &objectFrame, 0, urids.map (pluginUri (type).toRawUTF8()));
+                if (key != nullptr)
+                {
+                    lv2_atom_forge_key (&forge, urids.map (pluginUri (key).toRawUTF8()));
+                    lv2_atom_forge_int (&forge, number);
+                }
                 lv2_atom_forge_pop (&forge, &objectFrame);
             }
             pendingObjects.clear();
@@ -378,6 +325,7 @@ namespace
             lv2_atom_forge_pop (&forge, &sequenceFrame);
         }
 
+        const LilvPlugin* plugin;
         UridMap& urids;
         float rate = (float) sampleRate;
         int32_t block = blockSize;
@@ -394,12 +342,11 @@ namespace
         std::vector<LV2_Atom_Sequence*> outputs;
 
         std::vector<std::array<uint8_t, 3>> pending;
-        std::vector<std::pair<juce::String, float>> pendingSets;
         struct PendingObject
         {
             const char* type;
             const char* key;
-            float number;
+            int number;
         };
         std::vector<PendingObject> pendingObjects;
         bool pendingGet = false;
@@ -420,6 +367,117 @@ namespace
         for (const auto& expected : parameters)
             values[expected.id] = expected.defaultValue;
         return values;
+    }
+
+    // A factory preset as the bundle lists it, its resource loaded.
+    std::unique_ptr<LilvState, void (*) (LilvState*)> factoryPreset (UridMap& urids, const juce::String& name)
+    {
+        const auto uri = pluginUri (("preset" + juce::String (programNames.indexOf (name) + 1)).toRawUTF8());
+        const Lv2Fixture::Node node { uri.toRawUTF8() };
+        lilv_world_load_resource (Lv2Fixture::world, node);
+        EXPECT_EQ (Lv2Fixture::text (node, "http://www.w3.org/2000/01/rdf-schema#label"), name);
+        return { lilv_state_new_from_world (Lv2Fixture::world, &urids.mapFeature, node), lilv_state_free };
+    }
+
+    // The nine values of a factory preset file, as the processor reads them.
+    Values presetFileValues (const juce::String& name)
+    {
+        const auto file = juce::File (CRUMBOTRON_SOURCE_DIR).getChildFile ("Resources/presets").getChildFile (name.replaceCharacter (' ', '_') + ".xml");
+        Values values;
+        if (const auto document = juce::parseXML (file))
+            for (const auto* param : document->getChildWithTagNameIterator ("PARAM"))
+                values[param->getStringAttribute ("id")] = (float) param->getDoubleAttribute ("value");
+        return values;
+    }
+
+    // An in-place radix-2 transform; the size is a power of two.
+    void fourierTransform (std::vector<std::complex<double>>& x)
+    {
+        const auto n = x.size();
+        for (size_t i = 1, j = 0; i < n; ++i)
+        {
+            size_t bit = n >> 1;
+            for (; (j & bit) != 0; bit >>= 1)
+                j ^= bit;
+            j ^= bit;
+            if (i < j)
+                std::swap (x[i], x[j]);
+        }
+        for (size_t length = 2; length <= n; length <<= 1)
+        {
+            const auto turn = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi / (double) length);
+            for (size_t start = 0; start < n; start += length)
+            {
+                std::complex<double> w (1.0);
+                for (size_t k = 0; k < length / 2; ++k, w *= turn)
+                {
+                    const auto even = x[start + k], odd = w * x[start + k + length / 2];
+                    x[start + k] = even + odd;
+                    x[start + k + length / 2] = even - odd;
+                }
+            }
+        }
+    }
+
+    // The sound's level in octave bands from 63 Hz to 16 kHz (dB), over
+    // whole windows of a render: how a listener tells two patches apart,
+    // whatever the noise and glitches of each run.
+    std::vector<double> octaveBandLevels (const std::vector<float>& y, size_t begin)
+    {
+        constexpr size_t window = 4096;
+        std::vector<double> energy (9, 1.0e-12);
+        for (size_t start = begin; start + window <= y.size(); start += window)
+        {
+            std::vector<std::complex<double>> x (window);
+            for (size_t i = 0; i < window; ++i)
+                x[i] = y[start + i] * (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * (double) i / window));
+            fourierTransform (x);
+            for (size_t k = 1; k < window / 2; ++k)
+            {
+                const auto hz = (double) k * sampleRate / window;
+                const auto band = (int) std::floor (std::log2 (hz / 44.5));
+                if (band >= 0 && band < (int) energy.size())
+                    energy[(size_t) band] += std::norm (x[k]);
+            }
+        }
+        std::vector<double> levels;
+        for (const auto e : energy)
+            levels.push_back (10.0 * std::log10 (e));
+        return levels;
+    }
+
+    double largestBandDifference (const std::vector<double>& a, const std::vector<double>& b)
+    {
+        double largest = 0.0;
+        for (size_t i = 0; i < a.size(); ++i)
+            largest = std::max (largest, std::abs (a[i] - b[i]));
+        return largest;
+    }
+
+    // The renderer playing the same phrase with a factory preset.
+    std::vector<float> renderedByTheRenderer (const juce::String& preset, int note, double seconds)
+    {
+        const auto out = juce::File::createTempFile (".wav");
+        juce::ChildProcess renderer;
+        const juce::StringArray command { CRUMBOTRON_RENDER_PATH, out.getFullPathName(), "--preset", preset,
+                                          "--note", juce::String (note) + ":110:0:" + juce::String (seconds),
+                                          "--seconds", juce::String (seconds), "--rate", juce::String ((int) sampleRate),
+                                          "--block", juce::String (blockSize) };
+        std::vector<float> samples;
+        if (! renderer.start (command) || ! renderer.waitForProcessToFinish (120000) || renderer.getExitCode() != 0)
+        {
+            ADD_FAILURE() << "the renderer failed: " << command.joinIntoString (" ") << "\n" << renderer.readAllProcessOutput();
+            return samples;
+        }
+        juce::WavAudioFormat wav;
+        if (std::unique_ptr<juce::AudioFormatReader> reader { wav.createReaderFor (out.createInputStream().release(), true) })
+        {
+            juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+            samples.assign (audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples());
+        }
+        out.deleteFile();
+        return samples;
     }
 }
 
@@ -450,22 +508,57 @@ TEST_F (Lv2Fixture, DeclaresTheInstrumentsIdentity)
     EXPECT_EQ (midiOutputs, 0);
 }
 
-TEST_F (Lv2Fixture, PublishesTheNineParametersWithLabelsRangesAndDefaults)
+// Hosts show, automate and save control ports. The nine parameters are
+// control ports after the seven the bundle has always had, in host order,
+// and nothing else carries their values: no properties, no state of its own.
+TEST_F (Lv2Fixture, TheNineParametersAreControlPortsWithTheirRangesDefaultsAndProperties)
 {
-    LilvNodes* published = lilv_plugin_get_value (plugin, Node (LV2_PATCH__writable));
-    ASSERT_NE (published, nullptr);
-    EXPECT_EQ (lilv_nodes_size (published), parameters.size());
+    const Node inputPort { LV2_CORE__InputPort }, controlPort { LV2_CORE__ControlPort }, toggled { LV2_CORE__toggled },
+        integer { LV2_CORE__integer }, enumeration { LV2_CORE__enumeration };
+    ASSERT_EQ (lilv_plugin_get_num_ports (plugin), 7 + parameters.size());
 
-    for (const auto& expected : parameters)
+    for (size_t i = 0; i < parameters.size(); ++i)
     {
-        const Node uri { parameterUri (expected.id).toRawUTF8() };
-        EXPECT_TRUE (lilv_nodes_contains (published, uri)) << expected.id;
-        EXPECT_EQ (text (uri, "http://www.w3.org/2000/01/rdf-schema#label"), expected.name) << expected.id;
-        EXPECT_EQ (number (uri, LV2_CORE__minimum), expected.minimum) << expected.id;
-        EXPECT_EQ (number (uri, LV2_CORE__maximum), expected.maximum) << expected.id;
-        EXPECT_EQ (number (uri, LV2_CORE__default), expected.defaultValue) << expected.id;
+        const auto& expected = parameters[i];
+        const auto* port = lilv_plugin_get_port_by_index (plugin, (uint32_t) (7 + i));
+        ASSERT_NE (port, nullptr);
+        EXPECT_STREQ (lilv_node_as_string (lilv_port_get_symbol (plugin, port)), expected.id);
+        Node name { lilv_port_get_name (plugin, port) };
+        EXPECT_STREQ (lilv_node_as_string (name), expected.name);
+        EXPECT_TRUE (lilv_port_is_a (plugin, port, inputPort) && lilv_port_is_a (plugin, port, controlPort)) << expected.id;
+
+        LilvNode *defaultValue = nullptr, *minimum = nullptr, *maximum = nullptr;
+        lilv_port_get_range (plugin, port, &defaultValue, &minimum, &maximum);
+        ASSERT_TRUE (defaultValue != nullptr && minimum != nullptr && maximum != nullptr) << expected.id;
+        EXPECT_EQ (lilv_node_as_float (defaultValue), expected.defaultValue) << expected.id;
+        EXPECT_EQ (lilv_node_as_float (minimum), expected.minimum) << expected.id;
+        EXPECT_EQ (lilv_node_as_float (maximum), expected.maximum) << expected.id;
+        for (auto* node : { defaultValue, minimum, maximum })
+            lilv_node_free (node);
+
+        EXPECT_EQ (lilv_port_has_property (plugin, port, toggled), expected.isSwitch) << expected.id;
+        EXPECT_FALSE (lilv_port_has_property (plugin, port, integer)) << expected.id;
+        EXPECT_FALSE (lilv_port_has_property (plugin, port, enumeration)) << expected.id;
+
+        std::map<float, juce::String> points;
+        if (LilvScalePoints* scalePoints = lilv_port_get_scale_points (plugin, port))
+        {
+            LILV_FOREACH (scale_points, p, scalePoints)
+            {
+                const auto* point = lilv_scale_points_get (scalePoints, p);
+                points[lilv_node_as_float (lilv_scale_point_get_value (point))] = lilv_node_as_string (lilv_scale_point_get_label (point));
+            }
+            lilv_scale_points_free (scalePoints);
+        }
+        const auto expectedPoints = expected.isSwitch ? std::map<float, juce::String> { { 0.0f, "Off" }, { 1.0f, "On" } }
+                                                      : std::map<float, juce::String>();
+        EXPECT_EQ (points, expectedPoints) << expected.id;
     }
-    lilv_nodes_free (published);
+
+    LilvNodes* properties = lilv_plugin_get_value (plugin, Node (LV2_PATCH__writable));
+    EXPECT_EQ (lilv_nodes_size (properties), 0u) << "the values live in the ports alone";
+    lilv_nodes_free (properties);
+    EXPECT_FALSE (lilv_plugin_has_extension_data (plugin, Node (LV2_STATE__interface)));
 }
 
 // Every preset a host lists must carry its name; a nameless one shows as a
@@ -487,20 +580,35 @@ TEST_F (Lv2Fixture, ListsTheFactoryPresetsByName)
     EXPECT_EQ (labels, programNames);
 }
 
-TEST_F (Lv2Fixture, ChoosingAPresetLoadsIt)
+// A host's preset menu sets the ports. Each factory preset sets the nine
+// ports to its file's values and sounds as the renderer plays the same preset.
+TEST_F (Lv2Fixture, EachFactoryPresetSetsTheNinePortsAndSoundsAsTheRendererPlaysIt)
 {
-    Lv2Instance instance (plugin, urids);
-    ASSERT_TRUE (instance.isValid());
+    constexpr int note = 45;
+    constexpr double seconds = 1.5;
+    constexpr double bandTolerance = 3.0;   // dB; the runs differ in their noise, glitches and drift
+    const auto start = (size_t) (0.2 * sampleRate);
 
-    const auto uri = juce::String (CRUMBOTRON_LV2_URI) + ":preset" + juce::String (programNames.indexOf ("Killer lead") + 1);
-    lilv_world_load_resource (world, Node (uri.toRawUTF8()));
-    ASSERT_EQ (text (Node (uri.toRawUTF8()), "http://www.w3.org/2000/01/rdf-schema#label"), "Killer lead");
-    LilvState* preset = lilv_state_new_from_world (world, &urids.mapFeature, Node (uri.toRawUTF8()));
-    ASSERT_NE (preset, nullptr);
-    lilv_state_restore (preset, instance.get(), nullptr, nullptr, 0, nullptr);
-    lilv_state_free (preset);
+    Lv2Instance defaultSound (plugin, urids);
+    ASSERT_TRUE (defaultSound.isValid());
+    defaultSound.noteOn (note);
+    const auto defaultBands = octaveBandLevels (defaultSound.render (seconds), start);
 
-    expectValues (instance.values(), killerLead);
+    for (const auto& name : programNames)
+    {
+        Lv2Instance instance (plugin, urids);
+        ASSERT_TRUE (instance.isValid());
+        const auto preset = factoryPreset (urids, name);
+        ASSERT_NE (preset, nullptr) << name;
+        instance.apply (preset.get());
+        expectValues (instance.values(), presetFileValues (name));
+
+        instance.noteOn (note);
+        const auto played = octaveBandLevels (instance.render (seconds), start);
+        const auto rendered = octaveBandLevels (renderedByTheRenderer (name, note, seconds), start);
+        EXPECT_LT (largestBandDifference (played, rendered), bandTolerance) << name;
+        EXPECT_GT (largestBandDifference (played, defaultBands), bandTolerance) << name << " does not sound like the default sound";
+    }
 }
 
 TEST_F (Lv2Fixture, ANoteOnTheMidiPortSoundsAtItsPitch)
@@ -513,168 +621,94 @@ TEST_F (Lv2Fixture, ANoteOnTheMidiPortSoundsAtItsPitch)
         EXPECT_NEAR (semitonesBetween (pitchOfNote (instance, note), noteFrequency (note)), 0.0, pitchTolerance) << note;
 }
 
-// A patch:Set on the atom input is how LV2 hosts change a parameter.
-TEST_F (Lv2Fixture, APatchSetChangesTheSoundAndOnlyThatInstance)
+TEST_F (Lv2Fixture, APortChangeChangesTheSoundOfThatInstanceOnly)
 {
     Lv2Instance changed (plugin, urids), untouched (plugin, urids);
     ASSERT_TRUE (changed.isValid() && untouched.isValid());
 
     changed.set ("masterTune", 0.5f);
-    changed.set ("resonance", 0.25f);
     EXPECT_NEAR (semitonesBetween (pitchOfNote (changed, 57), 440.0), 0.0, pitchTolerance) << "up an octave";
     EXPECT_NEAR (semitonesBetween (pitchOfNote (untouched, 57), 220.0), 0.0, pitchTolerance);
 
-    auto expected = defaults();
-    expected["masterTune"] = 0.5f;
-    expected["resonance"] = 0.25f;
-    expectValues (changed.values(), expected);
-    expectValues (untouched.values(), defaults());
+    changed.set ("masterTune", 0.0f);
+    EXPECT_NEAR (semitonesBetween (pitchOfNote (changed, 57), 220.0), 0.0, pitchTolerance) << "and back";
 }
 
-TEST_F (Lv2Fixture, StateSavedAndRestoredKeepsTheNineValues)
+// Whatever a host writes to a port, the engine plays a value the parameter can take.
+TEST_F (Lv2Fixture, APortValueOutsideItsRangeIsClampedAndANaNKeepsTheLastGoodValue)
+{
+    Lv2Instance instance (plugin, urids);
+    ASSERT_TRUE (instance.isValid());
+
+    struct Row { const char* what; float tune; double semitonesUp; };
+    const Row rows[] {
+        { "half the range, an octave", 0.5f, 12.0 },
+        { "not a number keeps it", std::numeric_limits<float>::quiet_NaN(), 12.0 },
+        { "far above the range, its top", 7.0f, 24.0 },
+        { "infinitely below, its bottom", -std::numeric_limits<float>::infinity(), -24.0 },
+        { "not a number again", std::numeric_limits<float>::quiet_NaN(), -24.0 },
+    };
+    for (const auto& row : rows)
+    {
+        instance.set ("masterTune", row.tune);
+        EXPECT_NEAR (semitonesBetween (pitchOfNote (instance, 57), noteFrequency (57)), row.semitonesUp, pitchTolerance) << row.what;
+    }
+}
+
+// A host saves its session as the plug-in's port values, through lilv's
+// state, and a fresh instance restored from it sounds the same.
+TEST_F (Lv2Fixture, AStateSavedAndRestoredThroughLilvSoundsTheSame)
 {
     Lv2Instance original (plugin, urids), restored (plugin, urids);
     ASSERT_TRUE (original.isValid() && restored.isValid());
 
     const Values chosen { { "masterTune", -0.25f }, { "pulseWidth", 0.2f }, { "filterCutoff", 0.35f },
-                          { "resonance", 0.7f }, { "lfoRate", 0.9f }, { "glitchAmount", 0.45f },
-                          { "release", 0.125f }, { "waveSelect", 1.0f }, { "chaosMode", 1.0f } };
+                          { "resonance", 0.7f }, { "lfoRate", 0.2f }, { "glitchAmount", 0.0f },
+                          { "release", 0.125f }, { "waveSelect", 0.0f }, { "chaosMode", 0.0f } };
     for (const auto& [id, value] : chosen)
-        original.set (id.toRawUTF8(), value);
-    original.render (0.01);
+        original.set (id, value);
 
-    auto state = original.save();
-    restored.restore (state);
-    expectValues (original.values(), chosen);
+    const auto saved = original.saveState();
+    ASSERT_NE (saved, nullptr);
+    char* text = lilv_state_to_string (world, &urids.mapFeature, &urids.unmapFeature, saved.get(), "urn:session", nullptr);
+    ASSERT_NE (text, nullptr);
+    std::unique_ptr<LilvState, void (*) (LilvState*)> reread { lilv_state_new_from_string (world, &urids.mapFeature, text), lilv_state_free };
+    lilv_free (text);
+    ASSERT_NE (reread, nullptr);
+
+    restored.apply (reread.get());
     expectValues (restored.values(), chosen);
+
+    const auto start = (size_t) (0.2 * sampleRate);
+    original.noteOn (50);
+    restored.noteOn (50);
+    const auto first = original.render (1.0), second = restored.render (1.0);
+    EXPECT_LT (largestBandDifference (octaveBandLevels (first, start), octaveBandLevels (second, start)), 2.0);
+    EXPECT_NEAR (frequencyOf (first, start, sampleRate), frequencyOf (second, start, sampleRate), 1.0);
 }
 
-namespace
-{
-    juce::String pluginUri (const char* name) { return juce::String (CRUMBOTRON_LV2_URI) + ":" + name; }
-
-    // A state string as it sits in a session: JUCE's encoding of a chunk, under the plug-in's key.
-    SavedState sessionWith (UridMap& urids, const juce::String& stateString, const char* type = LV2_ATOM__String)
-    {
-        SavedState state;
-        const auto text = stateString.toStdString();
-        state.values[urids.map (pluginUri ("StateString").toRawUTF8())] = { urids.map (type), LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
-                                                                            { text.begin(), text.end() + 1 } };
-        return state;
-    }
-}
-
-// Sessions and presets saved by every earlier build hold the processor's
-// chunk under the same key, in JUCE's encoding; they restore as they were.
-TEST_F (Lv2Fixture, RestoresTheStateEarlierBuildsSaved)
-{
-    Lv2Instance instance (plugin, urids);
-    ASSERT_TRUE (instance.isValid());
-
-    const Values chosen { { "masterTune", 0.5f }, { "pulseWidth", 0.25f }, { "filterCutoff", 0.3f },
-                          { "resonance", 0.6f }, { "lfoRate", 0.7f }, { "glitchAmount", 0.15f },
-                          { "release", 0.9f }, { "waveSelect", 1.0f }, { "chaosMode", 0.0f } };
-    auto state = sessionWith (urids, chunkWith (chosen).toBase64Encoding());
-    instance.restore (state);
-    expectValues (instance.values(), chosen);
-
-    // The document's rules hold here as in the processor: the last PARAM
-    // naming a parameter counts, one left out keeps its value (an element of
-    // another type, "PARAm" too, names nothing), a value between steps lands
-    // on the nearest step.
-    auto document = juce::parseXML ("<grittlestate><PARAM id=\"resonance\" value=\"0.1\"/><PARAM id=\"resonance\" value=\"0.2004\"/>"
-                                    "<OTHER id=\"lfoRate\" value=\"0.0\"/><PARAm id=\"release\" value=\"0.1\"/></grittlestate>");
-    ASSERT_NE (document, nullptr);
-    juce::MemoryBlock chunk;
-    juce::AudioProcessor::copyXmlToBinary (*document, chunk);
-    state = sessionWith (urids, chunk.toBase64Encoding());
-    instance.restore (state);
-    auto expected = chosen;
-    expected["resonance"] = 0.2f;
-    expectValues (instance.values(), expected);
-}
-
-TEST_F (Lv2Fixture, StateThatIsNotOneChangesNothing)
-{
-    Lv2Instance instance (plugin, urids);
-    ASSERT_TRUE (instance.isValid());
-    instance.set ("resonance", 0.25f);
-    instance.render (0.01);
-    auto before = defaults();
-    before["resonance"] = 0.25f;
-
-    juce::MemoryBlock notAChunk ("not a chunk at all", 18);
-    juce::MemoryBlock foreignDocument;
-    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SomethingElse"), foreignDocument);
-    const juce::StringArray damaged { "", "abc", "99999999.AAAA", "-5.AAAA", "12.", "2000000000." + juce::String::repeatedString ("A", 8),
-                                      notAChunk.toBase64Encoding(), foreignDocument.toBase64Encoding(),
-                                      chunkWith (defaults()).toBase64Encoding().dropLastCharacters (40) };
-    for (const auto& text : damaged)
-    {
-        auto state = sessionWith (urids, text);
-        EXPECT_NE (instance.restoreStatus (state), LV2_STATE_SUCCESS) << text;
-        expectValues (instance.values(), before);
-    }
-
-    auto wrongType = sessionWith (urids, chunkWith (defaults()).toBase64Encoding(), LV2_ATOM__Chunk);
-    EXPECT_EQ (instance.restoreStatus (wrongType), LV2_STATE_ERR_BAD_TYPE);
-    SavedState nothing;
-    EXPECT_EQ (instance.restoreStatus (nothing), LV2_STATE_ERR_NO_PROPERTY);
-
-    SavedState noSuchProgram;
-    const int32_t program = 8;
-    noSuchProgram.values[urids.map (pluginUri ("Program").toRawUTF8())] = { urids.map (LV2_ATOM__Int), LV2_STATE_IS_POD,
-        { reinterpret_cast<const char*> (&program), reinterpret_cast<const char*> (&program) + sizeof program } };
-    EXPECT_NE (instance.restoreStatus (noSuchProgram), LV2_STATE_SUCCESS);
-    expectValues (instance.values(), before);
-}
-
-// The editor, like the host's own controls, follows what the out port says:
-// every value that moved since the last block, and the voice.
-TEST_F (Lv2Fixture, TheOutPortReportsEveryValueThatMovedAndTheVoice)
+// The editor follows the voice on the out port: once at the start, whenever
+// it changes, and again when an editor that opens late asks.
+TEST_F (Lv2Fixture, TheOutPortReportsTheVoice)
 {
     Lv2Instance instance (plugin, urids);
     ASSERT_TRUE (instance.isValid());
 
     instance.render (0.001);
-    auto reports = instance.reports();
-    EXPECT_EQ (reports.values, defaults()) << "everything, once, at the start";
-    EXPECT_EQ (reports.voice, std::make_optional (std::make_pair (-1, false)));
+    EXPECT_EQ (instance.reportedVoice(), std::make_optional (std::make_pair (-1, false)));
 
     instance.render (0.001);
-    EXPECT_TRUE (instance.reports().values.empty()) << "nothing moved";
-    EXPECT_FALSE (instance.reports().voice.has_value());
+    EXPECT_FALSE (instance.reportedVoice().has_value()) << "nothing changed";
 
-    instance.set ("resonance", 0.2504f);
     instance.noteOn (64);
     instance.render (0.001);
-    reports = instance.reports();
-    EXPECT_EQ (reports.values, (Values { { "resonance", 0.25f } })) << "the value as the plug-in keeps it, on its step";
-    EXPECT_EQ (reports.voice, std::make_optional (std::make_pair (64, true)));
+    EXPECT_EQ (instance.reportedVoice(), std::make_optional (std::make_pair (64, true)));
 
-    lilv_world_load_resource (world, Node (pluginUri ("preset6").toRawUTF8()));
-    LilvState* preset = lilv_state_new_from_world (world, &urids.mapFeature, Node (pluginUri ("preset6").toRawUTF8()));
-    ASSERT_NE (preset, nullptr);
-    lilv_state_restore (preset, instance.get(), nullptr, nullptr, 0, nullptr);
-    lilv_state_free (preset);
     instance.render (0.001);
-    reports = instance.reports();
-    for (const auto& [id, value] : killerLead)
-    {
-        if (value != (id == "resonance" ? 0.25f : defaults()[id]))
-        {
-            EXPECT_NEAR (reports.values[id], value, 1e-6f) << id;
-        }
-    }
-
-    // An editor that opens late asks, and is told everything again.
+    EXPECT_FALSE (instance.reportedVoice().has_value());
+    instance.askForTheVoice();
     instance.render (0.001);
-    EXPECT_TRUE (instance.reports().values.empty());
-    instance.askForEverything();
-    instance.render (0.001);
-    reports = instance.reports();
-    EXPECT_EQ (reports.values.size(), parameters.size());
-    EXPECT_TRUE (reports.voice.has_value());
+    EXPECT_EQ (instance.reportedVoice(), std::make_optional (std::make_pair (64, true)));
 }
 
 // The pads and the release slider's crackle reach the plug-in as objects of
@@ -694,8 +728,8 @@ TEST_F (Lv2Fixture, PadHitsAndCrackleFromTheEditorSound)
     }
 
     const auto energy = [] (const std::vector<float>& y) { return std::inner_product (y.begin(), y.end(), y.begin(), 0.0); };
-    padded.sendObject ("PadHit", "padSlot", 2.0f);
-    crackled.sendObject ("Crackle", "crackleLevel", 0.9f);
+    padded.sendObject ("PadHit", "padSlot", 2);
+    crackled.sendObject ("Crackle");
     const auto withPad = padded.render (0.3), withCrackle = crackled.render (0.3), without = untouched.render (0.3);
 
     EXPECT_GT (energy (withPad), 10.0 * energy (without)) << "the recording plays";

@@ -4,7 +4,7 @@
 
 #include "HostTestSupport.h"
 
-#include "Processor/Parameters.h"
+#include "Parameters/ParameterText.h"
 
 #include <gtest/gtest.h>
 

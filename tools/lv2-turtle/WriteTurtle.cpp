@@ -1,26 +1,40 @@
-// Writes the LV2 bundle's Turtle files (manifest.ttl, dsp.ttl, editor.ttl)
-// from the parameter table and the factory presets, so the bundle describes
-// exactly what the binaries do. Run by the build after the binaries are made.
+// Writes the LV2 bundle's Turtle files (manifest.ttl, dsp.ttl, editor.ttl,
+// presets.ttl) from the parameter table and the factory presets, so the
+// bundle describes exactly what the binaries do. Run by the build after the
+// binaries are made.
 //
 //   crumbotron-lv2-turtle BUNDLE_FOLDER PLUGIN_BINARY EDITOR_BINARY
 
 #include "Lv2/Lv2Protocol.h"
+#include "Parameters/ParameterText.h"
 #include "Presets/FactoryPresets.h"
+#include "State/StateChunk.h"
 
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 
 namespace
 {
     using Lv2Protocol::uriOf;
 
+    // Always a decimal, so Turtle reads it as one: a bare "1" is an integer,
+    // which hosts may hand a control port as an integer atom.
     std::string number (float value)
     {
         std::ostringstream out;
         out.imbue (std::locale::classic());
         out << value;
-        return out.str();
+        auto text = out.str();
+        if (text.find_first_of (".e") == std::string::npos)
+            text += ".0";
+        return text;
+    }
+
+    std::string presetUri (size_t index)
+    {
+        return uriOf (("preset" + std::to_string (index + 1)).c_str());
     }
 
     std::string manifest (const std::string& pluginBinary, const std::string& editorBinary)
@@ -29,44 +43,80 @@ namespace
         out << "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
                "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
                "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
-               "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
-               "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
-               "@prefix xsd:   <http://www.w3.org/2001/XMLSchema#> .\n\n"
+               "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n\n"
             << "<" << Lv2Protocol::pluginUri << ">\n\ta lv2:Plugin ;\n\tlv2:binary <" << pluginBinary
             << "> ;\n\trdfs:seeAlso <dsp.ttl> .\n\n"
             << "<" << uriOf ("UI") << ">\n\ta ui:X11UI ;\n\tlv2:binary <" << editorBinary
             << "> ;\n\trdfs:seeAlso <editor.ttl> .\n";
 
-        // Presets carry their program number, as they always have: the
-        // plug-in loads the copy compiled into it.
         const auto& presets = factoryPresets();
         for (size_t i = 0; i < presets.size(); ++i)
-            out << "\n<" << uriOf (("preset" + std::to_string (i + 1)).c_str()) << ">\n"
+            out << "\n<" << presetUri (i) << ">\n"
                 << "\ta pset:Preset ;\n\tlv2:appliesTo <" << Lv2Protocol::pluginUri << "> ;\n"
                 << "\trdfs:label \"" << presets[i].displayName << "\" ;\n"
-                << "\tstate:state [ <" << uriOf ("Program") << "> \"" << i << "\"^^xsd:int ; ] .\n";
+                << "\trdfs:seeAlso <presets.ttl> .\n";
         return out.str();
     }
 
-    std::string parameter (const ParameterSpec& spec)
+    // The values a factory preset sets, read as the processor reads it.
+    ParameterValues valuesOf (const FactoryPreset& preset)
+    {
+        const auto document = StateDocument::parse (juce::String::fromUTF8 (preset.data, preset.size));
+        const auto values = document != nullptr ? StateDocument::valuesIn (*document, defaultParameterValues()) : std::nullopt;
+        if (! values)
+            throw std::runtime_error (std::string ("the factory preset \"") + preset.displayName + "\" is not a state document");
+        return *values;
+    }
+
+    // Each factory preset holds the nine port values, so any host's preset
+    // menu loads it by setting the ports.
+    std::string presetList()
     {
         std::ostringstream out;
-        out << "<" << uriOf (spec.id) << ">\n\ta lv2:Parameter ;\n\trdfs:label \"" << spec.name << "\" ;\n"
-            << "\trdfs:range atom:Float ;\n\tlv2:default " << number (spec.defaultValue) << " ;\n"
-            << "\tlv2:minimum " << number (spec.minimum) << " ;\n\tlv2:maximum " << number (spec.maximum);
-        if (spec.isSwitch())
-            out << " ;\n\tlv2:portProperty lv2:toggled , lv2:enumeration ;\n"
-                   "\tlv2:scalePoint [ rdfs:label \"Off\" ; rdf:value 0 ] , [ rdfs:label \"On\" ; rdf:value 1 ]";
-        out << " .\n\n";
+        out << "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+               "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
+               "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n\n";
+
+        const auto& presets = factoryPresets();
+        for (size_t i = 0; i < presets.size(); ++i)
+        {
+            const auto values = valuesOf (presets[i]);
+            out << "<" << presetUri (i) << ">\n"
+                << "\ta pset:Preset ;\n\tlv2:appliesTo <" << Lv2Protocol::pluginUri << "> ;\n"
+                << "\trdfs:label \"" << presets[i].displayName << "\" ;\n\tlv2:port";
+            for (size_t p = 0; p < parameterSpecs.size(); ++p)
+                out << (p == 0 ? " [\n" : " , [\n") << "\t\tlv2:symbol \"" << parameterSpecs[p].id
+                    << "\" ;\n\t\tpset:value " << number (values[p]) << "\n\t]";
+            out << " .\n\n";
+        }
         return out.str();
     }
 
-    std::string parameterList()
+    // A port for each parameter, named by its ID; the switches are toggles
+    // whose two positions show their texts.
+    std::string parameterPort (size_t index)
     {
-        std::string list;
-        for (const auto& spec : parameterSpecs)
-            list += std::string (list.empty() ? "\t\t<" : " ,\n\t\t<") + uriOf (spec.id) + ">";
-        return list;
+        const auto& spec = parameterSpecs[index];
+        std::ostringstream out;
+        out << " , [\n"
+            << "\t\ta lv2:InputPort , lv2:ControlPort ;\n\t\tlv2:index " << Lv2Protocol::portOf (index) << " ;\n"
+            << "\t\tlv2:symbol \"" << spec.id << "\" ;\n\t\tlv2:name \"" << spec.name << "\" ;\n"
+            << "\t\tlv2:default " << number (spec.defaultValue) << " ;\n"
+            << "\t\tlv2:minimum " << number (spec.minimum) << " ;\n\t\tlv2:maximum " << number (spec.maximum) << " ;\n";
+        if (spec.isSwitch())
+            out << "\t\tlv2:portProperty lv2:toggled ;\n"
+                << "\t\tlv2:scalePoint [ rdfs:label \"" << ParameterText::of (spec, 0.0f) << "\" ; rdf:value 0.0 ] , "
+                << "[ rdfs:label \"" << ParameterText::of (spec, 1.0f) << "\" ; rdf:value 1.0 ] ;\n";
+        out << "\t]";
+        return out.str();
+    }
+
+    std::string parameterPorts()
+    {
+        std::string ports;
+        for (size_t i = 0; i < parameterSpecs.size(); ++i)
+            ports += parameterPort (i);
+        return ports;
     }
 
     std::string plugin()
@@ -85,18 +135,10 @@ namespace
                "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
                "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
                "@prefix rsz:   <http://lv2plug.in/ns/ext/resize-port#> .\n"
-               "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
                "@prefix time:  <http://lv2plug.in/ns/ext/time#> .\n"
                "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
                "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
-               "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n"
-               "@prefix xsd:   <http://www.w3.org/2001/XMLSchema#> .\n\n";
-
-        for (const auto& spec : parameterSpecs)
-            out << parameter (spec);
-
-        out << "<" << uriOf ("Program") << ">\n\ta rdf:Property ;\n\trdfs:label \"Factory program\" ;\n"
-               "\trdfs:comment \"The number of the factory preset a preset loads.\" ;\n\trdfs:range xsd:int .\n\n";
+               "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
         const auto output = uriOf ("output_group_1");
         out << "<" << output << ">\n\ta pg:OutputGroup , pg:StereoGroup ;\n\tlv2:name \"Output\" ;\n"
@@ -112,10 +154,7 @@ namespace
             << "\tlv2:requiredFeature urid:map ;\n"
                "\tlv2:optionalFeature lv2:hardRTCapable , opts:options , bufs:boundedBlockLength ;\n"
                "\topts:supportedOption bufs:maxBlockLength ;\n"
-               "\tlv2:extensionData state:interface ;\n"
             << "\tpg:mainOutput <" << output << "> ;\n"
-            << "\tpatch:writable\n" << parameterList() << " ;\n"
-            << "\tpatch:readable\n" << parameterList() << " ;\n"
             << "\tlv2:port [\n"
                "\t\ta lv2:OutputPort , lv2:AudioPort ;\n\t\tlv2:index 0 ;\n\t\tlv2:symbol \"audio_out_1\" ;\n"
                "\t\tlv2:name \"Audio Out 1\" ;\n\t\tpg:group <" << output << "> ;\n\t\tlv2:designation pg:left ;\n"
@@ -124,7 +163,7 @@ namespace
                "\t\tlv2:name \"Audio Out 2\" ;\n\t\tpg:group <" << output << "> ;\n\t\tlv2:designation pg:right ;\n"
                "\t] , [\n"
                "\t\ta lv2:InputPort , atom:AtomPort ;\n\t\trsz:minimumSize 8840 ;\n"
-               "\t\tatom:bufferType atom:Sequence ;\n\t\tatom:supports midi:MidiEvent , patch:Message , time:Position ;\n"
+               "\t\tatom:bufferType atom:Sequence ;\n\t\tatom:supports midi:MidiEvent , patch:Message ;\n"
                "\t\tlv2:designation lv2:control ;\n\t\tlv2:index 2 ;\n\t\tlv2:symbol \"in\" ;\n\t\tlv2:name \"In\" ;\n"
                "\t] , [\n"
                "\t\ta lv2:OutputPort , atom:AtomPort ;\n\t\trsz:minimumSize 8840 ;\n"
@@ -145,26 +184,33 @@ namespace
                "\t\tlv2:symbol \"enabled\" ;\n\t\tlv2:name \"Enabled\" ;\n"
                "\t\tlv2:default 1.0 ;\n\t\tlv2:minimum 0.0 ;\n\t\tlv2:maximum 1.0 ;\n\t\tlv2:index 6 ;\n"
                "\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI ;\n"
-               "\t] .\n";
+               "\t]" << parameterPorts() << " .\n";
         return out.str();
     }
 
-    // The editor reaches the plug-in only through the host: it writes to the
-    // "in" port and hears everything the "out" port says.
+    // The editor reaches the plug-in only through the host: it hears the
+    // nine control ports and everything the "out" port says, and writes to
+    // the control ports and the "in" port.
     std::string editor()
     {
         std::ostringstream out;
         out << "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
                "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
+               "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
                "@prefix ui:   <http://lv2plug.in/ns/extensions/ui#> .\n"
                "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n"
             << "<" << uriOf ("UI") << ">\n"
             << "\tlv2:requiredFeature urid:map , ui:parent , ui:idleInterface ;\n"
-               "\tlv2:optionalFeature ui:resize , ui:noUserResize ;\n"
-               "\tlv2:extensionData ui:idleInterface ;\n"
+               "\tlv2:optionalFeature ui:resize , ui:touch , opts:options ;\n"
+               "\topts:supportedOption ui:scaleFactor ;\n"
+               "\tlv2:extensionData ui:idleInterface , ui:resize ;\n"
                "\tui:portNotification [\n"
             << "\t\tui:plugin <" << Lv2Protocol::pluginUri << "> ;\n"
-            << "\t\tlv2:symbol \"out\" ;\n\t\tui:protocol atom:eventTransfer\n\t] .\n";
+            << "\t\tlv2:symbol \"out\" ;\n\t\tui:protocol atom:eventTransfer\n\t]";
+        for (const auto& spec : parameterSpecs)
+            out << " , [\n\t\tui:plugin <" << Lv2Protocol::pluginUri << "> ;\n"
+                << "\t\tlv2:symbol \"" << spec.id << "\" ;\n\t\tui:protocol ui:floatProtocol\n\t]";
+        out << " .\n";
         return out.str();
     }
 
@@ -187,9 +233,18 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    const std::string folder = argv[1];
-    const bool written = write (folder, "manifest.ttl", manifest (argv[2], argv[3]))
-                      && write (folder, "dsp.ttl", plugin())
-                      && write (folder, "editor.ttl", editor());
-    return written ? 0 : 1;
+    try
+    {
+        const std::string folder = argv[1];
+        const bool written = write (folder, "manifest.ttl", manifest (argv[2], argv[3]))
+                          && write (folder, "dsp.ttl", plugin())
+                          && write (folder, "editor.ttl", editor())
+                          && write (folder, "presets.ttl", presetList());
+        return written ? 0 : 1;
+    }
+    catch (const std::exception& failure)
+    {
+        std::cerr << "crumbotron-lv2-turtle: " << failure.what() << "\n";
+        return 1;
+    }
 }

@@ -65,7 +65,7 @@ namespace
                                     + " was refused; it is not a Crumbotron state").toStdString());
         }
 
-        if (options.preset && ! processor.presetManager->loadPreset (*options.preset))
+        if (options.preset && ! processor.loadPreset (*options.preset))
             throw RenderError (("no preset named \"" + *options.preset + "\" could be loaded from "
                                 + processor.presetManager->getFolder().getFullPathName()).toStdString());
 
@@ -123,7 +123,7 @@ namespace
         for (juce::int64 position = 0; position < totalSamples;)
         {
             for (; nextPad != timeline.pads.end() && nextPad->sample <= position; ++nextPad)
-                processor.engine.postSampleTrigger (nextPad->slot);
+                processor.postSampleTrigger (nextPad->slot);
 
             auto end = std::min (position + options.blockSize, totalSamples);
             if (nextPad != timeline.pads.end())
@@ -207,7 +207,7 @@ namespace
 
         if (options.savePreset)
         {
-            if (! processor.presetManager->savePreset (*options.savePreset))
+            if (! processor.savePreset (*options.savePreset))
                 throw RenderError (("cannot save a preset named \"" + *options.savePreset + "\" in "
                                     + processor.presetManager->getFolder().getFullPathName()).toStdString());
             return 0;

@@ -1,19 +1,16 @@
-#include "GrittleAudioProcessorEditor.h"
+#include "InstrumentPanel.h"
 
 #include "EditorLayout.h"
-#include "Processor/PluginProcessor.h"
+#include "Parameters/ParameterValues.h"
 
 #include <BinaryData.h>
 
-const std::array<const char*, GrittleAudioProcessorEditor::numKnobs> GrittleAudioProcessorEditor::knobParamIDs {
+const std::array<const char*, InstrumentPanel::numKnobs> InstrumentPanel::knobParamIDs {
     "masterTune", "pulseWidth", "filterCutoff", "resonance", "lfoRate", "glitchAmount"
 };
 
 namespace
 {
-    // Crackle from touching the worn release slider, decayed by the engine.
-    constexpr float touchCrackle = 0.9f;
-
     // A picture by its file name without ".png", with its double-size rendering where there is one.
     ScaledImage picture (const juce::String& name)
     {
@@ -23,21 +20,27 @@ namespace
         return ScaledImage::fromMemory (data, size, doubleData, doubleSize);
     }
 
-    const std::array<const char*, GrittleAudioProcessorEditor::numKnobs> knobPictureNames {
+    size_t parameterIndex (const char* id)
+    {
+        const auto index = parameterIndexOf (id);
+        jassert (index.has_value());
+        return index.value_or (0);
+    }
+
+    const std::array<const char*, InstrumentPanel::numKnobs> knobPictureNames {
         "knob_tune", "knob_pulsewidth", "knob_cutoff", "knob_resonance", "knob_lforate", "knob_glitch"
     };
 }
 
-GrittleAudioProcessorEditor::GrittleAudioProcessorEditor (GrittleAudioProcessor& processorToEdit)
-    : juce::AudioProcessorEditor (processorToEdit),
-      audioProcessor (processorToEdit),
+InstrumentPanel::InstrumentPanel (Instrument& instrumentToShow, const PresetManager* presets)
+    : instrument (instrumentToShow),
       backgroundImage (picture ("background")),
       waveSwitchImage (picture ("switch_wave_select")),
       chaosSwitchImage (picture ("switch_chaos_mode")),
       releaseImage (picture ("knob_release")),
       litLampImage (picture ("lamp_lit")),
-      presetBar (processorToEdit.presetManager.get(), picture ("icon_save"), picture ("icon_trash")),
-      keyboard (processorToEdit.engine, [this] (juce::Rectangle<int> area) { repaint (area); })
+      presetBar (presets, instrumentToShow, picture ("icon_save"), picture ("icon_trash")),
+      keyboard (instrumentToShow, [this] (juce::Rectangle<int> area) { repaint (area); })
 {
     for (int i = 0; i < numKnobs; ++i)
         knobImages[(size_t) i] = picture (knobPictureNames[(size_t) i]);
@@ -47,66 +50,62 @@ GrittleAudioProcessorEditor::GrittleAudioProcessorEditor (GrittleAudioProcessor&
     attachReleaseSlider();
 
     setSize (EditorLayout::width, EditorLayout::height);
-    setResizable (false, false);
+    setOpaque (true);
     startTimer (33);
 
     layoutControls();
     addAndMakeVisible (presetBar);
 }
 
-GrittleAudioProcessorEditor::~GrittleAudioProcessorEditor()
+InstrumentPanel::~InstrumentPanel()
 {
     stopTimer();
 }
 
-void GrittleAudioProcessorEditor::attachKnobs()
+void InstrumentPanel::attachKnobs()
 {
     for (size_t i = 0; i < knobs.size(); ++i)
     {
         knobs[i] = std::make_unique<CustomKnob> (knobParamIDs[i], knobImages[i], juce::String());
         addAndMakeVisible (*knobs[i]);
-        knobAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-            audioProcessor.parameters, knobParamIDs[i], *knobs[i]);
-        describeForScreenReaders (*knobs[i], knobParamIDs[i]);
+        const auto parameter = parameterIndex (knobParamIDs[i]);
+        knobAttachments[i] = std::make_unique<SliderValueAttachment> (*knobs[i], instrument, parameter);
+        describeForScreenReaders (*knobs[i], parameter);
     }
 }
 
-void GrittleAudioProcessorEditor::attachSwitches()
+void InstrumentPanel::attachSwitches()
 {
     waveSwitch = std::make_unique<CustomSwitch> ("waveSelect", waveSwitchImage, juce::String());
     addAndMakeVisible (*waveSwitch);
-    waveAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        audioProcessor.parameters, "waveSelect", *waveSwitch);
-    describeForScreenReaders (*waveSwitch, "waveSelect");
+    const auto wave = parameterIndex (ParameterIDs::waveSelect);
+    waveAttachment = std::make_unique<ButtonValueAttachment> (*waveSwitch, instrument, wave);
+    describeForScreenReaders (*waveSwitch, wave);
 
     chaosSwitch = std::make_unique<CustomSwitch> ("chaosMode", chaosSwitchImage, juce::String());
     addAndMakeVisible (*chaosSwitch);
-    chaosAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        audioProcessor.parameters, "chaosMode", *chaosSwitch);
-    describeForScreenReaders (*chaosSwitch, "chaosMode");
+    const auto chaos = parameterIndex (ParameterIDs::chaosMode);
+    chaosAttachment = std::make_unique<ButtonValueAttachment> (*chaosSwitch, instrument, chaos);
+    describeForScreenReaders (*chaosSwitch, chaos);
 }
 
-void GrittleAudioProcessorEditor::attachReleaseSlider()
+void InstrumentPanel::attachReleaseSlider()
 {
     releaseSlider = std::make_unique<CustomSlider> ("release", releaseImage);
     addAndMakeVisible (*releaseSlider);
-    releaseSlider->setRange (0.0, 1.0, 0.001);
-    releaseSlider->setValue (0.5);
-    releaseAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-        audioProcessor.parameters, "release", *releaseSlider);
-    describeForScreenReaders (*releaseSlider, "release");
+    const auto release = parameterIndex (ParameterIDs::release);
+    releaseAttachment = std::make_unique<SliderValueAttachment> (*releaseSlider, instrument, release);
+    describeForScreenReaders (*releaseSlider, release);
 
-    auto& engine = audioProcessor.engine;
-    releaseSlider->onTouch = [&engine] { engine.crackleLevel.store (touchCrackle, std::memory_order_relaxed); };
+    releaseSlider->onTouch = [this] { instrument.touchReleaseSlider(); };
 }
 
-void GrittleAudioProcessorEditor::describeForScreenReaders (juce::Component& control, const juce::String& parameterID)
+void InstrumentPanel::describeForScreenReaders (juce::Component& control, size_t parameter)
 {
-    if (auto* parameter = audioProcessor.parameters.getParameter (parameterID))
-        control.setTitle (parameter->getName (64));
+    control.setTitle (parameterSpecs[parameter].name);
 }
 
-void GrittleAudioProcessorEditor::paint (juce::Graphics& g)
+void InstrumentPanel::paint (juce::Graphics& g)
 {
     if (backgroundImage.isNull())
         g.fillAll (juce::Colour (0xff1a1a1a));
@@ -122,12 +121,12 @@ void GrittleAudioProcessorEditor::paint (juce::Graphics& g)
     keyboard.paint (g);
 }
 
-void GrittleAudioProcessorEditor::resized()
+void InstrumentPanel::resized()
 {
     layoutControls();
 }
 
-void GrittleAudioProcessorEditor::layoutControls()
+void InstrumentPanel::layoutControls()
 {
     for (size_t i = 0; i < knobs.size(); ++i)
         if (knobs[i] != nullptr)
@@ -145,30 +144,45 @@ void GrittleAudioProcessorEditor::layoutControls()
     presetBar.setBounds (EditorLayout::presetBar);
 }
 
-void GrittleAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
+void InstrumentPanel::mouseDown (const juce::MouseEvent& event)
 {
     keyboard.handleKeyClick (event.getPosition());
 }
 
-void GrittleAudioProcessorEditor::mouseDrag (const juce::MouseEvent& event)
+void InstrumentPanel::mouseDrag (const juce::MouseEvent& event)
 {
     keyboard.handleKeyClick (event.getPosition());
 }
 
-void GrittleAudioProcessorEditor::mouseUp (const juce::MouseEvent&)
+void InstrumentPanel::mouseUp (const juce::MouseEvent&)
 {
     keyboard.release();
 }
 
-void GrittleAudioProcessorEditor::timerCallback()
+void InstrumentPanel::timerCallback()
 {
-    const bool voiceActive = audioProcessor.engine.voiceActive.load (std::memory_order_relaxed);
+    followValues();
+    followVoice();
+}
 
-    if (voiceActive != lastVoiceActive)
+void InstrumentPanel::followValues()
+{
+    for (auto& attachment : knobAttachments)
+        attachment->followInstrument();
+    releaseAttachment->followInstrument();
+    waveAttachment->followInstrument();
+    chaosAttachment->followInstrument();
+}
+
+void InstrumentPanel::followVoice()
+{
+    const auto voice = instrument.voice();
+
+    if (voice.sounding != lastVoiceActive)
     {
-        lastVoiceActive = voiceActive;
+        lastVoiceActive = voice.sounding;
         repaint (EditorLayout::activityLight);
     }
 
-    keyboard.followEngine();
+    keyboard.followVoice (voice);
 }

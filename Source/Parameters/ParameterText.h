@@ -2,7 +2,7 @@
 
 #include "ParameterTable.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_core/juce_core.h>
 
 // What a parameter shows and how typed text reads back. Each text function
 // reads its own display text back as the value it names ("4.6 kHz", "50%"),
@@ -18,4 +18,9 @@ namespace ParameterText
     float percentToValue (const juce::String& text);
     float cutoffToValue (const juce::String& text);
     float lfoRateToValue (const juce::String& text);
+
+    // A parameter's text for a plain value, and the value a typed text names;
+    // the switches show "On" and "Off".
+    juce::String of (const ParameterSpec& spec, float value);
+    float valueOf (const ParameterSpec& spec, const juce::String& text);
 }

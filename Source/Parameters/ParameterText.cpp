@@ -1,4 +1,4 @@
-#include "Parameters.h"
+#include "ParameterText.h"
 
 #include <cmath>
 #include <iomanip>
@@ -118,5 +118,32 @@ namespace ParameterText
     float lfoRateToValue (const juce::String& text)
     {
         return frequencyTextToValue (text, lfoBaseHz, lfoSpan);
+    }
+
+    juce::String of (const ParameterSpec& spec, float value)
+    {
+        switch (spec.text)
+        {
+            case ParameterSpec::Text::semitones: return semitones (value);
+            case ParameterSpec::Text::cutoff:    return cutoff (value);
+            case ParameterSpec::Text::lfoRate:   return lfoRate (value);
+            case ParameterSpec::Text::percent:   return percent (value);
+            case ParameterSpec::Text::onOff:     break;
+        }
+        return value > 0.5f ? "On" : "Off";
+    }
+
+    float valueOf (const ParameterSpec& spec, const juce::String& text)
+    {
+        switch (spec.text)
+        {
+            case ParameterSpec::Text::semitones: return semitonesToValue (text);
+            case ParameterSpec::Text::cutoff:    return cutoffToValue (text);
+            case ParameterSpec::Text::lfoRate:   return lfoRateToValue (text);
+            case ParameterSpec::Text::percent:   return percentToValue (text);
+            case ParameterSpec::Text::onOff:     break;
+        }
+        const auto word = text.trim().toLowerCase();
+        return word == "on" || word == "yes" || word == "true" || word.getFloatValue() > 0.5f ? 1.0f : 0.0f;
     }
 }

@@ -3,25 +3,26 @@
 #include "CustomKnob.h"
 #include "CustomSlider.h"
 #include "CustomSwitch.h"
+#include "Instrument.h"
 #include "OnScreenKeyboard.h"
 #include "PresetBar.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "ValueAttachments.h"
 
 #include <array>
 #include <memory>
 
-class GrittleAudioProcessor;
-
 // The instrument's one window: the panel picture with live knobs, slider and
 // switches laid over the ones it shows, the pictured keys and voice pads made
 // playable, the "SIGNAL" lamp lit while the voice sounds, and the preset bar.
-class GrittleAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                    private juce::Timer
+// It reaches the instrument only through `Instrument`, and shows whatever
+// values the instrument reports.
+class InstrumentPanel : public juce::Component,
+                        private juce::Timer
 {
 public:
-    explicit GrittleAudioProcessorEditor (GrittleAudioProcessor& processor);
-    ~GrittleAudioProcessorEditor() override;
+    // Without a preset store the preset bar does nothing.
+    InstrumentPanel (Instrument& instrument, const PresetManager* presets);
+    ~InstrumentPanel() override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -40,7 +41,7 @@ public:
     PresetBar& getPresetBar()              { return presetBar; }
     const OnScreenKeyboard& getKeyboard() const { return keyboard; }
 
-    // What the timer does every 33 ms: follows the engine's voice.
+    // What the timer does every 33 ms: follows the instrument's values and voice.
     void timerCallback() override;
 
 private:
@@ -48,9 +49,11 @@ private:
     void attachKnobs();
     void attachSwitches();
     void attachReleaseSlider();
-    void describeForScreenReaders (juce::Component& control, const juce::String& parameterID);
+    void followValues();
+    void followVoice();
+    void describeForScreenReaders (juce::Component& control, size_t parameter);
 
-    GrittleAudioProcessor& audioProcessor;
+    Instrument& instrument;
 
     ScaledImage backgroundImage;
     std::array<ScaledImage, numKnobs> knobImages;
@@ -63,13 +66,13 @@ private:
     std::unique_ptr<CustomSlider> releaseSlider;
 
     // Declared after the controls, so they go first.
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, numKnobs> knobAttachments;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> releaseAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> waveAttachment, chaosAttachment;
+    std::array<std::unique_ptr<SliderValueAttachment>, numKnobs> knobAttachments;
+    std::unique_ptr<SliderValueAttachment> releaseAttachment;
+    std::unique_ptr<ButtonValueAttachment> waveAttachment, chaosAttachment;
 
     bool lastVoiceActive = false;
     PresetBar presetBar;
     OnScreenKeyboard keyboard;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrittleAudioProcessorEditor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentPanel)
 };

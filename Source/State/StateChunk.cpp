@@ -1,5 +1,6 @@
 #include "StateChunk.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -55,6 +56,19 @@ namespace
 
     // The parameter tree reads the value of every child that names a
     // parameter, whatever the child's type, as a number.
+    const juce::String paramTag ("PARAM"), idAttribute ("id"), valueAttribute ("value");
+
+    // The parameter tree tells element types apart by case, so only "PARAM"
+    // names a parameter: JUCE's own tag-name search would take "Param" too.
+    const juce::XmlElement* lastParamNaming (const juce::XmlElement& document, const char* id)
+    {
+        const juce::XmlElement* last = nullptr;
+        for (auto* child : document.getChildIterator())
+            if (child->getTagName() == paramTag && child->getStringAttribute (idAttribute) == id)
+                last = child;
+        return last;
+    }
+
     bool holdsAnUnreadableValue (const juce::XmlElement& document)
     {
         for (auto* child : document.getChildIterator())
@@ -118,5 +132,44 @@ namespace StateDocument
         if (! juce::CharPointer_UTF8::isValidString (text, length))
             return std::nullopt;
         return juce::String::fromUTF8 (text, length);
+    }
+
+    std::optional<ParameterValues> valuesIn (const juce::XmlElement& document, const ParameterValues& current)
+    {
+        if (! isStateDocument (document))
+            return std::nullopt;
+
+        auto values = current;
+        for (size_t i = 0; i < parameterSpecs.size(); ++i)
+        {
+            const auto& spec = parameterSpecs[i];
+            const auto* param = lastParamNaming (document, spec.id);
+            if (param == nullptr)
+                continue;
+            const double stored = param->hasAttribute (valueAttribute)
+                                    ? param->getStringAttribute (valueAttribute).getDoubleValue()
+                                    : (double) spec.defaultValue;
+            if (const auto legal = legalValue (spec, stored))
+                values[i] = *legal;
+        }
+        return values;
+    }
+
+    std::unique_ptr<juce::XmlElement> documentWith (const ParameterValues& values)
+    {
+        std::array<size_t, parameterSpecs.size()> idOrder {};
+        for (size_t i = 0; i < idOrder.size(); ++i)
+            idOrder[i] = i;
+        std::sort (idOrder.begin(), idOrder.end(),
+                   [] (size_t a, size_t b) { return std::strcmp (parameterSpecs[a].id, parameterSpecs[b].id) < 0; });
+
+        auto document = std::make_unique<juce::XmlElement> (stateType);
+        for (const auto i : idOrder)
+        {
+            auto* param = document->createNewChildElement (paramTag);
+            param->setAttribute (idAttribute, parameterSpecs[i].id);
+            param->setAttribute (valueAttribute, juce::var ((double) values[i]).toString());
+        }
+        return document;
     }
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "Parameters/ParameterValues.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
 #include <optional>
 
-// The state document as text and as the host's chunk, with nothing but
-// juce_core: the processor and the LV2 shell read and write the same bytes.
+// The state document as text, as the host's chunk and as the nine values it
+// names, with nothing but juce_core: the processor, the presets, the editor
+// and the tools read and write the same documents.
 namespace StateDocument
 {
     inline constexpr const char* stateType = "GrittleState";
@@ -29,4 +32,14 @@ namespace StateDocument
     // valid UTF-8. JUCE's own reader runs past the end of text that is not
     // valid UTF-8 (a sequence cut short at the end is enough).
     std::optional<juce::String> chunkText (const void* data, int sizeInBytes);
+
+    // The values a state document names. A parameter it leaves out keeps its
+    // current value, a PARAM without a value gives its default, and of several
+    // PARAMs naming one parameter the last counts, as in the processor's
+    // parameter tree. Nothing when it is not a state document.
+    std::optional<ParameterValues> valuesIn (const juce::XmlElement& document, const ParameterValues& current);
+
+    // A state document holding the nine values, PARAMs in ID order as the
+    // processor writes them.
+    std::unique_ptr<juce::XmlElement> documentWith (const ParameterValues& values);
 }

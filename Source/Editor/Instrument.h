@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The instrument as the editor sees it, and all the editor knows of it: the
+// processor stands behind it in the VST3 and the stand-alone app, the LV2
+// plug-in's ports in the LV2 editor. Everything is called on the message thread
+// and returns at once.
+class Instrument
+{
+public:
+    virtual ~Instrument() = default;
+
+    // The on-screen keys and pads.
+    virtual void playKey (int note, uint8_t velocity) = 0;
+    virtual void releaseKey (int note) = 0;
+    virtual void hitPad (int slot) = 0;
+
+    // A touch of the worn release slider, which crackles.
+    virtual void touchReleaseSlider() = 0;
+
+    // The note the voice plays (-1 for none) and whether it sounds.
+    struct Voice
+    {
+        int note = -1;
+        bool sounding = false;
+    };
+    virtual Voice voice() const = 0;
+
+    // The nine parameters, by index in host order, as plain values. A move
+    // of a control is bracketed by a gesture, so the host records it as it
+    // records its own controls.
+    virtual float value (size_t parameter) const = 0;
+    virtual void beginGesture (size_t parameter) = 0;
+    virtual void setValue (size_t parameter, float plainValue) = 0;
+    virtual void endGesture (size_t parameter) = 0;
+};

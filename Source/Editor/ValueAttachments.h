@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Instrument.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// A control showing one of the instrument's nine values and moving it. A
+// move is one gesture from press to release; while the control is held, the
+// values the instrument reports for it (a host's echo of the move, or its
+// automation) do not move it, so a drag is never fought.
+class SliderValueAttachment
+{
+public:
+    SliderValueAttachment (juce::Slider& slider, Instrument& instrument, size_t parameter);
+    ~SliderValueAttachment();
+
+    // Shows the instrument's value, unless the control is held.
+    void followInstrument();
+
+    bool isHeld() const { return held; }
+
+private:
+    void valueMoved();
+
+    juce::Slider& slider;
+    Instrument& instrument;
+    const size_t parameter;
+    bool held = false;
+    bool showingInstrumentValue = false;
+};
+
+// A switch: each click is a whole gesture.
+class ButtonValueAttachment
+{
+public:
+    ButtonValueAttachment (juce::Button& button, Instrument& instrument, size_t parameter);
+    ~ButtonValueAttachment();
+
+    void followInstrument();
+
+private:
+    juce::Button& button;
+    Instrument& instrument;
+    const size_t parameter;
+};

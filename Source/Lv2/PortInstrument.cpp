@@ -1,0 +1,115 @@
+#include "PortInstrument.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Lv2Protocol;
+
+PortInstrument::PortInstrument (const Lv2Host& host)
+    : write (host.write), controller (host.controller), hostTouch (host.touch), urids (host.map)
+{
+    lv2_atom_forge_init (&forge, &host.map);
+}
+
+void PortInstrument::portEvent (uint32_t port, uint32_t size, uint32_t format, const void* buffer)
+{
+    if (port >= firstParameter && port < numPorts && format == 0 && size == sizeof (float))
+    {
+        const auto parameter = port - firstParameter;
+        if (const auto legal = legalValue (parameterSpecs[parameter], (double) *static_cast<const float*> (buffer)))
+            values[parameter] = *legal;
+        return;
+    }
+
+    if (port != eventsOut || format != urids.atomEventTransfer || size < sizeof (LV2_Atom))
+        return;
+    const auto* atom = static_cast<const LV2_Atom*> (buffer);
+    if (sizeof (LV2_Atom) + atom->size <= size)
+        if (const auto* voiceObject = objectOfType (atom, urids.voice, urids))
+            showVoice (voiceObject);
+}
+
+void PortInstrument::showVoice (const LV2_Atom_Object* voiceObject)
+{
+    const auto note = numberAt (voiceObject, urids.voiceNote, urids);
+    const auto active = numberAt (voiceObject, urids.voiceActive, urids);
+    if (note && active && std::isfinite (*note))
+        shownVoice = { (int) std::clamp (*note, -1.0, 127.0), *active != 0.0 };
+}
+
+void PortInstrument::askForVoice()
+{
+    sendObject (urids.patchGet);
+}
+
+void PortInstrument::playKey (int note, uint8_t velocity)
+{
+    sendMidi (0x90, (uint8_t) (note & 0x7f), velocity);
+}
+
+void PortInstrument::releaseKey (int note)
+{
+    sendMidi (0x80, (uint8_t) (note & 0x7f), 0);
+}
+
+void PortInstrument::hitPad (int slot)
+{
+    sendObject (urids.padHit, [this, slot]
+    {
+        lv2_atom_forge_key (&forge, urids.padSlot);
+        lv2_atom_forge_int (&forge, slot);
+    });
+}
+
+void PortInstrument::touchReleaseSlider()
+{
+    sendObject (urids.crackle);
+}
+
+void PortInstrument::beginGesture (size_t parameter)
+{
+    touch (parameter, true);
+}
+
+void PortInstrument::setValue (size_t parameter, float plainValue)
+{
+    values[parameter] = plainValue;
+    write (controller, portOf (parameter), sizeof (float), 0, &values[parameter]);
+}
+
+void PortInstrument::endGesture (size_t parameter)
+{
+    touch (parameter, false);
+}
+
+void PortInstrument::touch (size_t parameter, bool grabbed)
+{
+    if (hostTouch != nullptr && hostTouch->touch != nullptr)
+        hostTouch->touch (hostTouch->handle, portOf (parameter), grabbed);
+}
+
+void PortInstrument::sendMidi (uint8_t status, uint8_t data1, uint8_t data2)
+{
+    const uint8_t bytes[] = { status, data1, data2 };
+    lv2_atom_forge_set_buffer (&forge, message.data(), message.size());
+    lv2_atom_forge_atom (&forge, sizeof bytes, urids.midiEvent);
+    lv2_atom_forge_write (&forge, bytes, sizeof bytes);
+    sendMessage();
+}
+
+void PortInstrument::sendObject (LV2_URID type, const std::function<void()>& writeBody)
+{
+    lv2_atom_forge_set_buffer (&forge, message.data(), message.size());
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_object (&forge, &frame, 0, type);
+    if (writeBody)
+        writeBody();
+    lv2_atom_forge_pop (&forge, &frame);
+    sendMessage();
+}
+
+void PortInstrument::sendMessage()
+{
+    const auto* atom = reinterpret_cast<const LV2_Atom*> (message.data());
+    write (controller, eventsIn, (uint32_t) lv2_atom_total_size (atom), urids.atomEventTransfer, atom);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Lv2Protocol.h"
+
+#include "Editor/Instrument.h"
+
+#include <lv2/ui/ui.h>
+
+#include <array>
+#include <functional>
+
+// The LV2 plug-in as its editor plays it, through the host: the values are
+// the ones the host reports for the nine control ports, a moved control is
+// written to its port, bracketed by the host's touch where it offers one, and
+// keys, pads and the slider's crackle go on the "in" port. The voice comes
+// back on the "out" port.
+class PortInstrument final : public Instrument
+{
+public:
+    // What the host hands the editor to reach the plug-in. Touch is optional.
+    struct Lv2Host
+    {
+        LV2UI_Write_Function write;
+        LV2UI_Controller controller;
+        const LV2UI_Touch* touch;
+        LV2_URID_Map& map;
+    };
+
+    explicit PortInstrument (const Lv2Host& host);
+
+    // What the host reports from the plug-in's ports.
+    void portEvent (uint32_t port, uint32_t size, uint32_t format, const void* buffer);
+
+    // Asks the plug-in to say what its voice is doing, as it does whenever that changes.
+    void askForVoice();
+
+    void playKey (int note, uint8_t velocity) override;
+    void releaseKey (int note) override;
+    void hitPad (int slot) override;
+    void touchReleaseSlider() override;
+    Voice voice() const override { return shownVoice; }
+
+    float value (size_t parameter) const override { return values[parameter]; }
+    void beginGesture (size_t parameter) override;
+    void setValue (size_t parameter, float plainValue) override;
+    void endGesture (size_t parameter) override;
+
+private:
+    void showVoice (const LV2_Atom_Object* voiceObject);
+    void touch (size_t parameter, bool grabbed);
+    void sendMidi (uint8_t status, uint8_t data1, uint8_t data2);
+    void sendObject (LV2_URID type, const std::function<void()>& writeBody = {});
+    void sendMessage();
+
+    LV2UI_Write_Function write;
+    LV2UI_Controller controller;
+    const LV2UI_Touch* hostTouch;
+    Lv2Protocol::Urids urids;
+    LV2_Atom_Forge forge {};
+    alignas (8) std::array<uint8_t, 128> message {};
+
+    ParameterValues values = defaultParameterValues();
+    Voice shownVoice;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Editor/InstrumentPanel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The editor window the VST3 and the stand-alone app open: the panel, over
+// the processor, at its fixed size.
+class GrittleAudioProcessorEditor : public juce::AudioProcessorEditor
+{
+public:
+    GrittleAudioProcessorEditor (juce::AudioProcessor& owner, Instrument& instrument, const PresetManager* presets);
+
+    void resized() override;
+
+    InstrumentPanel& getPanel() { return panel; }
+
+private:
+    InstrumentPanel panel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrittleAudioProcessorEditor)
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Editor/Instrument.h"
+#include "Parameters/ParameterTable.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+
+class GrittleAudioProcessor;
+
+// The processor as its editor plays it: keys and pads go through the
+// processor's queue to its engine, the values are the host's parameters.
+class ProcessorInstrument final : public Instrument
+{
+public:
+    explicit ProcessorInstrument (GrittleAudioProcessor& processor);
+
+    void playKey (int note, uint8_t velocity) override;
+    void releaseKey (int note) override;
+    void hitPad (int slot) override;
+    void touchReleaseSlider() override;
+    Voice voice() const override;
+
+    float value (size_t parameter) const override;
+    void beginGesture (size_t parameter) override;
+    void setValue (size_t parameter, float plainValue) override;
+    void endGesture (size_t parameter) override;
+
+private:
+    GrittleAudioProcessor& processor;
+    std::array<juce::RangedAudioParameter*, parameterSpecs.size()> parameters {};
+};

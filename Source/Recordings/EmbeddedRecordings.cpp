@@ -1,0 +1,14 @@
+#include "EmbeddedRecordings.h"
+
+#include "BinaryData.h"
+
+const std::array<RecordingBytes, 4>& embeddedRecordings()
+{
+    static const std::array<RecordingBytes, 4> recordings { {
+        { BinaryData::ehyeh_wav, (size_t) BinaryData::ehyeh_wavSize },
+        { BinaryData::yawhe_wav, (size_t) BinaryData::yawhe_wavSize },
+        { BinaryData::ahdonai_wav, (size_t) BinaryData::ahdonai_wavSize },
+        { BinaryData::shadai_wav, (size_t) BinaryData::shadai_wavSize },
+    } };
+    return recordings;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+// The four spoken recordings compiled into the program, in pad order. The
+// engine is handed their bytes by whoever owns it.
+struct RecordingBytes
+{
+    const void* data;
+    size_t size;
+};
+
+const std::array<RecordingBytes, 4>& embeddedRecordings();

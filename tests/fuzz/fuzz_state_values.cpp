@@ -1,0 +1,77 @@
+// Any bytes as the text of a state document, read as the nine values the way
+// the editor's preset bar and the LV2 bundle's presets read one. What is
+// accepted holds only values the parameters can take, written back as a
+// document it reads the same, and agrees with what the processor makes of the
+// same document wrapped as a chunk.
+#include "FuzzSupport.h"
+
+#include "State/StateChunk.h"
+
+using namespace fuzzsupport;
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    initialise();
+    return 0;
+}
+
+namespace
+{
+    void requireLegal (const ParameterValues& values)
+    {
+        for (size_t i = 0; i < parameterSpecs.size(); ++i)
+        {
+            const auto& spec = parameterSpecs[i];
+            require (std::isfinite (values[i]), "a value read is finite");
+            require (values[i] >= spec.minimum && values[i] <= spec.maximum, "a value read is in its range");
+            require (! spec.isSwitch() || values[i] == 0.0f || values[i] == 1.0f, "a switch is off or on");
+        }
+    }
+
+    std::optional<ParameterValues> valuesOf (const juce::String& text)
+    {
+        const auto document = StateDocument::parse (text);
+        return document != nullptr ? StateDocument::valuesIn (*document, defaultParameterValues()) : std::nullopt;
+    }
+
+    // The processor starts from its defaults for every input, as the reading here does.
+    void requireSameAsProcessor (const juce::MemoryBlock& chunk, const std::optional<ParameterValues>& read)
+    {
+        GrittleAudioProcessor fresh;
+        const bool accepted = fresh.restoreState (chunk.getData(), (int) chunk.getSize());
+        require (accepted == read.has_value(), "the values are read from the documents the processor takes");
+        if (! accepted)
+            return;
+
+        const auto processorValues = parameterValues (fresh);
+        // A NaN in a document leaves the processor's raw value NaN (its engine
+        // keeps playing the previous value) and the value read as it was.
+        for (size_t i = 0; i < parameterSpecs.size(); ++i)
+            if (! std::isnan (processorValues[i]))
+                require (processorValues[i] == (*read)[i], "the values read are the ones the processor restores");
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size > 4096)
+        return 0;
+
+    juce::MemoryOutputStream out;
+    out.write ("VC2!", 4);
+    out.writeInt ((int) size);
+    out.write (data, size);
+    out.writeByte (0);
+    const auto chunk = out.getMemoryBlock();
+
+    const auto text = StateDocument::chunkText (chunk.getData(), (int) chunk.getSize());
+    const auto read = text ? valuesOf (*text) : std::nullopt;
+    requireSameAsProcessor (chunk, read);
+    if (! read)
+        return 0;
+
+    requireLegal (*read);
+    const auto again = StateDocument::valuesIn (*StateDocument::documentWith (*read), defaultParameterValues());
+    require (again.has_value() && *again == *read, "the values written as a document read back the same");
+    return 0;
+}
