@@ -289,7 +289,9 @@ TEST_P (ChaosReleasedNote, StutterNeverReopensTheGateOfAReleasedKey)
     }
 
     if (row.pedalHolds)
+    {
         EXPECT_GT (seedsStuttering, 0) << "under the pedal the stutter chops as it does under the key";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (

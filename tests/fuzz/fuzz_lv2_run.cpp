@@ -150,9 +150,11 @@ namespace
             if (! active)
                 toggleActivation();
             enabled = 1.0f;
+            const auto block = std::min<uint32_t> ((uint32_t) largestBlock, 256);
+            run (block, largestOutOffer);   // what the input left waiting, so the all-notes-off comes last
+
             const uint8_t allNotesOff[] { 0xb0, 123, 0 };
             addEvent (0, map (LV2_MIDI__MidiEvent), allNotesOff, sizeof allNotesOff);
-            const auto block = std::min<uint32_t> ((uint32_t) largestBlock, 256);
             run (block, largestOutOffer);
             run (block, largestOutOffer);
             for (uint32_t i = 0; i < block; ++i)
@@ -195,7 +197,8 @@ namespace
                 return;
             lv2_atom_forge_frame_time (&forge, frame);
             lv2_atom_forge_atom (&forge, size, type);
-            lv2_atom_forge_write (&forge, body, size);
+            if (size > 0)
+                lv2_atom_forge_write (&forge, body, size);
         }
 
         void addMidi()

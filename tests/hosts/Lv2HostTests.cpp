@@ -763,9 +763,13 @@ TEST_F (Lv2Fixture, BypassSilencesTheOutputButFollowsTheNotes)
         const auto after = instance.render (1.5);
         const auto level = std::sqrt (std::inner_product (after.begin(), after.end(), after.begin(), 0.0) / (double) after.size());
         if (row.soundsAfterwards)
+        {
             EXPECT_GT (level, 0.2) << row.what;
+        }
         else
+        {
             EXPECT_LT (level, 0.05) << row.what;
+        }
     }
 }
 

@@ -300,8 +300,12 @@ TEST_F (Vst3Fixture, BypassSilencesTheOutputButFollowsTheNotes)
         };
         EXPECT_EQ (level (0.51, 0.99), 0.0) << row.what << ": silent while bypassed";
         if (row.soundsAfterwards)
+        {
             EXPECT_GT (level (1.5, 3.0), 0.2) << row.what;
+        }
         else
+        {
             EXPECT_LT (level (1.5, 3.0), 0.05) << row.what;
+        }
     }
 }

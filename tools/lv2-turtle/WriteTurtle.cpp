@@ -54,9 +54,10 @@ namespace
         out << "<" << uriOf (spec.id) << ">\n\ta lv2:Parameter ;\n\trdfs:label \"" << spec.name << "\" ;\n"
             << "\trdfs:range atom:Float ;\n\tlv2:default " << number (spec.defaultValue) << " ;\n"
             << "\tlv2:minimum " << number (spec.minimum) << " ;\n\tlv2:maximum " << number (spec.maximum);
+        // A switch shows as its two scale points: lv2:toggled and
+        // lv2:enumeration are port properties, defined for ports only.
         if (spec.isSwitch())
-            out << " ;\n\tlv2:portProperty lv2:toggled , lv2:enumeration ;\n"
-                   "\tlv2:scalePoint [ rdfs:label \"Off\" ; rdf:value 0 ] , [ rdfs:label \"On\" ; rdf:value 1 ]";
+            out << " ;\n\tlv2:scalePoint [ rdfs:label \"Off\" ; rdf:value 0 ] , [ rdfs:label \"On\" ; rdf:value 1 ]";
         out << " .\n\n";
         return out.str();
     }
