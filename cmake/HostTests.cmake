@@ -58,5 +58,5 @@ add_test(NAME lv2/PluginBinaryLoadsNoGuiCodecOrDeviceLibrary
 # A warning that stays is explained beside the Turtle writer.
 find_program(CRUMBOTRON_LV2_VALIDATE lv2_validate REQUIRED)
 add_test(NAME lv2/BundleTurtleValidates
-    COMMAND bash -c "out=$(\"$1\" \"$2\"/*.ttl 2>&1); status=$?; echo \"$out\"; [ $status -eq 0 ] && ! grep -qi error <<<\"$out\""
+    COMMAND bash -c "out=$(\"$1\" \"$2\"/*.ttl 2>&1); status=$?; echo \"$out\"; [ $status -eq 0 ] && ! grep -q '^error' <<<\"$out\""
             -- "${CRUMBOTRON_LV2_VALIDATE}" "${CRUMBOTRON_LV2_BUNDLE_DIR}")

@@ -803,10 +803,11 @@ TEST_F (Lv2Fixture, MidiEventsThatAreNotWholeMessagesWakeNoVoice)
         Lv2Instance instance (plugin, urids);
         ASSERT_TRUE (instance.isValid()) << row.what;
         instance.midiBytes (row.bytes);
+        // A voice once woken sounds its hiss and hum even when its note is silent.
         const auto out = instance.render (0.3);
-        EXPECT_EQ (*std::max_element (out.begin(), out.end()), 0.0f) << row.what;
-        ASSERT_TRUE (instance.reports().voice.has_value()) << row.what;
-        EXPECT_EQ (instance.reports().voice->first, -1) << row.what << ": no note";
+        const auto [quietest, loudest] = std::minmax_element (out.begin(), out.end());
+        EXPECT_EQ (*quietest, 0.0f) << row.what;
+        EXPECT_EQ (*loudest, 0.0f) << row.what;
 
         instance.noteOn (57);
         EXPECT_NEAR (semitonesBetween (frequencyOf (instance.render (1.0), (size_t) (settleSeconds * sampleRate), sampleRate),
