@@ -2,6 +2,7 @@
 
 #include "DenormalFlush.h"
 #include "FastMath.h"
+#include "MidiBytes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,10 +22,6 @@ namespace
     {
         return phase < twoPi ? phase : phase - twoPi * std::floor (phase / twoPi);
     }
-
-    // Only channel messages matter here, and they fit in three bytes; longer
-    // ones (sysex) are skipped before a message object would have to allocate.
-    constexpr int longestHandledMessage = 3;
 }
 
 GrittleEngine::GrittleEngine()
@@ -204,8 +201,8 @@ void GrittleEngine::renderBlock (juce::AudioBuffer<float>& buffer, const juce::M
         renderSpan (buffer, position, eventPosition - position);
         position = eventPosition;
 
-        if (event.numBytes <= longestHandledMessage)
-            handleMidi (juce::MidiMessage (event.data, event.numBytes));
+        if (const int length = MidiBytes::wholeChannelMessageLength (event.data, event.numBytes))
+            handleMidi (juce::MidiMessage (event.data, length));
     }
 
     renderSpan (buffer, position, numSamples - position);

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "Engine/MidiBytes.h"
 #include "Parameters/ParameterText.h"
 #include "PluginEditor.h"
 #include "Presets/FactoryPresets.h"
@@ -30,9 +31,6 @@ namespace
         jassert (value != nullptr);
         return value;
     }
-
-    // Only channel messages reach the engine from the editor, and they fit in three bytes.
-    constexpr int longestEditorMessage = 3;
 }
 
 GrittleAudioProcessor::GrittleAudioProcessor()
@@ -89,6 +87,14 @@ void GrittleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     engine.renderBlock (buffer, midi);
 }
 
+// Bypassed, the instrument is silent but still follows the player, so a note
+// let go meanwhile does not come back when the host turns it on again.
+void GrittleAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processBlock (buffer, midi);
+    buffer.clear();
+}
+
 // A host may send anything, NaN included: a value that is not finite keeps
 // the previous block's value, and every value stays inside its range.
 void GrittleAudioProcessor::takeParameterSnapshot()
@@ -116,9 +122,8 @@ void GrittleAudioProcessor::playEditorEvents()
 
 void GrittleAudioProcessor::postMidi (const juce::MidiMessage& message)
 {
-    const int numBytes = message.getRawDataSize();
-
-    if (numBytes <= 0 || numBytes > longestEditorMessage)
+    const int numBytes = MidiBytes::wholeChannelMessageLength (message.getRawData(), message.getRawDataSize());
+    if (numBytes == 0)
         return;
 
     EditorEventQueue::Event event;

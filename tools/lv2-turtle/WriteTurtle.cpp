@@ -4,6 +4,11 @@
 // binaries are made.
 //
 //   crumbotron-lv2-turtle BUNDLE_FOLDER PLUGIN_BINARY EDITOR_BINARY
+//
+// lv2_validate (lv2/BundleTurtleValidates) finds no error and no warning in
+// these files; the one line it prints besides its count, "Skipping file
+// .../lv2core.doap.ttl", is about a file of the LV2 specification Debian
+// installs, not about the bundle.
 
 #include "Lv2/Lv2Protocol.h"
 #include "Parameters/ParameterText.h"
