@@ -2,7 +2,7 @@
 
 #include "ParameterTable.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_core/juce_core.h>
 
 // What a parameter shows and how typed text reads back. Each text function
 // reads its own display text back as the value it names ("4.6 kHz", "50%"),
