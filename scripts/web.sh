@@ -65,7 +65,12 @@ build() {
     patched_juce
     module_units
     make --no-print-directory -f web/build/Makefile -j"$(nproc)" ROOT="$root" OUT="$out" JUCE="$out/juce"
-    echo "built $out/crumbotron.wasm"
+    mkdir -p "$out/images"
+    cp Resources/images/*.png "$out/images/"
+    cp web/page/* "$out/"
+    cp web/render/crumbotron-render.mjs "$out/"
+    chmod +x "$out/crumbotron-render.mjs"
+    echo "built $out: the page (scripts/web.sh serve) and crumbotron-render.mjs"
 }
 
 serve() {

@@ -17,8 +17,9 @@ namespace
 
     juce::String keyRegions()
     {
+        const KeyRegions table;
         juce::StringArray regions;
-        for (const auto& region : KeyRegions().regions())
+        for (const auto& region : table.regions())
             regions.add ("{\"bounds\":" + rectangle (region.bounds) + ",\"code\":" + juce::String (region.note)
                          + ",\"isBlack\":" + (region.isBlack ? "true" : "false") + "}");
         return "[" + regions.joinIntoString (",") + "]";

@@ -39,8 +39,28 @@ const fallbackEntropy = (seed) => {
     };
 };
 
-export async function loadCrumbotron(wasm, { cwd = "/", entropySeed = 1 } = {}) {
+// From the .wasm file's bytes or a compiled module, at once: an audio
+// worklet must be ready before its first quantum.
+export function createCrumbotron(wasm, options = {}) {
     const module = wasm instanceof WebAssembly.Module ? wasm : new WebAssembly.Module(wasm);
+    const { imports, useMemory } = importsFor(options);
+    const instance = new WebAssembly.Instance(module, imports);
+    return started(instance, useMemory);
+}
+
+export async function loadCrumbotron(wasm, options = {}) {
+    const module = wasm instanceof WebAssembly.Module ? wasm : await WebAssembly.compile(wasm);
+    const { imports, useMemory } = importsFor(options);
+    return started(await WebAssembly.instantiate(module, imports), useMemory);
+}
+
+function started(instance, useMemory) {
+    useMemory(instance.exports.memory);
+    instance.exports._initialize();
+    return new CrumbotronModule(instance.exports);
+}
+
+function importsFor({ cwd = "/", entropySeed = 1 }) {
     let memory = null;
     const bytes = () => new Uint8Array(memory.buffer);
     const fillEntropy = globalThis.crypto?.getRandomValues
@@ -84,18 +104,13 @@ export async function loadCrumbotron(wasm, { cwd = "/", entropySeed = 1 } = {}) 
         },
     };
 
-    const instance = await WebAssembly.instantiate(module, imports);
-    const exports = instance.exports;
-    memory = exports.memory;
-    exports._initialize();
-    return new CrumbotronModule(exports, module);
+    return { imports, useMemory: (exported) => { memory = exported; } };
 }
 
 // The module's functions with JavaScript's strings and arrays.
 class CrumbotronModule {
-    constructor(exports, module) {
+    constructor(exports) {
         this.exports = exports;
-        this.module = module;
     }
 
     text(pointer) {

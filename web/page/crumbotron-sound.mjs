@@ -1,0 +1,47 @@
+// The audio side of the page: an AudioContext with the instrument in its
+// worklet. The .wasm file's bytes are fetched here and handed over, since a
+// worklet can fetch nothing itself.
+
+export class Sound {
+    constructor(wasm) {
+        this.wasm = wasm;
+        this.started = false;
+        this.starting = null;
+        this.node = null;
+    }
+
+    start(values, onVoice) {
+        this.starting ??= this.open(values, onVoice);
+        return this.starting;
+    }
+
+    async open(values, onVoice) {
+        const context = new AudioContext({ latencyHint: "interactive" });
+        await context.audioWorklet.addModule("crumbotron-worklet.mjs");
+        const seed = crypto.getRandomValues(new Uint32Array(1))[0];
+        this.node = new AudioWorkletNode(context, "crumbotron", {
+            numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
+            processorOptions: { wasm: this.wasm, seed, values },
+        });
+        this.node.port.onmessage = ({ data }) => data.type === "voice" && onVoice(data);
+        this.node.connect(context.destination);
+        await context.resume();
+        this.context = context;
+        this.started = true;
+    }
+
+    send(message) {
+        this.node?.port.postMessage(message);
+    }
+
+    // A MIDI message timed by the browser's clock (performance.now()),
+    // placed on its frame a little ahead, so each lands where it was played
+    // relative to the others rather than on a quantum's start.
+    sendTimed(bytes, timeStamp) {
+        if (!this.context) return;
+        const lookahead = 256 / this.context.sampleRate;
+        const { contextTime, performanceTime } = this.context.getOutputTimestamp();
+        const time = contextTime + (timeStamp - performanceTime) / 1000 + lookahead + this.context.outputLatency;
+        this.send({ type: "midi", bytes, time: Math.max(time, this.context.currentTime) });
+    }
+}
