@@ -10,7 +10,7 @@ const types = {
     ".css": "text/css", ".wasm": "application/wasm", ".png": "image/png", ".xml": "text/xml", ".json": "application/json",
 };
 
-createServer(async (request, response) => {
+const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, "http://localhost").pathname));
     const file = join(folder, path.endsWith("/") ? `${path}index.html` : path);
     if (!file.startsWith(folder)) {
@@ -24,4 +24,7 @@ createServer(async (request, response) => {
     } catch {
         response.writeHead(404).end("not found");
     }
-}).listen(Number(port), "127.0.0.1", () => process.stdout.write(`serving ${folder} on http://localhost:${port}/\n`));
+});
+// Port 0 takes any free port; the line says which.
+server.listen(Number(port), "127.0.0.1", () =>
+    process.stdout.write(`serving ${folder} on http://localhost:${server.address().port}/\n`));

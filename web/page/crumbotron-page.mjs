@@ -209,9 +209,9 @@ const panelPoint = (event) => {
     const box = canvas.getBoundingClientRect();
     return [Math.round(event.clientX - box.left), Math.round(event.clientY - box.top)];
 };
-canvas.addEventListener("pointerdown", async (event) => {
+canvas.addEventListener("pointerdown", (event) => {
     canvas.setPointerCapture(event.pointerId);
-    await startSound();
+    startSound();
     pressKey(keyAt(...panelPoint(event)));
 });
 canvas.addEventListener("pointermove", (event) => {
@@ -223,8 +223,9 @@ canvas.addEventListener("pointercancel", releaseKey);
 // ---- sound ------------------------------------------------------------------
 
 const startButton = document.getElementById("start");
+// What is played while the sound starts waits for it, in order.
 async function startSound() {
-    if (sound.started) return;
+    if (sound.starting) return;
     await sound.start(parameters.map((p) => values.parameter(p.index)), (report) => {
         view.voiceActive = report.active;
         view.playingKey = report.active && layout.keyRegions.some((r) => r.code === report.note) ? report.note : -1;

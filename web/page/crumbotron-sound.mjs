@@ -8,6 +8,7 @@ export class Sound {
         this.started = false;
         this.starting = null;
         this.node = null;
+        this.waiting = [];   // what was played while the sound was starting
     }
 
     start(values, onVoice) {
@@ -28,10 +29,12 @@ export class Sound {
         await context.resume();
         this.context = context;
         this.started = true;
+        this.waiting.splice(0).forEach((message) => this.node.port.postMessage(message));
     }
 
     send(message) {
-        this.node?.port.postMessage(message);
+        if (this.node) this.node.port.postMessage(message);
+        else if (this.starting) this.waiting.push(message);
     }
 
     // A MIDI message timed by the browser's clock (performance.now()),

@@ -13,7 +13,7 @@ class CrumbotronProcessor extends AudioWorkletProcessor {
         const crumbotron = createCrumbotron(wasm, { entropySeed: seed });
         this.instrument = crumbotron.createInstrument(seed);
         this.instrument.prepare(sampleRate, quantum, 2);
-        values.forEach((value, index) => this.instrument.setParameter(index, value));
+        values.forEach((value, index) => value !== null && this.instrument.setParameter(index, value));
         // Timed events wait here, in frame order, until their quantum comes.
         this.pending = schedule.map(({ frame, bytes }) => ({ frame, bytes }));
         this.quantaSinceReport = 0;
