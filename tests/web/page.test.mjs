@@ -96,12 +96,14 @@ async function compareWithPicture(page, scale) {
                 outsideWorst = Math.max(outsideWorst, Math.abs(actual[i * 4 + c] - background[i * 4 + c]));
         }
         const controlAreas = [...layout.knobs, layout.waveSwitch, layout.chaosSwitch, layout.releaseSlider].map(scaled);
+        const movingAreas = [...layout.knobs, layout.releaseSlider].map(scaled);
         return {
             outsideWorst, outsidePixels,
             againstExpected: controlAreas.map((area) => h.difference(actual, expected, width, area)),
-            againstDefaults: window.previousShot
-                ? controlAreas.slice(0, 7).map((area) => h.difference(actual, window.previousShot, width, area)) : [],
-            shot: (window.previousShot = actual, controlAreas.slice(0, 7)),
+            // The knobs and the slider against the previous screenshot.
+            againstPrevious: window.previousShot
+                ? movingAreas.map((area) => h.difference(actual, window.previousShot, width, area)) : [],
+            previous: (window.previousShot = actual),
         };
     }, { shot: await screenshot(page), scale });
     return result;
@@ -133,7 +135,8 @@ for (const scale of [1, 2]) {
                 result.againstExpected.forEach((difference, i) =>
                     assert.ok(difference < 6, `${state}: control ${i} is not drawn as the editor draws it (mean difference ${difference})`));
             }
-            turned.shot.forEach((_, i) => assert.ok(turned.againstDefaults[i] > 1.5, `control ${i} did not move`));
+            turned.againstPrevious.forEach((difference, i) => assert.ok(difference > 1.5, `knob or slider ${i} did not move (${difference})`));
+            assert.equal(turned.againstPrevious.length, 7);
         }, { deviceScaleFactor: scale });
     });
 }
@@ -209,7 +212,7 @@ test("a pad plays its recording", async () => {
         const pad = layout.keyRegions.find((r) => r.code === -2);
         await page.locator("[data-parameter=release]").focus();
         await page.keyboard.press("Home");   // the shortest release, so the note's tail is soon gone
-        await page.mouse.click(...centre(box, { ...key.bounds, height: key.bounds.height * 1.6 }));   // wakes the instrument
+        await page.mouse.click(...centre(box, { ...key.bounds, height: key.bounds.height * 1.6 }), { delay: 150 });   // wakes the instrument
         await page.waitForFunction(() => window.crumbotron.view.voiceActive);
         await page.waitForFunction(() => !window.crumbotron.view.voiceActive);
         const quiet = await page.evaluate(() => window.testHelpers.loudest(300));

@@ -29,12 +29,25 @@ export class Sound {
         await context.resume();
         this.context = context;
         this.started = true;
-        this.waiting.splice(0).forEach((message) => this.node.port.postMessage(message));
+        this.playWaiting();
     }
 
     send(message) {
         if (this.node) this.node.port.postMessage(message);
-        else if (this.starting) this.waiting.push(message);
+        else if (this.starting) this.waiting.push({ message, at: performance.now() });
+    }
+
+    // Keys pressed while the sound was starting keep their spacing, so the
+    // first click is heard even when it was let go before the sound could start.
+    playWaiting() {
+        const waiting = this.waiting.splice(0);
+        const start = this.context.currentTime + 256 / this.context.sampleRate;
+        for (const { message, at } of waiting) {
+            if (message.type === "key")
+                this.send({ type: "midi", bytes: message.bytes, time: start + (at - waiting[0].at) / 1000 });
+            else
+                this.send(message);
+        }
     }
 
     // A MIDI message timed by the browser's clock (performance.now()),
