@@ -7,12 +7,8 @@ const letterKeys = ["KeyA", "KeyW", "KeyS", "KeyE", "KeyD", "KeyF", "KeyT", "Key
                     "KeyU", "KeyJ", "KeyK", "KeyO", "KeyL", "KeyP", "Semicolon", "Quote"];
 const velocity = 100;
 
-export function startPlayingInputs(sound) {
-    playComputerKeyboard(sound);
-    playMidiInputs(sound);
-}
-
-function playComputerKeyboard(sound) {
+// A key pressed before the sound has started starts it, and is played once it has.
+export function playComputerKeyboard(sound, startSound) {
     let lowestNote = 60;
     const held = new Map();   // key code -> note it started
     const typing = (event) => event.target instanceof HTMLInputElement || event.ctrlKey || event.metaKey || event.altKey;
@@ -27,6 +23,7 @@ function playComputerKeyboard(sound) {
         if (step < 0 || held.has(event.code)) return;
         const note = lowestNote + step;
         held.set(event.code, note);
+        startSound();
         sound.sendTimed([0x90, note, velocity], event.timeStamp);
     });
     window.addEventListener("keyup", (event) => {
@@ -39,7 +36,7 @@ function playComputerKeyboard(sound) {
 
 // Channel messages of any channel go to the instrument as they are: notes
 // (36 to 39 fire the pads), the pitch and mod wheels, the sustain pedal.
-async function playMidiInputs(sound) {
+export async function playMidiInputs(sound) {
     if (!navigator.requestMIDIAccess) return;
     let access;
     try {

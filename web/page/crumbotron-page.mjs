@@ -6,7 +6,7 @@ import { loadCrumbotron } from "./crumbotron-wasm.mjs";
 import { PresetStore } from "./crumbotron-presets.mjs";
 import { Picture } from "./crumbotron-picture.mjs";
 import { Sound } from "./crumbotron-sound.mjs";
-import { startPlayingInputs } from "./crumbotron-inputs.mjs";
+import { playComputerKeyboard, playMidiInputs } from "./crumbotron-inputs.mjs";
 
 const knobDragPixels = 250;          // a knob's full range, as JUCE's sliders drag
 const touchCrackle = 0.9;            // the release slider's crackle when touched
@@ -232,11 +232,11 @@ async function startSound() {
         redraw();
     });
     startButton.hidden = true;
-    startPlayingInputs(sound);
+    playMidiInputs(sound);
 }
 startButton.addEventListener("click", startSound);
 panel.addEventListener("pointerdown", startSound);
-window.addEventListener("keydown", startSound, { once: true });
+playComputerKeyboard(sound, startSound);
 
 // ---- presets ----------------------------------------------------------------
 

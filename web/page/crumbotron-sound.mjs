@@ -54,7 +54,10 @@ export class Sound {
     // placed on its frame a little ahead, so each lands where it was played
     // relative to the others rather than on a quantum's start.
     sendTimed(bytes, timeStamp) {
-        if (!this.context) return;
+        if (!this.context) {
+            this.send({ type: "key", bytes });
+            return;
+        }
         const lookahead = 256 / this.context.sampleRate;
         const { contextTime, performanceTime } = this.context.getOutputTimestamp();
         const time = contextTime + (timeStamp - performanceTime) / 1000 + lookahead + this.context.outputLatency;
