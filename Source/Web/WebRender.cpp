@@ -117,7 +117,6 @@ namespace
                 throw RenderError ("writing the WAV file failed");
             position = end;
         }
-        instrument.engine.reset();
     }
 
     juce::StringArray argumentsFrom (const char* joined, int count)

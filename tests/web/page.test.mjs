@@ -246,7 +246,7 @@ test("a factory preset loads from the preset bar", async () => {
     });
 });
 
-test("the keyboard reaches the controls, and the player's preset survives a reload; a preset file imports", async () => {
+test("the keyboard reaches the controls, and the player's preset survives a reload; a preset file imports and exports", async () => {
     await withPage(async (page) => {
         const resonance = page.locator("[data-parameter=resonance]");
         await resonance.focus();
@@ -265,10 +265,15 @@ test("the keyboard reaches the controls, and the player's preset survives a relo
         await expectValues(page, { resonance: 0.05, chaosMode: 1 }, "the saved preset after a reload");
 
         await page.locator("#preset-import").setInputFiles(join(root, "Resources/presets/Dark_sea.xml"));
+        await page.locator("#status", { hasText: "Imported" }).waitFor();
         await expectValues(page, presetValues("Dark_sea.xml"), "the imported file");
+        const [download] = await Promise.all([page.waitForEvent("download"), page.locator("#preset-export").click()]);
+        const exported = readFileSync(await download.path(), "utf8");
+        assert.equal(download.suggestedFilename(), "Dark_sea.xml");
+        assert.equal(exported, readFileSync(join(root, "Resources/presets/Dark_sea.xml"), "utf8"), "the exported file is not the preset file");
         await page.locator("#preset-import").setInputFiles({ name: "broken.xml", mimeType: "text/xml", buffer: Buffer.from("<nothing/>") });
+        await page.locator("#status", { hasText: "not a Crumbotron preset" }).waitFor();
         await expectValues(page, presetValues("Dark_sea.xml"), "after a file that is no preset");
-        assert.match(await page.locator("#status").textContent(), /not a Crumbotron preset/);
     });
 });
 

@@ -79,3 +79,14 @@ test("same refusal: notes without an output file", () => {
     assert.equal(web.status, 1);
     assert.equal(web.stderr, native.stderr);
 });
+
+// What needs files of its own is left to the native renderer, in one line and without a file.
+for (const option of ["--midi song.mid", "--state-in chunk.bin", "--state-out chunk.bin", "--png picture.png", "--list-params"]) {
+    test(`the node renderer refuses ${option.split(" ")[0]} plainly`, () => {
+        const output = `refused-${option.split(" ")[0].slice(2)}.wav`;
+        const web = run(nodeRenderer, [output, "--note", "60", ...option.split(" ")]);
+        assert.equal(web.status, 1);
+        assert.match(web.stderr, /^crumbotron-render: [^\n]*use the native crumbotron-render\n$/);
+        assert.equal(fileExists(output), false);
+    });
+}
