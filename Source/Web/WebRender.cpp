@@ -7,8 +7,8 @@
 
 #include "Presets/FactoryPresets.h"
 
-#include "../../tools/render/RenderOptions.h"
-#include "../../tools/render/Timeline.h"
+#include "render/RenderOptions.h"
+#include "render/Timeline.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
