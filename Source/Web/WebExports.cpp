@@ -41,6 +41,14 @@ namespace
     }
 
     bool validIndex (int index) { return juce::isPositiveAndBelow (index, (int) parameterSpecs.size()); }
+
+    // A channel message as long as its status byte says (two bytes for a
+    // program change or channel pressure, three for the rest).
+    juce::MidiMessage channelMessage (int status, int data1, int data2)
+    {
+        const juce::uint8 bytes[] { (juce::uint8) status, (juce::uint8) data1, (juce::uint8) data2 };
+        return juce::MidiMessage (bytes, juce::MidiMessage::getMessageLengthFromFirstByte (bytes[0]));
+    }
 }
 
 extern "C"
@@ -70,14 +78,13 @@ extern "C"
     // A MIDI message of up to three bytes at its sample in the coming block.
     EMSCRIPTEN_KEEPALIVE void crumbotron_midi (WebInstrument* instrument, int status, int data1, int data2, int samplePosition)
     {
-        const auto message = juce::MidiMessage ((juce::uint8) status, (juce::uint8) data1, (juce::uint8) data2);
-        instrument->addMidi (message, samplePosition);
+        instrument->addMidi (channelMessage (status, data1, data2), samplePosition);
     }
 
     // The on-screen keyboard and pads: taken at the start of the next block, as the editor's are.
     EMSCRIPTEN_KEEPALIVE void crumbotron_post_midi (WebInstrument* instrument, int status, int data1, int data2)
     {
-        instrument->engine.postMidi (juce::MidiMessage ((juce::uint8) status, (juce::uint8) data1, (juce::uint8) data2));
+        instrument->engine.postMidi (channelMessage (status, data1, data2));
     }
 
     EMSCRIPTEN_KEEPALIVE void crumbotron_post_pad (WebInstrument* instrument, int slot)
