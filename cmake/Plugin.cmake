@@ -29,7 +29,7 @@ juce_add_plugin(Crumbotron
 
 file(GLOB_RECURSE CRUMBOTRON_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/Source/*.cpp" "${PROJECT_SOURCE_DIR}/Source/*.h")
-list(FILTER CRUMBOTRON_SOURCES EXCLUDE REGEX "/Source/Lv2/")
+list(FILTER CRUMBOTRON_SOURCES EXCLUDE REGEX "/Source/(Lv2|Web)/")
 target_sources(Crumbotron PRIVATE ${CRUMBOTRON_SOURCES})
 target_include_directories(Crumbotron PUBLIC "${PROJECT_SOURCE_DIR}/Source")
 

@@ -8,5 +8,8 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 
+# The instrument compiled to WebAssembly: the node renderer and the page in chromium.
+tests/web/run.sh
+
 # The same suite under the sanitizers, and the fuzz targets.
 scripts/test-checked.sh

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "WebInstrument.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+// Presets as the page keeps them: the same XML document as the preset files.
+namespace WebPresets
+{
+    // The values a preset text names; a parameter it leaves out keeps its
+    // current value, one without a value takes its default. Nothing when
+    // the text is not a preset.
+    std::optional<WebInstrument::Values> read (const juce::String& text, const WebInstrument::Values& current);
+
+    // The document a preset file holds for these values.
+    juce::String write (const WebInstrument::Values& values);
+}

@@ -1,0 +1,198 @@
+// crumbotron-render under node: the native renderer's options, timeline and
+// messages, played through the same instrument the page plays. Node does the
+// file work, so this side hands back the output path and the WAV file's bytes.
+
+#include "WebInstrument.h"
+#include "WebPresets.h"
+
+#include "Presets/FactoryPresets.h"
+
+#include "render/RenderOptions.h"
+#include "render/Timeline.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <emscripten/emscripten.h>
+
+#include <memory>
+
+namespace
+{
+    struct Command
+    {
+        RenderOptions options;
+        juce::String error, outputPath;
+        juce::MemoryBlock wav;
+    };
+
+    Command& command()
+    {
+        static Command current;
+        return current;
+    }
+
+    void refuseWhatOnlyTheNativeRendererDoes (const RenderOptions& options)
+    {
+        const auto refuse = [] (const char* option) {
+            throw RenderError (juce::String (option).toStdString() + " needs files or folders of its own: use the native crumbotron-render");
+        };
+        if (options.midiFile)     refuse ("--midi");
+        if (options.stateIn)      refuse ("--state-in");
+        if (options.stateOut)     refuse ("--state-out");
+        if (options.savePreset)   refuse ("--save-preset");
+        if (options.picture)      refuse ("--png");
+        if (options.listParams)   refuse ("--list-params");
+        if (options.listPresets)  refuse ("--list-presets");
+    }
+
+    int parameterIndex (const juce::String& id)
+    {
+        for (size_t i = 0; i < parameterSpecs.size(); ++i)
+            if (id == parameterSpecs[i].id)
+                return (int) i;
+        throw RenderError (("unknown parameter id \"" + id + "\" (--list-params shows them)").toStdString());
+    }
+
+    void loadFactoryPreset (WebInstrument& instrument, const juce::String& name)
+    {
+        for (const auto& preset : factoryPresets())
+        {
+            if (name != preset.displayName)
+                continue;
+            if (const auto values = WebPresets::read (juce::String::fromUTF8 (preset.data, preset.size), instrument.getValues()))
+            {
+                for (size_t i = 0; i < values->size(); ++i)
+                    instrument.setParameter ((int) i, (*values)[i]);
+                return;
+            }
+        }
+        throw RenderError (("no preset named \"" + name + "\" could be loaded from the factory presets").toStdString());
+    }
+
+    void applySettings (WebInstrument& instrument, const RenderOptions& options)
+    {
+        if (options.preset)
+            loadFactoryPreset (instrument, *options.preset);
+
+        // Timed settings are automation, played during the render; their ids are checked here all the same.
+        for (const auto& setting : options.settings)
+        {
+            const int index = parameterIndex (setting.id);
+            if (! setting.time)
+                instrument.setParameter (index, (float) setting.value);
+        }
+    }
+
+    // Block by block as the native renderer plays the plug-in: automation
+    // before the block that holds it, MIDI at its sample, and a block cut
+    // short to begin exactly where a pad fires.
+    void render (WebInstrument& instrument, const Timeline& timeline, const RenderOptions& options,
+                 juce::AudioFormatWriter& writer)
+    {
+        const auto totalSamples = options.seconds ? (juce::int64) std::llround (*options.seconds * options.sampleRate)
+                                                  : timeline.lastSample + (juce::int64) (2.0 * options.sampleRate);
+        auto nextEvent = timeline.events.begin();
+        auto nextPad = timeline.pads.begin();
+        auto nextPoint = timeline.automation.begin();
+
+        instrument.prepare (options.sampleRate, options.blockSize, options.channels);
+        for (juce::int64 position = 0; position < totalSamples;)
+        {
+            for (; nextPad != timeline.pads.end() && nextPad->sample <= position; ++nextPad)
+                instrument.postPad (nextPad->slot);
+
+            auto end = std::min (position + options.blockSize, totalSamples);
+            if (nextPad != timeline.pads.end())
+                end = std::min (end, nextPad->sample);
+
+            for (; nextPoint != timeline.automation.end() && nextPoint->sample < end; ++nextPoint)
+                instrument.setParameter (parameterIndex (nextPoint->parameterId), (float) nextPoint->value);
+
+            for (; nextEvent != timeline.events.end() && nextEvent->sample < end; ++nextEvent)
+                instrument.addMidi (nextEvent->message, (int) std::max<juce::int64> (0, nextEvent->sample - position));
+
+            const int length = (int) (end - position);
+            auto& block = instrument.renderBlock (length);
+            if (! writer.writeFromAudioSampleBuffer (block, 0, length))
+                throw RenderError ("writing the WAV file failed");
+            position = end;
+        }
+    }
+
+    juce::StringArray argumentsFrom (const char* joined, int count)
+    {
+        juce::StringArray args;
+        for (int i = 0; i < count; ++i)
+        {
+            args.add (juce::String::fromUTF8 (joined));
+            joined += std::strlen (joined) + 1;
+        }
+        return args;
+    }
+}
+
+extern "C"
+{
+    // Reads the command line (arguments one after another, each ending in a
+    // zero byte); 0 with crumbotron_command_error on bad input, else 1 and
+    // crumbotron_command_output names the file to write.
+    EMSCRIPTEN_KEEPALIVE int crumbotron_command_parse (const char* joinedArguments, int count)
+    {
+        auto& current = command();
+        current = {};
+        try
+        {
+            current.options = parseRenderOptions (argumentsFrom (joinedArguments, count));
+            refuseWhatOnlyTheNativeRendererDoes (current.options);
+            if (current.options.output == juce::File())
+                throw RenderError (current.options.rendersAudio()
+                                       ? "an output file OUT.wav is needed to render notes"
+                                       : "nothing to do: give OUT.wav, or one of --list-params, --list-presets, --save-preset, --state-out");
+            current.outputPath = current.options.output.getFullPathName();
+            return 1;
+        }
+        catch (const RenderError& error)
+        {
+            current.error = error.what();
+            return 0;
+        }
+    }
+
+    // Renders what was parsed into a WAV file's bytes; 0 with crumbotron_command_error on bad input.
+    EMSCRIPTEN_KEEPALIVE int crumbotron_command_render()
+    {
+        auto& current = command();
+        try
+        {
+            const auto timeline = buildTimeline (current.options);
+            WebInstrument instrument (current.options.seed ? *current.options.seed : juce::Random::getSystemRandom().nextInt());
+            applySettings (instrument, current.options);
+
+            auto* stream = new juce::MemoryOutputStream (current.wav, false);
+            std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+                stream, current.options.sampleRate, (unsigned int) current.options.channels, 32, {}, 0));
+            if (writer == nullptr)
+            {
+                delete stream;
+                throw RenderError ("cannot make a WAV file at this rate and channel count");
+            }
+            render (instrument, timeline, current.options, *writer);
+            return 1;
+        }
+        catch (const RenderError& error)
+        {
+            current.error = error.what();
+            return 0;
+        }
+    }
+
+    EMSCRIPTEN_KEEPALIVE const char* crumbotron_command_error() { return command().error.toRawUTF8(); }
+    EMSCRIPTEN_KEEPALIVE const char* crumbotron_command_output() { return command().outputPath.toRawUTF8(); }
+    EMSCRIPTEN_KEEPALIVE const void* crumbotron_command_wav() { return command().wav.getData(); }
+    EMSCRIPTEN_KEEPALIVE int crumbotron_command_wav_size() { return (int) command().wav.getSize(); }
+    EMSCRIPTEN_KEEPALIVE const char* crumbotron_usage()
+    {
+        static const auto usage = renderUsage();
+        return usage.toRawUTF8();
+    }
+}

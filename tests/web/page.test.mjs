@@ -1,0 +1,330 @@
+// The page in Debian's chromium, used as a player uses it: the picture, the
+// controls, the sound, the presets, and the worklet's samples against the
+// native renderer's.
+
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { openBrowser, openPage, pageHelpers, servePage } from "./browser.mjs";
+import { nativeRenderer, root, run, scratch, wavChannels } from "./renderers.mjs";
+
+let server;
+before(async () => { server = await servePage(); });
+after(() => server.stop());
+
+// A browser with the page open and the test helpers in it.
+async function withPage(fn, options = {}) {
+    const browser = await openBrowser(options);
+    try {
+        await browser.page.addInitScript(pageHelpers);
+        await openPage(browser.page, server.url);
+        await fn(browser.page, browser);
+    } finally {
+        await browser.close();
+    }
+}
+
+const layoutOf = (page) => page.evaluate(() => window.crumbotron.layout);
+const valueOf = (page, id) => page.evaluate((id) => {
+    const { values, parameters } = window.crumbotron;
+    return values.parameter(parameters.find((p) => p.id === id).index);
+}, id);
+const centre = (box, area) => [box.x + area.x + area.width / 2, box.y + area.y + area.height / 2];
+const canvasBox = (page) => page.locator("#picture").boundingBox();
+const screenshot = async (page) => (await page.locator("#picture").screenshot({ scale: "device" })).toString("base64");
+
+// Compares a screenshot of the canvas with the editor's pictures, drawn here
+// by the editor's rules: outside the controls the panel exactly, and each
+// control at the place and turn its value gives it.
+async function compareWithPicture(page, scale) {
+    const result = await page.evaluate(async ({ shot, scale }) => {
+        const { layout, parameters, values } = window.crumbotron;
+        const h = window.testHelpers;
+        const [width, height] = [750 * scale, 500 * scale];
+        const suffix = scale > 1 ? "_2x" : "";
+        const actual = await h.pngPixels(shot, width, height);
+        const background = await h.imagePixels(`images/background${suffix}.png`, width, height);
+
+        const expectedCanvas = new OffscreenCanvas(width, height);
+        const g = expectedCanvas.getContext("2d");
+        g.scale(scale, scale);
+        const image = async (name) => createImageBitmap(await (await fetch(`images/${name}${suffix}.png`)).blob());
+        g.drawImage(await image("background"), 0, 0, 750, 500);
+        const proportion = (id) => {
+            const p = parameters.find((q) => q.id === id);
+            return (values.parameter(p.index) - p.minimum) / (p.maximum - p.minimum);
+        };
+        const knobs = [["masterTune", "knob_tune"], ["pulseWidth", "knob_pulsewidth"], ["filterCutoff", "knob_cutoff"],
+                       ["resonance", "knob_resonance"], ["lfoRate", "knob_lforate"], ["glitchAmount", "knob_glitch"]];
+        for (const [i, [id, picture]] of knobs.entries()) {
+            const area = layout.knobs[i];
+            const angle = Math.fround(Math.PI * 1.222) + proportion(id) * (Math.fround(Math.PI * 2.778) - Math.fround(Math.PI * 1.222));
+            const [cx, cy] = [area.x + area.width / 2, area.y + area.height / 2];
+            g.save();
+            g.translate(cx, cy);
+            g.rotate(angle);
+            g.translate(-cx, -cy);
+            g.drawImage(await image(picture), area.x, area.y, area.width, area.height);
+            g.restore();
+        }
+        const slider = layout.releaseSlider;
+        g.drawImage(await image("knob_release"), slider.x + Math.trunc(6 + proportion("release") * 21), slider.y, 51, 13);
+        for (const [area] of [[layout.waveSwitch], [layout.chaosSwitch]]) {
+            g.save();
+            g.translate(0, area.y * 2 + area.height);
+            g.scale(1, -1);
+            g.drawImage(await image("switch_wave_select"), area.x, area.y, area.width, area.height);
+            g.restore();
+        }
+        const expected = g.getImageData(0, 0, width, height).data;
+
+        const controls = [...layout.knobs, layout.waveSwitch, layout.chaosSwitch, layout.releaseSlider,
+                          layout.activityLight, ...layout.keyRegions.map((r) => r.bounds),
+                          { x: layout.presetBox.x, y: layout.presetBox.y, width: 750 - layout.presetBox.x, height: layout.presetBox.height }];
+        const scaled = (a) => ({ x: Math.floor(a.x * scale), y: Math.floor(a.y * scale),
+                                 width: Math.ceil(a.width * scale), height: Math.ceil(a.height * scale) });
+        const covered = new Uint8Array(width * height);
+        for (const area of controls.map(scaled))
+            for (let y = area.y; y < area.y + area.height; ++y)
+                covered.fill(1, y * width + area.x, y * width + area.x + area.width);
+        let outsideWorst = 0, outsidePixels = 0;
+        for (let i = 0; i < width * height; ++i) {
+            if (covered[i]) continue;
+            ++outsidePixels;
+            for (let c = 0; c < 3; ++c)
+                outsideWorst = Math.max(outsideWorst, Math.abs(actual[i * 4 + c] - background[i * 4 + c]));
+        }
+        const controlAreas = [...layout.knobs, layout.waveSwitch, layout.chaosSwitch, layout.releaseSlider].map(scaled);
+        const movingAreas = [...layout.knobs, layout.releaseSlider].map(scaled);
+        return {
+            outsideWorst, outsidePixels,
+            againstExpected: controlAreas.map((area) => h.difference(actual, expected, width, area)),
+            // The knobs and the slider against the previous screenshot.
+            againstPrevious: window.previousShot
+                ? movingAreas.map((area) => h.difference(actual, window.previousShot, width, area)) : [],
+            previous: (window.previousShot = actual),
+        };
+    }, { shot: await screenshot(page), scale });
+    return result;
+}
+
+test("the page loads with no console error or warning", async () => {
+    await withPage(async (page, browser) => {
+        await page.waitForLoadState("networkidle");
+        assert.deepEqual(browser.problems, []);
+        assert.equal(await page.locator("#start").isVisible(), true, "no sign that a click starts the sound");
+    });
+});
+
+for (const scale of [1, 2]) {
+    test(`the canvas shows the editor's picture (${scale} device pixel${scale > 1 ? "s" : ""} to a point)`, async () => {
+        await withPage(async (page) => {
+            await page.locator("#start").evaluate((button) => { button.hidden = true; });
+            const defaults = await compareWithPicture(page, scale);
+            // Every knob and the slider to the end of its range, where none of them starts.
+            for (const id of ["masterTune", "pulseWidth", "filterCutoff", "resonance", "lfoRate", "glitchAmount", "release"]) {
+                await page.locator(`[data-parameter=${id}]`).focus();
+                await page.keyboard.press("End");
+            }
+            await page.evaluate(() => document.activeElement.blur());   // no focus ring over the picture
+            const turned = await compareWithPicture(page, scale);
+            for (const [state, result] of [["at the defaults", defaults], ["turned to the ends", turned]]) {
+                assert.ok(result.outsidePixels > 750 * 500 * scale * scale * 0.5);
+                assert.equal(result.outsideWorst, 0, `${state}: the panel outside the controls is not the picture's`);
+                result.againstExpected.forEach((difference, i) =>
+                    assert.ok(difference < 6, `${state}: control ${i} is not drawn as the editor draws it (mean difference ${difference})`));
+            }
+            turned.againstPrevious.forEach((difference, i) => assert.ok(difference > 1.5, `knob or slider ${i} did not move (${difference})`));
+            assert.equal(turned.againstPrevious.length, 7);
+        }, { deviceScaleFactor: scale });
+    });
+}
+
+test("a click on a key lights the lamp and marks the key; the output sounds", async () => {
+    await withPage(async (page) => {
+        const layout = await layoutOf(page);
+        const box = await canvasBox(page);
+        const key = layout.keyRegions.find((r) => r.code === 64);
+        const before = await screenshot(page);
+        await page.mouse.move(...centre(box, { ...key.bounds, height: key.bounds.height * 1.6 }));
+        await page.mouse.down();
+        await page.waitForFunction(() => window.crumbotron.view.voiceActive && window.crumbotron.view.playingKey === 64);
+        const held = await page.evaluate(() => window.testHelpers.loudest(400));
+        const changes = await page.evaluate(async ({ before, after, lamp, key }) => {
+            const h = window.testHelpers;
+            const [a, b] = [await h.pngPixels(before, 750, 500), await h.pngPixels(after, 750, 500)];
+            const lit = await h.imagePixels("images/lamp_lit.png", lamp.width, lamp.height);
+            let lampAgainstLit = 0;
+            for (let y = 0; y < lamp.height; ++y)
+                for (let x = 0; x < lamp.width; ++x)
+                    for (let c = 0; c < 3; ++c) {
+                        const alpha = lit[(y * lamp.width + x) * 4 + 3] / 255;
+                        const i = ((lamp.y + y) * 750 + lamp.x + x) * 4 + c;
+                        lampAgainstLit += Math.abs(b[i] - (lit[(y * lamp.width + x) * 4 + c] * alpha + a[i] * (1 - alpha)));
+                    }
+            const inner = { x: Math.round(key.x) + 2, y: Math.round(key.y) + 100, width: Math.round(key.width) - 4, height: 40 };
+            return { lamp: h.difference(a, b, 750, lamp), lampAgainstLit: lampAgainstLit / (lamp.width * lamp.height * 3),
+                     key: h.difference(a, b, 750, inner) };
+        }, { before, after: await screenshot(page), lamp: layout.activityLight, key: key.bounds });
+        await page.mouse.up();
+        assert.ok(changes.lamp > 20, `the lamp did not light (${changes.lamp})`);
+        assert.ok(changes.lampAgainstLit < 3, `the lamp is not the lit lamp's picture (${changes.lampAgainstLit})`);
+        assert.ok(changes.key > 3, `the key is not marked (${changes.key})`);
+        assert.ok(held.rms > 0.02, `the realtime output is too quiet while a key is held (RMS ${held.rms})`);
+    });
+});
+
+test("a knob drag turns the knob's picture and changes the sound", async () => {
+    await withPage(async (page) => {
+        const layout = await layoutOf(page);
+        const box = await canvasBox(page);
+        const cutoff = layout.knobs[2];
+        await page.locator("#start").click();
+        await page.keyboard.down("a");   // the computer keyboard holds a note
+        await page.waitForFunction(() => window.crumbotron.view.voiceActive);
+        const open = await page.evaluate(() => window.testHelpers.loudest(400, 3000));
+        const before = await screenshot(page);
+        await page.mouse.move(...centre(box, cutoff));
+        await page.mouse.down();
+        await page.mouse.move(centre(box, cutoff)[0], centre(box, cutoff)[1] + 75, { steps: 5 });
+        await page.mouse.move(centre(box, cutoff)[0], centre(box, cutoff)[1] + 150, { steps: 5 });
+        await page.mouse.up();
+        const shut = await page.evaluate(() => window.testHelpers.loudest(400, 3000));
+        const turned = await page.evaluate(async ({ before, after, area }) => {
+            const h = window.testHelpers;
+            return h.difference(await h.pngPixels(before, 750, 500), await h.pngPixels(after, 750, 500), 750, area);
+        }, { before, after: await screenshot(page), area: cutoff });
+        await page.keyboard.up("a");
+        assert.ok(Math.abs((await valueOf(page, "filterCutoff")) - 0.2) < 0.0015, "150 pixels down do not take 0.6 off the cutoff");
+        assert.match(await page.locator("[data-parameter=filterCutoff]").getAttribute("aria-valuetext"), /Hz/);
+        assert.ok(turned > 5, `the knob's picture did not turn (${turned})`);
+        const dropDb = 10 * Math.log10(open.bandPower / shut.bandPower);
+        assert.ok(dropDb > 10, `closing the filter took only ${dropDb.toFixed(1)} dB off above 3 kHz`);
+    });
+});
+
+test("a pad plays its recording", async () => {
+    await withPage(async (page) => {
+        const layout = await layoutOf(page);
+        const box = await canvasBox(page);
+        const key = layout.keyRegions.find((r) => r.code === 60);
+        const pad = layout.keyRegions.find((r) => r.code === -2);
+        await page.locator("[data-parameter=release]").focus();
+        await page.keyboard.press("Home");   // the shortest release, so the note's tail is soon gone
+        await page.mouse.click(...centre(box, { ...key.bounds, height: key.bounds.height * 1.6 }), { delay: 150 });   // wakes the instrument
+        await page.waitForFunction(() => window.crumbotron.view.voiceActive);
+        await page.waitForFunction(() => !window.crumbotron.view.voiceActive);
+        const quiet = await page.evaluate(() => window.testHelpers.loudest(300));
+        await page.mouse.click(...centre(box, pad.bounds));
+        const playing = await page.evaluate(() => window.testHelpers.loudest(500));
+        assert.ok(playing.rms > 4 * quiet.rms && playing.rms > 0.02,
+                  `the pad's recording is not heard (RMS ${playing.rms} against ${quiet.rms} before)`);
+    });
+});
+
+// The values of a preset file, as the parameters take them (steps of 0.001, switches 0 or 1).
+function presetValues(file) {
+    const text = readFileSync(join(root, "Resources/presets", file), "utf8");
+    return Object.fromEntries([...text.matchAll(/<PARAM id="(\w+)" value="([^"]+)"/g)].map(([, id, value]) => [id, Number(value)]));
+}
+
+async function expectValues(page, expected, what) {
+    for (const [id, value] of Object.entries(expected))
+        assert.ok(Math.abs((await valueOf(page, id)) - value) < 0.0006, `${what}: ${id} is ${await valueOf(page, id)}, not ${value}`);
+}
+
+test("a factory preset loads from the preset bar", async () => {
+    await withPage(async (page) => {
+        const names = await page.locator("#preset-names option").evaluateAll((options) => options.map((o) => o.value));
+        assert.deepEqual(names.slice().sort(), ["Bad connection", "Dark covid conspiracy bass", "Dark sea", "Depleated",
+            "Grandma Death", "Killer lead", "See you behind the drugs", "Terror bass"]);
+        await page.locator("#preset-name").fill("Killer lead");
+        await expectValues(page, presetValues("Killer_lead.xml"), "Killer lead");
+        const text = await page.locator("[data-parameter=filterCutoff]").getAttribute("aria-valuetext");
+        assert.notEqual(text, "4.6 kHz");
+    });
+});
+
+test("the keyboard reaches the controls, and the player's preset survives a reload; a preset file imports and exports", async () => {
+    await withPage(async (page) => {
+        const resonance = page.locator("[data-parameter=resonance]");
+        await resonance.focus();
+        for (let i = 0; i < 5; ++i) await page.keyboard.press("ArrowUp");
+        await page.locator("[data-parameter=chaosMode]").focus();
+        await page.keyboard.press("Space");
+        assert.equal(await page.locator("[data-parameter=chaosMode]").getAttribute("aria-checked"), "true");
+        assert.equal(await resonance.getAttribute("aria-valuetext"), "5%");
+        await page.locator("#preset-name").fill("Grit for the test");
+        await page.locator("#preset-save").click();
+
+        await page.reload();
+        await page.waitForSelector("html[data-ready=true]");
+        await expectValues(page, { resonance: 0, chaosMode: 0 }, "after a reload, before loading");
+        await page.locator("#preset-name").fill("Grit for the test");
+        await expectValues(page, { resonance: 0.05, chaosMode: 1 }, "the saved preset after a reload");
+
+        await page.locator("#preset-import").setInputFiles(join(root, "Resources/presets/Dark_sea.xml"));
+        await page.locator("#status", { hasText: "Imported" }).waitFor();
+        await expectValues(page, presetValues("Dark_sea.xml"), "the imported file");
+        const [download] = await Promise.all([page.waitForEvent("download"), page.locator("#preset-export").click()]);
+        const exported = readFileSync(await download.path(), "utf8");
+        assert.equal(download.suggestedFilename(), "Dark_sea.xml");
+        assert.equal(exported, readFileSync(join(root, "Resources/presets/Dark_sea.xml"), "utf8"), "the exported file is not the preset file");
+        await page.locator("#preset-import").setInputFiles({ name: "broken.xml", mimeType: "text/xml", buffer: Buffer.from("<nothing/>") });
+        await page.locator("#status", { hasText: "not a Crumbotron preset" }).waitFor();
+        await expectValues(page, presetValues("Dark_sea.xml"), "after a file that is no preset");
+    });
+});
+
+// Performances played through the page's worklet in an OfflineAudioContext,
+// and by the native renderer in 128-frame blocks, as the worklet renders.
+const offlinePerformances = [
+    { name: "a pulse note with glitch", rate: 48000, seconds: 1.5, seed: 21, set: { glitchAmount: 0.5, resonance: 0.7 },
+      notes: [[60, 100, 0.1, 0.8], [67, 120, 0.5, 0.5]] },
+    { name: "chaos on a noise voice", rate: 48000, seconds: 2, seed: 22, set: { chaosMode: 1, waveSelect: 1, filterCutoff: 0.5 },
+      notes: [[45, 100, 0, 1.5]] },
+    { name: "a recording from note 37 at 44.1 kHz", rate: 44100, seconds: 1.5, seed: 23, set: { filterCutoff: 0.9 },
+      notes: [[37, 100, 0, 0.2], [62, 90, 0.6, 0.4]] },
+];
+
+for (const performance of offlinePerformances) {
+    test(`the worklet renders what the native renderer renders, bit for bit: ${performance.name}`, async () => {
+        const { rate, seconds, seed, set, notes } = performance;
+        const output = join(scratch, `offline-${seed}.wav`);
+        const args = [output, "--rate", String(rate), "--block", "128", "--seconds", String(seconds), "--seed", String(seed),
+                      ...Object.entries(set).flatMap(([id, value]) => ["--set", `${id}=${value}`]),
+                      ...notes.flatMap(([note, velocity, start, length]) => ["--note", `${note}:${velocity}:${start}:${length}`])];
+        const native = run(nativeRenderer, args);
+        assert.equal(native.status, 0, native.stderr);
+        const expected = wavChannels(readFileSync(output));
+
+        const frame = (time) => Math.round(time * rate);
+        const schedule = notes.flatMap(([note, velocity, start, length]) => [
+            { frame: frame(start), bytes: [0x90, note, velocity], rank: 1 },
+            { frame: Math.max(frame(start) + 1, frame(start + length)), bytes: [0x80, note, 0], rank: 0 },
+        ]).sort((a, b) => a.frame - b.frame || a.rank - b.rank);
+
+        await withPage(async (page) => {
+            const rendered = await page.evaluate(async ({ rate, seconds, seed, set, schedule }) => {
+                const { parameters } = window.crumbotron;
+                const { renderOffline } = await import("./crumbotron-offline.mjs");
+                const values = parameters.map((p) => set[p.id] ?? null);
+                const channels = await renderOffline({ sampleRate: rate, frames: Math.round(seconds * rate), seed, values, schedule });
+                return channels.map((samples) => {
+                    const bytes = new Uint8Array(samples.buffer);
+                    let text = "";
+                    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+                    return btoa(text);
+                });
+            }, { rate, seconds, seed, set, schedule });
+            const channels = rendered.map((text) => new Float32Array(new Uint8Array(Buffer.from(text, "base64")).buffer));
+            channels.forEach((samples, c) => {
+                assert.equal(samples.length, expected[c].length);
+                const first = samples.findIndex((sample, i) => !Object.is(sample, expected[c][i]));
+                assert.equal(first, -1, `channel ${c} first differs at frame ${first}`);
+            });
+            assert.ok(expected[0].reduce((most, s) => Math.max(most, Math.abs(s)), 0) > 0.01, "the performance is silent");
+        });
+    });
+}
