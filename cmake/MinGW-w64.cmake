@@ -26,7 +26,8 @@ if(CRUMBOTRON_HOST_JUCE_DIRS AND NOT JUCE_DIR)
     set(JUCE_DIR "${JUCE_DIR}" CACHE PATH "Debian's JUCE CMake package")
 endif()
 
-# Everything linked in statically: each binary needs only Windows' own DLLs.
+# Everything linked in statically, so each binary needs only Windows' own
+# DLLs, and without symbols, which only a debugger would read.
 foreach(kind EXE SHARED MODULE)
-    set(CMAKE_${kind}_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static")
+    set(CMAKE_${kind}_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static -s")
 endforeach()

@@ -23,8 +23,7 @@ add_custom_command(
     COMMAND "${CRUMBOTRON_MAKENSIS}" -V2 -DVERSION=${PROJECT_VERSION} -DSTAGE=${CRUMBOTRON_WINDOWS_STAGE}
             -DOUTFILE=${CRUMBOTRON_WINDOWS_SETUP} "${PROJECT_SOURCE_DIR}/packaging/windows/Crumbotron.nsi"
     COMMAND "${CMAKE_COMMAND}" -E rm -f "${CRUMBOTRON_WINDOWS_ZIP}"
-    COMMAND "${CRUMBOTRON_ZIP}" -q -r -X "${CRUMBOTRON_WINDOWS_ZIP}" .
-    WORKING_DIRECTORY "${CRUMBOTRON_WINDOWS_STAGE}"
+    COMMAND "${CMAKE_COMMAND}" -E chdir "${CRUMBOTRON_WINDOWS_STAGE}" "${CRUMBOTRON_ZIP}" -q -r -X "${CRUMBOTRON_WINDOWS_ZIP}" .
     DEPENDS Crumbotron_VST3 Crumbotron_Standalone crumbotron-render
             "${PROJECT_SOURCE_DIR}/packaging/windows/Crumbotron.nsi" "${PROJECT_SOURCE_DIR}/packaging/windows/README.txt"
     COMMENT "Packing the installer and the zip"
@@ -72,9 +71,10 @@ add_executable(crumbotron_wine_host_tests
 target_include_directories(crumbotron_wine_host_tests PRIVATE "${PROJECT_SOURCE_DIR}/Source" "${PROJECT_SOURCE_DIR}/tests/hosts")
 target_link_libraries(crumbotron_wine_host_tests PRIVATE crumbotron_wine_host_juce gtest)
 # Paths as a program under Wine sees the build machine's files: on drive Z.
+# JUCE 7.0.5 hosts a Windows VST3 by the module inside the bundle.
 target_compile_definitions(crumbotron_wine_host_tests PRIVATE
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
-    CRUMBOTRON_VST3_BUNDLE="Z:${CRUMBOTRON_VST3_BUNDLE_DIR}"
+    CRUMBOTRON_VST3_BUNDLE="Z:$<TARGET_FILE:Crumbotron_VST3>"
     CRUMBOTRON_BACKGROUND_PICTURE="Z:${PROJECT_SOURCE_DIR}/Resources/images/background.png")
 add_dependencies(crumbotron_wine_host_tests Crumbotron_VST3)
 
@@ -87,10 +87,15 @@ add_test(NAME wine/Vst3Host
             "$<TARGET_FILE:crumbotron_wine_host_tests>" --gtest_filter=-InstalledVst3.*)
 add_test(NAME wine/StandaloneApp
     COMMAND bash "${CRUMBOTRON_WINE_TEST_DIR}/standalone-under-wine.sh" "${CRUMBOTRON_WINE_PREFIX}"
-            "$<TARGET_FILE:Crumbotron_Standalone>" "${CMAKE_BINARY_DIR}/screenshots")
+            "$<TARGET_FILE:Crumbotron_Standalone>" "${CMAKE_BINARY_DIR}/screenshots"
+            "${PROJECT_SOURCE_DIR}/Resources/images/background.png")
+add_test(NAME wine/ProgramsNeedOnlyWindowsOwnDlls
+    COMMAND bash "${CRUMBOTRON_WINE_TEST_DIR}/needs-only-windows-dlls.sh" "${CRUMBOTRON_WINE_PREFIX}"
+            "$<TARGET_FILE:Crumbotron_Standalone>" "$<TARGET_FILE:crumbotron-render>" "$<TARGET_FILE:Crumbotron_VST3>")
 # The installer gets a fresh Windows of its own.
 add_test(NAME wine/InstallerInstallsAndUninstalls
     COMMAND bash "${CRUMBOTRON_WINE_TEST_DIR}/installer-under-wine.sh" "${CMAKE_BINARY_DIR}/wine-installer"
             "${CRUMBOTRON_WINDOWS_SETUP}" "$<TARGET_FILE:crumbotron_wine_host_tests>")
-set_tests_properties(wine/RendererMatchesLinux wine/Vst3Host wine/StandaloneApp wine/InstallerInstallsAndUninstalls
+set_tests_properties(wine/RendererMatchesLinux wine/Vst3Host wine/StandaloneApp wine/ProgramsNeedOnlyWindowsOwnDlls
+                     wine/InstallerInstallsAndUninstalls
     PROPERTIES TIMEOUT 900)

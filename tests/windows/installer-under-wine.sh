@@ -41,7 +41,7 @@ done >"$WINEPREFIX/missing"
 wine reg query "$uninstall_key" /v DisplayVersion 2>/dev/null | grep -q "1\.0\.0" || fail "no uninstaller registered"
 
 # A host scanning the standard VST3 folder, then checking what it found.
-CRUMBOTRON_VST3_BUNDLE='C:\Program Files\Common Files\VST3\Crumbotron.vst3' \
+CRUMBOTRON_VST3_BUNDLE='C:\Program Files\Common Files\VST3\Crumbotron.vst3\Contents\x86_64-win\Crumbotron.vst3' \
     wine "$host_tests" --gtest_filter='InstalledVst3.*:Vst3Fixture.*' --gtest_brief=1 \
     || fail "the installed VST3 did not pass the host checks"
 

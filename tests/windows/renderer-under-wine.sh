@@ -22,22 +22,23 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Runs one side in its own folder: stdout, stderr (Windows line ends made
-# Unix ones, the side's folder written <dir>) and the exit code.
+# Runs one side in its own folder: stdout and stderr with Windows line ends
+# and separators made Unix ones, and the side's own folders named alike.
 run_side() {
     local side="$1"
     shift
-    local dir="$work/$side" shown
+    local dir="$work/$side" shown_dir shown_presets
     if [ "$side" = linux ]; then
-        shown="$dir"
+        shown_dir="$dir" shown_presets="$linux_presets"
         (cd "$dir" && HOME="$work/home" "$linux_renderer" "$@" >stdout 2>stderr; echo $? >status)
     else
-        shown="$(windows_path "$dir")"
+        shown_dir="$(windows_path "$dir" | tr '\\' /)" shown_presets="$(windows_path "$windows_presets" | tr '\\' /)"
         (cd "$dir" && wine "$windows_renderer" "$@" >stdout 2>stderr; echo $? >status)
     fi
     for stream in stdout stderr; do
-        tr -d '\r' <"$dir/$stream" | awk -v d="$shown" '{ while ((i = index($0, d)) > 0) $0 = substr($0, 1, i - 1) "<dir>" substr($0, i + length(d)); print }' \
-            | sed 's|\\|/|g' >"$dir/$stream.shown"
+        tr -d '\r' <"$dir/$stream" | tr '\\' / \
+            | awk -v d="${shown_dir%/}" -v p="${shown_presets%/}" '{ gsub(p, "<presets>"); gsub(d, "<dir>"); print }' \
+            >"$dir/$stream.shown"
     done
 }
 

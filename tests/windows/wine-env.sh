@@ -2,7 +2,8 @@
 #
 #   use_wine_prefix DIR   a Wine prefix of the tests' own (made once, shared by
 #                         tests running at the same time), no Mono or Gecko
-#                         prompts, no Wine logging on stderr
+#                         prompts, no Wine logging on stderr, Wine's server
+#                         kept running between a test's programs
 #   start_display         an X server (Xvfb) on a display it picks itself;
 #                         stopped when the test ends
 #   windows_path FILE     the path a Windows program sees for FILE
@@ -19,6 +20,9 @@ use_wine_prefix() {
             wineserver --wait
         fi
     ) 9>"$WINEPREFIX.lock"
+    # Starting Wine's server takes seconds; kept for a while after the last
+    # program ends, it serves a test's many short runs, then ends by itself.
+    wineserver --persistent=20 2>/dev/null || true
     trap cleanup EXIT
 }
 
