@@ -99,3 +99,7 @@ add_test(NAME wine/InstallerInstallsAndUninstalls
 set_tests_properties(wine/RendererMatchesLinux wine/Vst3Host wine/StandaloneApp wine/ProgramsNeedOnlyWindowsOwnDlls
                      wine/InstallerInstallsAndUninstalls
     PROPERTIES TIMEOUT 900)
+# Wine's desktop process serves every program of a prefix on the display of
+# the first: one test at a time in the shared prefix.
+set_tests_properties(wine/RendererMatchesLinux wine/Vst3Host wine/StandaloneApp wine/ProgramsNeedOnlyWindowsOwnDlls
+    PROPERTIES RESOURCE_LOCK crumbotron_wine_prefix)

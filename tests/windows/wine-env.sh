@@ -1,10 +1,10 @@
 # Sourced by the tests that run the Windows build under Wine.
 #
-#   use_wine_prefix DIR   a Wine prefix of the tests' own (made once, shared by
-#                         tests running at the same time), no Mono or Gecko
-#                         prompts, no Wine logging on stderr, Wine's server
-#                         kept running between a test's programs
-#   start_display         an X server (Xvfb) on a display it picks itself;
+#   use_wine_prefix DIR   a Wine prefix of the tests' own (made once, used by
+#                         one test at a time), no Mono or Gecko prompts, no
+#                         Wine logging on stderr, Wine's server kept running
+#                         between the test's programs and stopped at its end
+#   start_display         an X server (Xvfb) on a display it picks itself,
 #                         stopped when the test ends
 #   windows_path FILE     the path a Windows program sees for FILE
 
@@ -51,8 +51,11 @@ windows_path() {
     winepath --windows "$1" 2>/dev/null
 }
 
+# The prefix's Wine programs and server end with the test: the next test
+# starts them again on a display of its own.
 cleanup() {
     local status=$?
+    wineserver --kill 2>/dev/null || true
     [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
     return "$status"
 }
