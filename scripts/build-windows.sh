@@ -47,7 +47,8 @@ build_codecs() {
     local work="$codecs.work"
     rm -rf "$work" "$codecs"
     fetch_sources "$work"
-    local cross=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release)
+    # libjpeg-turbo refuses its Windows default install prefix (c:/...) here.
+    local cross=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$work/prefix")
 
     cmake -S "$work"/src/libjpeg-turbo-*/ -B "$work/jpeg" "${cross[@]}" \
         -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
