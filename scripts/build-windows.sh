@@ -22,8 +22,8 @@ case "${1:-}" in
     *) echo "build-windows.sh: unknown option $1" >&2; exit 2 ;;
 esac
 
-scripts/setup-debian.sh g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev nsis zip unzip \
-    wine wine64 xvfb xdotool imagemagick
+scripts/setup-debian.sh g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev nsis zip \
+    wine wine64 xvfb xdotool x11-utils imagemagick python3
 
 build=build-windows
 toolchain="$PWD/cmake/MinGW-w64.cmake"

@@ -78,7 +78,7 @@ performances=(
 )
 while IFS= read -r preset; do
     [ -n "$preset" ] && performances+=("preset $preset|--preset \"$preset\" --note 48:110:0:0.4 --note 55:110:0.5:0.4 --note 60:110:1:0.8 --seed 13")
-done < <("$linux_renderer" --list-presets)
+done < <(HOME="$work/home" "$linux_renderer" --list-presets)
 [ "${#performances[@]}" -gt 16 ] || fail "the Linux renderer listed no presets"
 
 for row in "${performances[@]}"; do
