@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows stand-alone app under Wine, on a Wine desktop on a virtual
-# display, as a user runs it: it opens with the whole editor and an audio
-# device (Wine's ALSA driver playing into ALSA's null device); the save button
+# display, as a user runs it, with a device to play into (Wine's ALSA driver
+# and ALSA's null device): it opens with the whole editor; the save button
 # with no name typed saves a preset under a name Windows allows; a click on
 # the Wave switch changes the sound; the close button quits, and the sound
 # comes back at the next start. A screenshot of the app goes into the folder.
@@ -23,8 +23,8 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Sound goes to ALSA's null device: frames are taken at the device's pace
-# and thrown away, so no sound card is needed.
+# Sound goes to ALSA's null device, which throws it away: no sound card is
+# needed, and the app still finds a device to open.
 export HOME="$work/home"
 mkdir -p "$HOME"
 printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$HOME/.asoundrc"
