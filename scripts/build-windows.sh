@@ -23,7 +23,7 @@ case "${1:-}" in
 esac
 
 scripts/setup-debian.sh g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev nsis zip \
-    wine wine64 xvfb xdotool x11-utils imagemagick python3
+    wine wine64 libgl1 xvfb xdotool x11-utils imagemagick python3
 
 build=build-windows
 toolchain="$PWD/cmake/MinGW-w64.cmake"
