@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The Windows stand-alone app under Wine, on a Wine desktop on a virtual
-# display, as a user runs it, with a device to play into (Wine's ALSA driver
-# and ALSA's null device): it opens with the whole editor; the save button
-# with no name typed saves a preset under a name Windows allows; a click on
-# the Wave switch changes the sound; the close button quits, and the sound
-# comes back at the next start. A screenshot of the app goes into the folder.
+# display, as a user runs it, playing through Wine's ALSA driver into a file:
+# it opens with the whole editor; it is silent until a click on a key, which
+# sounds; the save button with no name typed saves a preset under a name
+# Windows allows; a click on the Wave switch changes the sound; the close
+# button quits, and the sound comes back at the next start. A screenshot of
+# the app goes into the folder.
 #
 #   standalone-under-wine.sh WINE_PREFIX CRUMBOTRON_EXE SCREENSHOT_FOLDER BACKGROUND_PNG
 set -uo pipefail
@@ -23,11 +24,17 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Sound goes to ALSA's null device, which throws it away: no sound card is
-# needed, and the app still finds a device to open.
+# ALSA's default device writes what it is given into a file, in the
+# device's own format, and plays it nowhere: no sound card is needed.
 export HOME="$work/home"
 mkdir -p "$HOME"
-printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$HOME/.asoundrc"
+played="$work/played.raw"
+printf 'pcm.!default { type file slave.pcm "null" file "%s" format "raw" }\n' "$played" >"$HOME/.asoundrc"
+
+# Bytes of sound played so far that are not silence.
+sounding_bytes() {
+    tr -d '\0' <"$played" 2>/dev/null | wc -c
+}
 
 roaming="$(windows_user_folder)/AppData/Roaming"
 settings="$roaming/Crumbotron/Crumbotron.settings"
@@ -35,8 +42,9 @@ presets="$roaming/TALLOWMERE LABS/Crumbotron/Presets"
 rm -f "$settings"
 
 editor_width=750 editor_height=500
-# Points in the editor: the Wave switch, the preset bar's save button.
-wave_switch="581 146" save_button="706 21"
+# Points in the editor: the lower half of middle C's white key, the Wave
+# switch, the preset bar's save button.
+middle_c_x=420 middle_c_y=340 wave_switch="581 146" save_button="706 21"
 
 window="" origin_x=0 origin_y=0 width=0 height=0
 start_app() {
@@ -119,6 +127,21 @@ quit_app() {
 
 start_app || exit 1
 wait_for_editor "$shots/standalone-under-wine.png"
+
+# Silent until a key is played; then the key sounds.
+for _ in $(seq 100); do
+    [ -s "$played" ] && break
+    sleep 0.1
+done
+[ -s "$played" ] || fail "the app played nothing into the audio device"
+[ "$(sounding_bytes)" = 0 ] || fail "the app sounded before any key was played"
+xdotool mousemove "$((middle_c_x + origin_x))" "$((middle_c_y + origin_y))" mousedown 1
+for _ in $(seq 100); do
+    [ "$(sounding_bytes)" -gt 0 ] && break
+    sleep 0.1
+done
+xdotool mouseup 1
+[ "$(sounding_bytes)" -gt 0 ] || fail "a click on a key did not sound"
 
 # Saved with no name typed: the default name with its time of day, which
 # holds no ':' here.
