@@ -5,6 +5,10 @@
 # The instrument reads only WAV and PNG; the other codecs would be static
 # libraries to build and carry for nothing.
 target_compile_definitions(Crumbotron PUBLIC JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0)
+# The sound-only resources serve the LV2 binary, which Windows does without.
+if(TARGET CrumbotronSoundData)
+    set_target_properties(CrumbotronSoundData PROPERTIES EXCLUDE_FROM_ALL TRUE)
+endif()
 
 # The installer (Debian's NSIS) and the zip, from one staging folder.
 set(CRUMBOTRON_WINDOWS_STAGE "${CMAKE_BINARY_DIR}/stage")
