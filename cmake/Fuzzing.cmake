@@ -4,18 +4,21 @@
 # goes into the build folder, never into the source tree.
 set(CRUMBOTRON_FUZZ_SECONDS 15 CACHE STRING "How long each fuzz target runs as a test")
 
-set(CRUMBOTRON_FUZZ_TARGETS state preset midi parameters lv2_state)
+set(CRUMBOTRON_FUZZ_TARGETS state preset midi parameters lv2_state lv2_run)
 foreach(name IN LISTS CRUMBOTRON_FUZZ_TARGETS)
     set(target crumbotron_fuzz_${name})
     add_executable(${target} "${PROJECT_SOURCE_DIR}/tests/fuzz/fuzz_${name}.cpp")
     crumbotron_use_shared_code(${target})
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests/fuzz")
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
-    if(name STREQUAL "lv2_state")
-        # The LV2 plug-in's state code, compiled here against the shared code's JUCE.
+    if(name MATCHES "^lv2_")
+        # The LV2 plug-in's code, compiled here against the shared code's JUCE.
         target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2State.cpp"
                                          "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Protocol.cpp")
         target_compile_definitions(${target} PRIVATE "CRUMBOTRON_LV2_URI=\"${CRUMBOTRON_LV2_URI}\"")
+    endif()
+    if(name STREQUAL "lv2_run")
+        target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Plugin.cpp")
     endif()
 
     set(found "${CMAKE_CURRENT_BINARY_DIR}/fuzz/${name}/found")

@@ -48,13 +48,15 @@ add_test(NAME install/UserFoldersReplaceAndUninstall
     COMMAND bash "${PROJECT_SOURCE_DIR}/tests/install-test.sh" "${CMAKE_BINARY_DIR}")
 
 # The LV2 plug-in binary stays quick to load only while nothing drags the GUI,
-# the codecs or the sound-card libraries back into it, and while it leaves
-# the standard streams to the host (Source/Lv2/NoStreamStartup.h).
+# the codecs or the sound-card libraries back into it.
 add_test(NAME lv2/PluginBinaryLoadsNoGuiCodecOrDeviceLibrary
     COMMAND bash -c "readelf -d \"$1\" | grep NEEDED && ! readelf -d \"$1\" | grep -E 'NEEDED.*(X11|Xext|freetype|fontconfig|png|jpeg|FLAC|vorbis|ogg|asound|GL|gtk)'"
             -- "$<TARGET_FILE:Crumbotron_LV2_Plugin>")
-if(CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    add_test(NAME lv2/PluginBinarySetsUpNoStreamsWhenLoaded
-        COMMAND bash -c "nm -D --undefined-only \"$1\" | grep -q . && ! nm -D --undefined-only \"$1\" | grep -F _ZNSt8ios_base4InitC1Ev"
-                -- "$<TARGET_FILE:Crumbotron_LV2_Plugin>")
-endif()
+
+# The bundle's Turtle checked against the LV2 specifications Debian installs
+# (lv2-dev's lv2_validate, which runs sord's validator): no error may remain.
+# A warning that stays is explained beside the Turtle writer.
+find_program(CRUMBOTRON_LV2_VALIDATE lv2_validate REQUIRED)
+add_test(NAME lv2/BundleTurtleValidates
+    COMMAND bash -c "out=$(\"$1\" \"$2\"/*.ttl 2>&1); status=$?; echo \"$out\"; [ $status -eq 0 ] && ! grep -q '^error' <<<\"$out\""
+            -- "${CRUMBOTRON_LV2_VALIDATE}" "${CRUMBOTRON_LV2_BUNDLE_DIR}")

@@ -33,10 +33,6 @@ target_include_directories(crumbotron_lv2_juce INTERFACE
     $<TARGET_PROPERTY:crumbotron_lv2_juce,INCLUDE_DIRECTORIES>)
 set_target_properties(crumbotron_lv2_juce PROPERTIES
     POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-# No file of the plug-in binary sets up the standard streams at load time
-# (see the header for why).
-set(CRUMBOTRON_LV2_NO_STREAM_STARTUP -include "${PROJECT_SOURCE_DIR}/Source/Lv2/NoStreamStartup.h")
-target_compile_options(crumbotron_lv2_juce PRIVATE ${CRUMBOTRON_LV2_NO_STREAM_STARTUP})
 # Each function in a section of its own, so the link keeps only what the
 # plug-in calls: a smaller binary is fewer pages to fault in when it starts.
 target_compile_options(crumbotron_lv2_juce PUBLIC -ffunction-sections -fdata-sections)
@@ -75,7 +71,6 @@ endfunction()
 
 add_library(Crumbotron_LV2_Plugin MODULE ${CRUMBOTRON_LV2_PLUGIN_SOURCES})
 target_link_libraries(Crumbotron_LV2_Plugin PRIVATE crumbotron_lv2_juce CrumbotronSoundData)
-target_compile_options(Crumbotron_LV2_Plugin PRIVATE ${CRUMBOTRON_LV2_NO_STREAM_STARTUP})
 crumbotron_lv2_module(Crumbotron_LV2_Plugin Crumbotron)
 
 add_library(Crumbotron_LV2_Editor MODULE

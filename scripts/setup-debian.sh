@@ -10,7 +10,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev
-    libjack-jackd2-dev liblilv-dev lv2-dev
+    libjack-jackd2-dev liblilv-dev lv2-dev sordi
     jackd2 xvfb xdotool
     clang libclang-rt-14-dev
     "$@"

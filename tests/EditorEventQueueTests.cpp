@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <string>
 #include <vector>
 
@@ -37,7 +39,53 @@ namespace
     using Taken = std::vector<std::string>;
 }
 
-TEST (EditorEventQueue, EachBlockTakesTheLatestStateOfTheKeyboard)
+TEST (EditorEventQueue, EachBlockKeepsThePlayersOrder)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Event> posted;
+        std::vector<Taken> blocks;   // what each block takes, until nothing waits
+    };
+
+    const Case cases[] {
+        { "a press is played", { on (60) }, { { "on 60 vel 102" } } },
+        { "a release is passed on", { off (60) }, { { "off 60" } } },
+        { "a tap within one block sounds for a block", { on (60), off (60) }, { { "on 60 vel 102" }, { "off 60" } } },
+        { "quick taps all sound, one block each",
+          { on (60), off (60), on (62), off (62), on (64), off (64) },
+          { { "on 60 vel 102" }, { "off 60", "on 62 vel 102" }, { "off 62", "on 64 vel 102" }, { "off 64" } } },
+        { "a drag across keys plays every key on the way",
+          { on (60), off (60), on (62), off (62), on (64) },
+          { { "on 60 vel 102" }, { "off 60", "on 62 vel 102" }, { "off 62", "on 64 vel 102" } } },
+        { "the key left is let go, the key arrived at played",
+          { off (60), on (62), off (62) }, { { "off 60", "on 62 vel 102" }, { "off 62" } } },
+        { "pads hit together all fire", { pad (0), pad (3), pad (1) }, { { "pad 0", "pad 3", "pad 1" } } },
+        { "a pad hit and a held key both count", { pad (2), on (50) }, { { "pad 2", "on 50 vel 102" } } },
+        { "pads around a tap keep their places", { pad (1), on (60), pad (2), off (60), pad (3) },
+          { { "pad 1", "on 60 vel 102", "pad 2" }, { "off 60", "pad 3" } } },
+        { "all notes off after a press waits a block", { on (60), allNotesOff() }, { { "on 60 vel 102" }, { "cc 123" } } },
+        { "a press after all notes off is played", { allNotesOff(), on (60) }, { { "cc 123", "on 60 vel 102" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        EditorEventQueue queue;
+        for (const auto& event : c.posted)
+            queue.push (event);
+
+        std::vector<Taken> blocks;
+        for (auto taken = drain (queue); ! taken.empty() && blocks.size() <= c.posted.size(); taken = drain (queue))
+            blocks.push_back (taken);
+
+        EXPECT_EQ (blocks, c.blocks) << c.what;
+    }
+}
+
+// Played while the reader took no block for a second at a time, as when the
+// audio has stopped: the next block takes the keyboard's latest state, not a
+// burst of its history.
+TEST (EditorEventQueue, EventsPiledUpWhileNoAudioRanTakeTheLatestState)
 {
     struct Case
     {
@@ -47,9 +95,7 @@ TEST (EditorEventQueue, EachBlockTakesTheLatestStateOfTheKeyboard)
     };
 
     const Case cases[] {
-        { "a press is played", { on (60) }, { "on 60 vel 102" } },
-        { "a release is passed on", { off (60) }, { "off 60" } },
-        { "a press let go before the block is not played", { on (60), off (60) }, { "off 60" } },
+        { "a press let go again is not played", { on (60), off (60) }, { "off 60" } },
         { "a drag across keys plays only the key it ends on",
           { on (60), off (60), on (62), off (62), on (64) }, { "off 60", "off 62", "on 64 vel 102" } },
         { "the key left is let go even when the key arrived at is not played",
@@ -57,17 +103,25 @@ TEST (EditorEventQueue, EachBlockTakesTheLatestStateOfTheKeyboard)
         { "pad hits piled up restart only the latest pad", { pad (0), pad (3), pad (1) }, { "pad 1" } },
         { "a pad hit and a held key both count", { pad (2), on (50) }, { "pad 2", "on 50 vel 102" } },
         { "all notes off lets go of the press before it", { on (60), allNotesOff() }, { "cc 123" } },
-        { "a press after all notes off is played", { allNotesOff(), on (60) }, { "cc 123", "on 60 vel 102" } },
     };
 
     for (const auto& c : cases)
     {
         EditorEventQueue queue;
+        drain (queue);
+        auto when = EditorEventQueue::Clock::now();
         for (const auto& event : c.posted)
-            queue.push (event);
+        {
+            queue.push (event, when);
+            when += std::chrono::seconds (1);
+        }
 
         EXPECT_EQ (drain (queue), c.taken) << c.what;
-        EXPECT_TRUE (drain (queue).empty()) << c.what << ": a block takes everything that waits";
+        EXPECT_TRUE (drain (queue).empty()) << c.what << ": the block takes everything that waits";
+
+        queue.push (on (70), when);
+        queue.push (off (70), when);
+        EXPECT_EQ (drain (queue), Taken { "on 70 vel 102" }) << c.what << ": in order again once blocks come";
     }
 }
 

@@ -153,8 +153,8 @@ TEST (EngineChaosSwitch, OffRestoresThePlainPitchAndOnBringsTheSameJumpBack)
 }
 
 //==============================================================================
-// A stutter must hand the gate back to the key when it ends, so a released
-// note cannot hang and a held one cannot be left mute.
+// A stutter chops the gate of a held note; when the stutter ends the gate is
+// the key's again, so a held note cannot be left mute.
 
 namespace
 {
@@ -163,7 +163,6 @@ namespace
     struct StutterCase
     {
         const char* name;
-        bool keyReleased;
         StutterEnd end;
     };
 
@@ -184,7 +183,7 @@ namespace
     }
 }
 
-TEST_P (ChaosStutterEnd, GateReturnsToTheKey)
+TEST_P (ChaosStutterEnd, GateReturnsToTheHeldKey)
 {
     const auto& row = GetParam();
     EngineRig rig (44100.0, 4, 16);
@@ -192,15 +191,9 @@ TEST_P (ChaosStutterEnd, GateReturnsToTheKey)
     rig.engine.params.chaosMode = true;
     rig.now (noteOn (60, 127)).render (rig.blockSize);
 
-    // With the key held, only a stutter can close the gate.
+    // With the key held, only a stutter can close the gate; end the stutter
+    // while it holds the gate closed.
     ASSERT_TRUE (renderUntilGate (rig, false, 20.0)) << "this seed should throw a stutter";
-
-    if (row.keyReleased)
-        rig.now (noteOff (60));
-
-    // End the stutter at the moment that used to go wrong: with the gate open
-    // on a released key, or closed on a held one.
-    ASSERT_TRUE (renderUntilGate (rig, row.keyReleased, 0.1));
 
     if (row.end == StutterEnd::knobTouched)
         rig.engine.params.pulseWidth = 0.6f;
@@ -210,27 +203,100 @@ TEST_P (ChaosStutterEnd, GateReturnsToTheKey)
     // Judged within 0.1 s, before any new chaos event can come.
     const auto out = rig.renderSeconds (0.095);
 
-    if (row.keyReleased)
-    {
-        EXPECT_FALSE (rig.engine.isGateOpen());
-        EXPECT_LT (voiceLevelAt (out, rig.samples (0.09)), 0.3) << "the released note dies away";
-    }
-    else
-    {
-        EXPECT_TRUE (rig.engine.isGateOpen());
-        double quietest = 1.0;
-        for (int at = rig.samples (0.04); at < rig.samples (0.09); at += 100)
-            quietest = std::min (quietest, voiceLevelAt (out, at));
-        EXPECT_GT (quietest, 0.95) << "the held note sounds steadily";
-    }
+    EXPECT_TRUE (rig.engine.isGateOpen());
+    double quietest = 1.0;
+    for (int at = rig.samples (0.04); at < rig.samples (0.09); at += 100)
+        quietest = std::min (quietest, voiceLevelAt (out, at));
+    EXPECT_GT (quietest, 0.95) << "the held note sounds steadily";
 }
 
 INSTANTIATE_TEST_SUITE_P (
     Engine, ChaosStutterEnd,
-    ::testing::Values (StutterCase { "ReleasedKeyKnobTouched", true, StutterEnd::knobTouched },
-                       StutterCase { "ReleasedKeyChaosOff", true, StutterEnd::chaosSwitchedOff },
-                       StutterCase { "HeldKeyKnobTouched", false, StutterEnd::knobTouched },
-                       StutterCase { "HeldKeyChaosOff", false, StutterEnd::chaosSwitchedOff }),
+    ::testing::Values (StutterCase { "KnobTouched", StutterEnd::knobTouched },
+                       StutterCase { "ChaosOff", StutterEnd::chaosSwitchedOff }),
+    RowName());
+
+//==============================================================================
+// Once the key is up (and no pedal holds it) the stutter no longer opens the
+// gate, so a released note dies away with its release wherever the stutter
+// stood; while the pedal holds the note the stutter chops on as before.
+
+namespace
+{
+    struct ReleasedCase
+    {
+        const char* name;
+        bool pedalHolds;
+    };
+
+    void PrintTo (const ReleasedCase& row, std::ostream* os) { *os << row.name; }
+
+    class ChaosReleasedNote : public ::testing::TestWithParam<ReleasedCase> {};
+
+    // Whether the gate opens at any block boundary within the time.
+    bool gateOpensWithin (EngineRig& rig, double seconds)
+    {
+        bool opened = false;
+        for (int done = 0; done < rig.samples (seconds); done += rig.blockSize)
+        {
+            rig.render (rig.blockSize);
+            opened = opened || rig.engine.isGateOpen();
+        }
+        return opened;
+    }
+}
+
+TEST_P (ChaosReleasedNote, StutterNeverReopensTheGateOfAReleasedKey)
+{
+    const auto& row = GetParam();
+    int seedsStuttering = 0;
+
+    // The seeds the renderer shows a note hanging with, and more.
+    for (uint32_t seed = 1; seed <= 16; ++seed)
+    {
+        EngineRig rig (48000.0, seed, 16);
+        rig.engine.params.chaosMode = true;
+        rig.engine.params.release = 0.0f;
+        if (row.pedalHolds)
+            rig.now (controllerValue (64, 127));
+        rig.now (noteOn (50)).renderSeconds (2.0);
+        rig.now (noteOff (50)).render (rig.blockSize);
+
+        // The stutter, where one runs, keeps flipping the gate for as long
+        // as it lasts (until the next chaos event, at most 0.35 s).
+        bool stutterSeen = false;
+        for (int block = 0; block < rig.samples (0.3) / rig.blockSize && ! stutterSeen; ++block)
+        {
+            const bool before = rig.engine.isGateOpen();
+            rig.render (rig.blockSize);
+            stutterSeen = rig.engine.isGateOpen() != before;
+        }
+        seedsStuttering += stutterSeen ? 1 : 0;
+
+        if (row.pedalHolds)
+        {
+            rig.now (controllerValue (64, 0)).render (rig.blockSize);
+            EXPECT_FALSE (rig.engine.isGateOpen()) << "seed " << seed << ": the pedal lifted lets go";
+        }
+        else
+        {
+            EXPECT_FALSE (stutterSeen) << "seed " << seed << ": a released key's gate stays shut";
+        }
+
+        EXPECT_FALSE (gateOpensWithin (rig, 3.0)) << "seed " << seed;
+        const auto tail = rig.renderSeconds (0.1);
+        EXPECT_LT (rms (tail, 0, (int) tail.size()), 0.05) << "seed " << seed << ": the note has died away";
+    }
+
+    if (row.pedalHolds)
+    {
+        EXPECT_GT (seedsStuttering, 0) << "under the pedal the stutter chops as it does under the key";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Engine, ChaosReleasedNote,
+    ::testing::Values (ReleasedCase { "KeyUp", false }, ReleasedCase { "KeyUpUnderThePedal", true }),
     RowName());
 
 TEST (EngineChaosSwitch, StutterResumesWhenChaosComesBackUntouched)

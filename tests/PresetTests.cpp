@@ -321,8 +321,11 @@ TEST_F (PresetFixture, PresetFilesThatAreNotPresetsAreRefusedWithoutDamage)
     set ("release", 0.1f);
     for (const auto& row : rows)
     {
+        // JUCE deletes a file it is asked to replace with no bytes: an empty file is made apart.
         const auto file = folder.getChildFile ("odd.xml");
-        ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize())) << row.name;
+        ASSERT_TRUE (row.bytes.isEmpty() ? file.create().wasOk()
+                                         : file.replaceWithData (row.bytes.getData(), row.bytes.getSize())) << row.name;
+        ASSERT_TRUE (file.existsAsFile()) << row.name;
         if (row.sparseSize > 0)
             std::filesystem::resize_file (file.getFullPathName().toStdString(), (std::uintmax_t) row.sparseSize);
 

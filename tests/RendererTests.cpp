@@ -1,4 +1,5 @@
 #include "EngineTestRig.h"
+#include "Presets/PresetManager.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
@@ -179,9 +180,45 @@ TEST_F (RendererFixture, PadsFireRecordingsOnceANoteHasWokenTheEngine)
     EXPECT_GT (rms (1.0, 1.4), 0.05f) << "the recording fired at 1.0 s";
 }
 
+// Two pads struck at once both fire, their recordings mixed, as two notes
+// 36 to 39 in one block do: the render differs from either pad alone, and
+// not before they are struck.
+TEST_F (RendererFixture, PadsStruckTogetherBothPlay)
+{
+    const juce::String common = " --note 60:100:0:0.05 --set release=0 --seed 8 --rate 44100 --seconds 1.5";
+    ASSERT_EQ (run ("one.wav --pad 1:1.0" + common).exitCode, 0);
+    ASSERT_EQ (run ("three.wav --pad 3:1.0" + common).exitCode, 0);
+    const auto result = run ("both.wav --pad 1:1.0 --pad 3:1.0" + common);
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    // No difference at all reads as -1.
+    const auto both = readWav (file ("both.wav"));
+    EXPECT_GE (firstDifference (both, readWav (file ("one.wav"))), 44100) << "recording 3 joins recording 1";
+    EXPECT_GE (firstDifference (both, readWav (file ("three.wav"))), 44100) << "recording 1 joins recording 3";
+}
+
+// A damaged file can hold a status byte where a note's data byte belongs;
+// JUCE's reader makes a message of it, and the instrument plays nothing of it.
+TEST_F (RendererFixture, MidiFileMessagesThatAreNotWholeArePassedOver)
+{
+    const uint8_t bytes[] {
+        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
+        'M', 'T', 'r', 'k', 0, 0, 0, 8,
+        0x00, 0x90, 0x90, 0x40,          // a note-on whose note is a status byte
+        0x60, 0xff, 0x2f, 0x00,          // end of track
+    };
+    ASSERT_TRUE (file ("damaged.mid").replaceWithData (bytes, sizeof bytes));
+
+    const auto result = run ("out.wav --midi damaged.mid --seconds 1 --rate 44100");
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (firstSampleAbove (readWav (file ("out.wav")), 0.0f), -1) << "no voice wakes";
+}
+
 TEST_F (RendererFixture, BadInputFailsWithOneLineAndNoOutput)
 {
     file ("garbage.mid").replaceWithText ("this is not MIDI at all");
+    const auto emptyPreset = PresetManager::defaultFolder().getChildFile ("Nothing yet.xml");
+    ASSERT_TRUE (emptyPreset.create().wasOk());
     struct Row { const char* name; juce::String arguments; };
     const Row rows[] {
         { "unknown parameter", "out.wav --note 60 --set wobble=0.5" },
@@ -197,6 +234,7 @@ TEST_F (RendererFixture, BadInputFailsWithOneLineAndNoOutput)
         { "three channels", "out.wav --note 60 --channels 3" },
         { "unknown option", "out.wav --note 60 --loud" },
         { "unknown preset", "out.wav --note 60 --preset \"No such preset\"" },
+        { "empty preset file", "out.wav --note 60 --preset \"Nothing yet\"" },
         { "pad slot out of range", "out.wav --note 60 --pad 4:0.5" },
         { "notes without an output", "--note 60" },
         { "bend beyond full", "out.wav --note 60 --bend 1.5:0.5" },
@@ -215,6 +253,7 @@ TEST_F (RendererFixture, BadInputFailsWithOneLineAndNoOutput)
         EXPECT_EQ (juce::StringArray::fromLines (result.err.trimEnd()).size(), 1) << row.name << ": " << result.err;
         EXPECT_FALSE (file ("out.wav").exists()) << row.name;
     }
+    emptyPreset.deleteFile();
 }
 
 TEST_F (RendererFixture, ListsParametersWithTheirTexts)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -274,5 +275,54 @@ TEST (HostState, RepeatedOrForeignChildrenNamingAParameter)
         GrittleAudioProcessor again;
         ASSERT_TRUE (again.restoreState (saved.getData(), (int) saved.getSize())) << row.name;
         EXPECT_EQ (valuesOf (again), valuesOf (processor)) << row.name;
+    }
+}
+
+// A host's automation may leave a switch anywhere between off and on (it
+// reads as the nearer end). Whatever restores the sound sets every parameter,
+// so a switch reads exactly off or on afterwards, as the restored sound says.
+TEST (HostState, EveryRestoreLeavesTheSwitchesExactlyOffOrOn)
+{
+    struct Row
+    {
+        const char* what;
+        float leftAt;          // where automation left both switches
+        float expected;        // what the restored sound holds for both
+        std::function<void (GrittleAudioProcessor&)> restore;
+    };
+
+    const auto restoreChunkWithSwitches = [] (float value) {
+        return [value] (GrittleAudioProcessor& processor) {
+            GrittleAudioProcessor source;
+            set (source, "waveSelect", value);
+            set (source, "chaosMode", value);
+            const auto chunk = stateOf (source);
+            processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        };
+    };
+    const auto chooseKillerLead = [] (GrittleAudioProcessor& processor) {
+        processor.setCurrentProgram (processor.getNumPrograms() - 3);
+    };
+
+    const Row rows[] {
+        { "state chunk, both off, switches left near off", 0.18f, 0.0f, restoreChunkWithSwitches (0.0f) },
+        { "state chunk, both on, switches left near on", 0.82f, 1.0f, restoreChunkWithSwitches (1.0f) },
+        { "factory program with both off", 0.3f, 0.0f, chooseKillerLead },
+    };
+
+    for (const auto& row : rows)
+    {
+        GrittleAudioProcessor processor;
+        ASSERT_EQ (processor.getProgramName (processor.getNumPrograms() - 3), "Killer lead");
+        for (const char* id : { "waveSelect", "chaosMode" })
+            processor.parameters.getParameter (id)->setValueNotifyingHost (row.leftAt);
+
+        row.restore (processor);
+
+        for (const char* id : { "waveSelect", "chaosMode" })
+        {
+            EXPECT_EQ (processor.parameters.getParameter (id)->getValue(), row.expected) << row.what << ": " << id;
+            EXPECT_EQ (processor.parameters.getRawParameterValue (id)->load(), row.expected) << row.what << ": " << id;
+        }
     }
 }

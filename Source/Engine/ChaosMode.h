@@ -11,7 +11,8 @@ public:
     void prepare (double newSampleRate);
 
     // One rendered sample with chaos on: may start or cancel events and flip
-    // the gate. keyHeld is what the gate returns to when a stutter ends.
+    // the gate. keyHeld (the key, or the pedal) is what the gate returns to
+    // when a stutter ends.
     void step (const EngineParams& params, bool& gate, bool keyHeld, RandomSource& random)
     {
         if (++chaosCounter >= chaosInterval)
@@ -34,10 +35,13 @@ public:
         {
             const int samplesSinceToggle = stutterCounter++;
 
+            // The stutter chops a held note; once the key is up it never
+            // opens the gate again, or the released note would sound on until
+            // a knob moved.
             if (samplesSinceToggle >= stutterLength)
             {
                 stutterCounter = 0;
-                gate = ! gate;
+                gate = keyHeld && ! gate;
             }
         }
     }

@@ -4,17 +4,23 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 // Notes and pad hits from the on-screen keyboard, handed from the message
 // thread to the audio thread without either one ever waiting for the other.
 // One writer, one reader.
 //
-// The audio thread takes everything that waits at the start of a block, and
-// what it takes is the latest state of the keyboard, not its history: a press
-// that was let go again before the block began is not played, and of several
-// pad hits only the latest restarts its recording. So events that piled up
-// while no audio ran do not burst out at once when it resumes.
+// Every press, release and pad hit reaches the reader in the order the
+// player made them, taken at the start of a block. A key pressed and let go
+// again within one block sounds for that block: the release waits for the
+// next. Pads hit together all fire, and their recordings mix.
+//
+// Only when events piled up while no audio ran (the reader took no block for
+// longer than any block lasts) does the latest state of the keyboard replace
+// their history, so they do not burst out at once when the audio resumes: a
+// press let go again is not played, and of several pad hits only the latest
+// restarts its recording.
 //
 // A full queue never loses a release: the writer keeps the key it holds now,
 // and once anything has failed to fit, the reader skips the presses and pad
@@ -70,10 +76,13 @@ public:
         }
     };
 
-    // Message thread.
-    void push (const Event& event)
+    using Clock = std::chrono::steady_clock;
+
+    // Message thread; `now` is when the player did it.
+    void push (const Event& event, Clock::time_point now = Clock::now())
     {
         followHeldKey (event);
+        noticeWhetherAudioRuns (now);
 
         const auto scope = fifo.write (1);
 
@@ -86,17 +95,64 @@ public:
         events[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = event;
     }
 
-    // Audio thread: hands what waits to `handle`, in the order it was posted.
+    // Audio thread, once a block: hands what waits to `handle`, in the order it was posted.
     template <typename Handler>
     void drain (Handler&& handle)
     {
-        // Nearly every block finds nothing posted: two plain loads, and none of
-        // the read-modify-writes and fences that taking an empty batch costs.
+        blocksTaken.store (blocksTaken.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+
+        // Nearly every block finds nothing posted: plain loads and a store, and
+        // none of the read-modify-writes and fences that taking a batch costs.
         if (fifo.getNumReady() == 0 && ! overflowed.load (std::memory_order_relaxed))
             return;
 
         const bool somethingWasLost = overflowed.exchange (false, std::memory_order_acquire);
+        const bool pileUp = audioPaused.exchange (false, std::memory_order_acquire);
 
+        if (somethingWasLost || pileUp)
+            takeLatestState (handle, somethingWasLost);
+        else
+            takeInOrder (handle);
+    }
+
+private:
+    static constexpr int capacity = 256;
+    static constexpr uint32_t noKey = 0;
+    static constexpr Clock::duration longestPauseBetweenBlocks = std::chrono::milliseconds (500);
+
+    // Positions within one batch of the press and the pad hit that still count.
+    struct Survivors
+    {
+        int press = -1;
+        int padHit = -1;
+    };
+
+    // Everything up to the release of a key pressed in this same batch, which
+    // waits for the next block so the tap is heard.
+    template <typename Handler>
+    void takeInOrder (Handler& handle)
+    {
+        int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+        fifo.prepareToRead (fifo.getNumReady(), start1, size1, start2, size2);
+
+        int taken = 0;
+        int pressedNow = -1;
+        for (int i = 0; i < size1 + size2; ++i, ++taken)
+        {
+            const auto& event = events[(size_t) (i < size1 ? start1 + i : start2 + i - size1)];
+            if (pressedNow >= 0 && event.releases (pressedNow))
+                break;
+            if (event.isNoteOn())
+                pressedNow = event.note();
+            deliver (event, handle);
+        }
+
+        fifo.finishedRead (taken);
+    }
+
+    template <typename Handler>
+    void takeLatestState (Handler& handle, bool somethingWasLost)
+    {
         {
             const auto scope = fifo.read (fifo.getNumReady());
             const auto survivors = somethingWasLost ? Survivors {} : survivorsOf (scope);
@@ -117,17 +173,6 @@ public:
         if (somethingWasLost)
             matchHeldKey (handle);
     }
-
-private:
-    static constexpr int capacity = 256;
-    static constexpr uint32_t noKey = 0;
-
-    // Positions within one batch of the press and the pad hit that still count.
-    struct Survivors
-    {
-        int press = -1;
-        int padHit = -1;
-    };
 
     template <typename Scope>
     Survivors survivorsOf (const Scope& scope) const
@@ -194,6 +239,22 @@ private:
             heldKey.store (noKey, std::memory_order_release);
     }
 
+    // A gap between blocks longer than any host's block (8192 samples at
+    // 22.05 kHz is 0.37 s) means the audio has stopped.
+    void noticeWhetherAudioRuns (Clock::time_point now)
+    {
+        const auto blocks = blocksTaken.load (std::memory_order_relaxed);
+        if (blocks != blocksSeen)
+        {
+            blocksSeen = blocks;
+            blocksLastMovedAt = now;
+        }
+        else if (now - blocksLastMovedAt > longestPauseBetweenBlocks)
+        {
+            audioPaused.store (true, std::memory_order_release);
+        }
+    }
+
     int heldNoteOnWriterSide() const
     {
         const auto held = heldKey.load (std::memory_order_relaxed);
@@ -206,6 +267,12 @@ private:
     // Written by the message thread: 0, or 1 << 24 | status << 16 | note << 8 | velocity.
     std::atomic<uint32_t> heldKey { noKey };
     std::atomic<bool> overflowed { false };
+    std::atomic<bool> audioPaused { false };
+
+    // Counted by the reader, watched by the writer: whether blocks still come.
+    std::atomic<uint32_t> blocksTaken { 0 };
+    uint32_t blocksSeen = ~0u;
+    Clock::time_point blocksLastMovedAt;
 
     // Audio thread only: the note the queue's own events last started and have not let go.
     int soundingKey = -1;

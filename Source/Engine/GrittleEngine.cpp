@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "DenormalFlush.h"
 #include "FastMath.h"
+#include "MidiBytes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,10 +23,6 @@ namespace
     {
         return phase < twoPi ? phase : phase - twoPi * std::floor (phase / twoPi);
     }
-
-    // Only channel messages matter here, and they fit in three bytes; longer
-    // ones (sysex) are skipped before a message object would have to allocate.
-    constexpr int longestHandledMessage = 3;
 
     const char* const slotResources[SampleSlots::numSlots] = { "ehyeh_wav", "yawhe_wav", "ahdonai_wav", "shadai_wav" };
 }
@@ -190,9 +187,8 @@ void GrittleEngine::triggerSample (int slot)
 
 void GrittleEngine::postMidi (const juce::MidiMessage& message)
 {
-    const int numBytes = message.getRawDataSize();
-
-    if (numBytes <= 0 || numBytes > longestHandledMessage)
+    const int numBytes = MidiBytes::wholeChannelMessageLength (message.getRawData(), message.getRawDataSize());
+    if (numBytes == 0)
         return;
 
     EditorEventQueue::Event event;
@@ -254,8 +250,8 @@ void GrittleEngine::renderBlock (juce::AudioBuffer<float>& buffer, const juce::M
         renderSpan (buffer, position, eventPosition - position);
         position = eventPosition;
 
-        if (event.numBytes <= longestHandledMessage)
-            handleMidi (juce::MidiMessage (event.data, event.numBytes));
+        if (const int length = MidiBytes::wholeChannelMessageLength (event.data, event.numBytes))
+            handleMidi (juce::MidiMessage (event.data, length));
     }
 
     renderSpan (buffer, position, numSamples - position);

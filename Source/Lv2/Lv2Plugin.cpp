@@ -7,6 +7,7 @@
 #include "Lv2State.h"
 
 #include "Engine/GrittleEngine.h"
+#include "Engine/MidiBytes.h"
 
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
@@ -14,9 +15,9 @@
 #include <lv2/state/state.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace
@@ -57,6 +58,7 @@ namespace
             midi.ensureSize (midiBufferBytes);
             for (size_t i = 0; i < values.size(); ++i)
                 values[i].store (parameterSpecs[i].defaultValue, std::memory_order_relaxed);
+            askForEverything();
         }
 
         void connect (uint32_t port, void* data)
@@ -161,7 +163,7 @@ namespace
                 else if (const auto* set = objectOfType (&body, urids.patchSet, urids))
                     applyPatchSet (set);
                 else if (objectOfType (&body, urids.patchGet, urids) != nullptr)
-                    reportEverything = true;
+                    askForEverything();
                 else if (const auto* pad = objectOfType (&body, urids.padHit, urids))
                     hitPad (pad);
                 else if (const auto* crackle = objectOfType (&body, urids.crackle, urids))
@@ -169,15 +171,19 @@ namespace
             }
         }
 
-        // The engine plays nothing longer than three bytes (system exclusive
-        // is ignored), and a flood of events that would not fit in the buffer
-        // is cut short rather than the buffer grown on the audio thread.
+        // Only whole channel messages are kept (see MidiBytes.h), and a flood
+        // of events that would not fit in the buffer is cut short rather than
+        // the buffer grown on the audio thread.
         void addMidi (const LV2_Atom& message, int64_t frame)
         {
-            const auto bytesNeeded = (int) (sizeof (int32_t) + sizeof (uint16_t) + message.size);
-            if (message.size > 3 || midi.data.size() + bytesNeeded > midiBufferBytes)
+            if (message.size > 3)
                 return;
-            midi.addEvent (LV2_ATOM_BODY_CONST (&message), (int) message.size, (int) std::clamp<int64_t> (frame, 0, 1 << 30));
+            const auto* bytes = static_cast<const uint8_t*> (LV2_ATOM_BODY_CONST (&message));
+            const int length = MidiBytes::wholeChannelMessageLength (bytes, (int) message.size);
+            const auto bytesNeeded = (int) (sizeof (int32_t) + sizeof (uint16_t)) + length;
+            if (length == 0 || midi.data.size() + bytesNeeded > midiBufferBytes)
+                return;
+            midi.addEvent (bytes, length, (int) std::clamp<int64_t> (frame, 0, 1 << 30));
         }
 
         void applyPatchSet (const LV2_Atom_Object* set)
@@ -221,18 +227,24 @@ namespace
             float* channels[2] = { outputs[0], stereo ? outputs[1] : nullptr };
             juce::AudioBuffer<float> buffer (channels, stereo ? 2 : 1, numSamples);
 
-            if (! active || (enabledPort != nullptr && *enabledPort < 0.5f))
+            if (! active)
             {
                 buffer.clear();
                 return;
             }
 
+            // Bypassed, the instrument is silent but still follows the
+            // player, so a note let go meanwhile does not come back with it.
             takeParameterSnapshot();
             engine.renderBlock (buffer, midi);
+            if (enabledPort != nullptr && *enabledPort < 0.5f)
+                buffer.clear();
         }
 
         // What the editor, and the host's own controls, need to follow:
-        // every parameter that moved since it was last told, and the voice.
+        // every parameter that moved since it was last told, and the voice;
+        // after a patch:Get, all of them. What the host's buffer has no room
+        // for this time waits for a later block.
         void writeEvents()
         {
             if (eventsOutPort == nullptr)
@@ -244,52 +256,91 @@ namespace
             if (lv2_atom_forge_sequence_head (&forge, &sequence, 0) == 0)
                 return;
 
+            if (reportParameters())
+                reportVoice();
+
+            lv2_atom_forge_pop (&forge, &sequence);
+        }
+
+        bool reportParameters()
+        {
             for (size_t i = 0; i < parameterSpecs.size(); ++i)
             {
                 const auto value = values[i].load (std::memory_order_relaxed);
-                if (! reportEverything && value == reported[i])
+                if (! asked[i] && value == reported[i])
                     continue;
                 if (! writePatchSet (urids.parameters[i], value))
-                    break;
+                    return false;
                 reported[i] = value;
+                asked[i] = false;
             }
+            return true;
+        }
 
+        void reportVoice()
+        {
             const int note = engine.getCurrentNote();
             const bool sounding = engine.voiceActive.load (std::memory_order_relaxed);
-            if ((reportEverything || note != reportedNote || sounding != reportedSounding) && writeVoice (note, sounding))
+            if ((askedForVoice || note != reportedNote || sounding != reportedSounding) && writeVoice (note, sounding))
             {
                 reportedNote = note;
                 reportedSounding = sounding;
+                askedForVoice = false;
             }
+        }
 
-            reportEverything = false;
-            lv2_atom_forge_pop (&forge, &sequence);
+        void askForEverything()
+        {
+            asked.fill (true);
+            askedForVoice = true;
         }
 
         bool writePatchSet (LV2_URID property, float value)
         {
-            LV2_Atom_Forge_Frame object;
-            if (lv2_atom_forge_frame_time (&forge, 0) == 0 || lv2_atom_forge_object (&forge, &object, 0, urids.patchSet) == 0)
-                return false;
-            const bool written = lv2_atom_forge_key (&forge, urids.patchProperty) != 0
-                              && lv2_atom_forge_urid (&forge, property) != 0
-                              && lv2_atom_forge_key (&forge, urids.patchValue) != 0
-                              && lv2_atom_forge_float (&forge, value) != 0;
-            lv2_atom_forge_pop (&forge, &object);
-            return written;
+            return writeWholeEvent ([&] (LV2_Atom_Forge& f) {
+                LV2_Atom_Forge_Frame object;
+                lv2_atom_forge_object (&f, &object, 0, urids.patchSet);
+                lv2_atom_forge_key (&f, urids.patchProperty);
+                lv2_atom_forge_urid (&f, property);
+                lv2_atom_forge_key (&f, urids.patchValue);
+                lv2_atom_forge_float (&f, value);
+                lv2_atom_forge_pop (&f, &object);
+            });
         }
 
         bool writeVoice (int note, bool sounding)
         {
-            LV2_Atom_Forge_Frame object;
-            if (lv2_atom_forge_frame_time (&forge, 0) == 0 || lv2_atom_forge_object (&forge, &object, 0, urids.voice) == 0)
+            return writeWholeEvent ([&] (LV2_Atom_Forge& f) {
+                LV2_Atom_Forge_Frame object;
+                lv2_atom_forge_object (&f, &object, 0, urids.voice);
+                lv2_atom_forge_key (&f, urids.voiceNote);
+                lv2_atom_forge_int (&f, note);
+                lv2_atom_forge_key (&f, urids.voiceActive);
+                lv2_atom_forge_bool (&f, sounding);
+                lv2_atom_forge_pop (&f, &object);
+            });
+        }
+
+        // An event goes into the sequence whole or not at all: it is made
+        // apart first, so a buffer that runs out half-way through an event
+        // never leaves a broken one behind.
+        template <typename MakeBody>
+        bool writeWholeEvent (MakeBody&& makeBody)
+        {
+            alignas (LV2_Atom) std::array<uint8_t, 128> scratch {};
+            LV2_Atom_Forge apart = forge;
+            lv2_atom_forge_set_buffer (&apart, scratch.data(), scratch.size());
+            makeBody (apart);
+
+            const auto* body = reinterpret_cast<const LV2_Atom*> (scratch.data());
+            const auto bodyBytes = (uint32_t) sizeof (LV2_Atom) + body->size;
+            const auto eventBytes = (uint32_t) sizeof (int64_t) + lv2_atom_pad_size (bodyBytes);
+            if (apart.offset != lv2_atom_pad_size (bodyBytes) || forge.size - forge.offset < eventBytes)
                 return false;
-            const bool written = lv2_atom_forge_key (&forge, urids.voiceNote) != 0
-                              && lv2_atom_forge_int (&forge, note) != 0
-                              && lv2_atom_forge_key (&forge, urids.voiceActive) != 0
-                              && lv2_atom_forge_bool (&forge, sounding) != 0;
-            lv2_atom_forge_pop (&forge, &object);
-            return written;
+
+            lv2_atom_forge_frame_time (&forge, 0);
+            lv2_atom_forge_write (&forge, body, bodyBytes);
+            return true;
         }
 
         Urids urids;
@@ -306,7 +357,10 @@ namespace
         std::array<float, parameterSpecs.size()> reported {};
         int reportedNote = -1;
         bool reportedSounding = false;
-        bool reportEverything = true;
+        // Still to be told whatever their value, as after a patch:Get; at
+        // first every value, since the host knows none of them yet.
+        std::array<bool, parameterSpecs.size()> asked {};
+        bool askedForVoice = true;
 
         float* outputs[2] {};
         const LV2_Atom_Sequence* eventsInPort = nullptr;
@@ -314,19 +368,6 @@ namespace
         float* latencyPort = nullptr;
         const float* enabledPort = nullptr;
     };
-
-    // JUCE's default logging writes to std::cerr, which this binary leaves
-    // unbuilt (NoStreamStartup.h); its rare messages go to stderr through stdio.
-    struct StdioLogger final : juce::Logger
-    {
-        void logMessage (const juce::String& message) override { std::fprintf (stderr, "%s\n", message.toRawUTF8()); }
-    };
-
-    void useStdioLogger()
-    {
-        static StdioLogger logger;
-        juce::Logger::setCurrentLogger (&logger);
-    }
 
     Lv2Instrument* instrument (LV2_Handle handle) { return static_cast<Lv2Instrument*> (handle); }
 
@@ -361,7 +402,5 @@ namespace
 
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
 {
-    static const bool loggerSet = (useStdioLogger(), true);
-    juce::ignoreUnused (loggerSet);
     return index == 0 ? &descriptor : nullptr;
 }

@@ -81,8 +81,9 @@ std::optional<juce::String> PresetManager::readPresetText (const juce::File& fil
     if (file.getSize() > largestPresetBytes)
         return std::nullopt;
 
+    // An empty file holds no document, and an empty block has no data to scan.
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || bytes.getSize() > (size_t) largestPresetBytes)
+    if (! file.loadFileAsData (bytes) || bytes.isEmpty() || bytes.getSize() > (size_t) largestPresetBytes)
         return std::nullopt;
 
     const auto* data = static_cast<const char*> (bytes.getData());

@@ -104,6 +104,14 @@ void GrittleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     engine.renderBlock (buffer, midi);
 }
 
+// Bypassed, the instrument is silent but still follows the player, so a note
+// let go meanwhile does not come back when the host turns it on again.
+void GrittleAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processBlock (buffer, midi);
+    buffer.clear();
+}
+
 // A host may send anything, NaN included: a value that is not finite keeps
 // the previous block's value, and every value stays inside its range.
 void GrittleAudioProcessor::takeParameterSnapshot()

@@ -60,6 +60,24 @@ namespace
         document.appendChild (child, nullptr);
     }
 
+    // The tree leaves a parameter alone when the value restored is the one it
+    // already reports, yet a host may have left the parameter itself between
+    // two steps (a switch at 0.18 reports 0). Every parameter is set to the
+    // value restored, so a switch reads exactly 0 or 1 afterwards.
+    void setEveryParameterToItsValue (juce::AudioProcessorValueTreeState& parameters)
+    {
+        for (auto* parameter : parameters.processor.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            if (ranged == nullptr)
+                continue;
+            const auto plain = parameters.getRawParameterValue (ranged->getParameterID())->load();
+            const auto normalised = ranged->convertTo0to1 (plain);
+            if (ranged->getValue() != normalised)
+                ranged->setValueNotifyingHost (normalised);
+        }
+    }
+
     // Whatever the case of the tag that was read, the tree carries the
     // instrument's own, so every later save and preset writes it.
     juce::ValueTree canonicalCopyOf (const juce::XmlElement& document)
@@ -100,6 +118,7 @@ namespace StateDocument
                 addParamHoldingCurrentValue (tree, parameters, id);
         }
         parameters.replaceState (tree);
+        setEveryParameterToItsValue (parameters);
         return true;
     }
 }

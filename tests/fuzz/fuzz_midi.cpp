@@ -1,12 +1,16 @@
 // Any MIDI bytes at any sample positions, at any block size from 1 to 4096
-// and at several rates. The output stays finite and bounded, and after an
-// all-notes-off the instrument is silent.
+// and at several rates. The output stays finite and bounded, the note the
+// voice plays is one a whole note-on asked for (never a byte read past the
+// end of a message cut short), and after an all-notes-off the instrument is
+// silent.
 //
 // Input: two bytes of block size, one byte choosing rate and channel count,
 // then events, each a position byte, a length byte and that many bytes. The
 // position byte advances the event by up to 127 samples; with its top bit set
 // the event lands past the end of its block, as a faulty host might send it.
 #include "FuzzSupport.h"
+
+#include <set>
 
 using namespace fuzzsupport;
 
@@ -43,6 +47,20 @@ namespace
         }
         return events;
     }
+
+    // The notes whole note-on messages ask for; JUCE's buffer keeps the
+    // first three bytes of a longer event that starts with a status.
+    std::set<int> notesAskedFor (const std::vector<Event>& events)
+    {
+        std::set<int> notes;
+        for (const auto& event : events)
+        {
+            const auto& b = event.bytes;
+            if (b.size() >= 3 && (b[0] & 0xf0) == 0x90 && b[1] < 0x80 && b[2] < 0x80 && b[2] > 0)
+                notes.insert (b[1]);
+        }
+        return notes;
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -62,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::AudioBuffer<float> buffer (channels, blockSize);
     juce::MidiBuffer midi;
     const int end = events.empty() ? 0 : events.back().position;
+    const auto playable = notesAskedFor (events);
 
     size_t next = 0;
     for (int blockStart = 0; blockStart <= end + blockSize; blockStart += blockSize)
@@ -75,6 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         }
         p.processBlock (buffer, midi);
         requireFiniteAndBounded (buffer);
+        const int note = p.engine.getCurrentNote();
+        require (note == -1 || playable.count (note) == 1, "the voice plays only a note a whole note-on asked for");
     }
 
     midi.clear();

@@ -100,6 +100,123 @@ def midi_seeds() -> None:
     write("midi", "one-block-on-and-off", midi_seed(256, 3, stacked))
 
 
+def short_midi_seeds() -> None:
+    # Messages cut short, data bytes without a status, a status where a data
+    # byte belongs, real-time and system bytes, between whole notes.
+    stray = [(0, midi_message(0x90)), (10, midi_message(0x90, 60)), (10, midi_message(0x9F, 61)),
+             (10, bytes([0x45, 0x70])), (10, bytes([0x45])), (10, midi_message(0x90, 0x90, 0x40)),
+             (10, midi_message(0x90, 62, 100)), (10, midi_message(0xC0)), (10, midi_message(0xE0, 5)),
+             (10, midi_message(0xF8)), (10, midi_message(0xF2, 1)), (10, midi_message(0x80)),
+             (10, midi_message(0x80, 62, 0)), (10, midi_message(0xB0, 123))]
+    write("midi", "short-and-stray-bytes", midi_seed(64, 1, stray))
+
+
+# The LV2 run target's commands (see fuzz_lv2_run.cpp).
+RUN, MIDI, PATCH_SET, PATCH_GET, EDITOR_OBJECT, UNKNOWN_OBJECT, ACTIVATION, ENABLED, FREE_WHEELING = range(9)
+VALUE_FLOAT, VALUE_DOUBLE, VALUE_INT, VALUE_LONG, VALUE_BOOL, VALUE_STRING, VALUE_URID, VALUE_CONTROL = range(8)
+CONTROL_ON, CONTROL_OFF, CONTROL_HALF, CONTROL_NAN, CONTROL_INF, CONTROL_MINUS_INF, CONTROL_ANY = range(7)
+
+
+def lv2_setup(rate_choice: int = 1, largest_block=None, shared_channels: bool = False) -> bytes:
+    setup = rate_choice | (0x20 if shared_channels else 0)
+    if largest_block is None:
+        return bytes([setup])
+    return bytes([setup | 0x10]) + struct.pack(">H", largest_block - 1)
+
+
+def lv2_frame(frame: int) -> bytes:
+    return struct.pack(">H", frame + 256)
+
+
+def lv2_run(frames: int = 256, out_offer: int = 4096) -> bytes:
+    return bytes([RUN]) + struct.pack(">HH", frames, out_offer)
+
+
+def lv2_midi(frame: int, message: bytes) -> bytes:
+    if len(message) > 4:
+        return bytes([MIDI]) + lv2_frame(frame) + bytes([0x80]) + struct.pack(">H", len(message)) + message
+    return bytes([MIDI]) + lv2_frame(frame) + bytes([len(message)]) + message
+
+
+def lv2_value(kind: int, operand: bytes = b"") -> bytes:
+    return bytes([kind]) + operand
+
+
+def lv2_patch_set(frame: int, parameter: int, value: bytes, choice_bits: int = 0) -> bytes:
+    return bytes([PATCH_SET]) + lv2_frame(frame) + bytes([parameter | choice_bits]) + value
+
+
+def lv2_control(port_command: int, kind: int, operand: bytes = b"") -> bytes:
+    return bytes([port_command, kind]) + operand
+
+
+def lv2_run_seeds() -> None:
+    melody = b""
+    for i, note in enumerate((57, 60, 64, 62, 69)):
+        melody += lv2_midi(10 * i, midi_message(0x90, note, 100)) + lv2_run()
+        melody += lv2_midi(100, midi_message(0x80, note, 0)) + lv2_run()
+    write("lv2_run", "melody", lv2_setup(1, 256) + melody)
+
+    bypass = (lv2_midi(0, midi_message(0x90, 69, 110)) + lv2_run() * 4 + lv2_control(ENABLED, CONTROL_OFF) + lv2_run()
+              + lv2_midi(30, midi_message(0x80, 69, 0)) + lv2_run() * 3 + lv2_control(ENABLED, CONTROL_ON) + lv2_run() * 4)
+    write("lv2_run", "note-let-go-while-bypassed", lv2_setup(1, 256) + bypass)
+
+    short = b"".join(lv2_midi(5 * i, m) for i, m in enumerate([
+        b"", midi_message(0x90), midi_message(0x90, 60), bytes([0x45, 0x70]), bytes([0x45]),
+        midi_message(0x90, 0x90, 0x40), midi_message(0xC0), midi_message(0xF8), midi_message(0xF2, 1, 2),
+        midi_message(0x90, 62, 100)]))
+    sysex = lv2_midi(40, bytes([0xF0]) + bytes(i % 128 for i in range(500)) + bytes([0xF7]))
+    write("lv2_run", "short-stray-and-long-midi", lv2_setup(0) + short + sysex + lv2_run(512) * 3)
+
+    sets = b""
+    for parameter in range(9):
+        for kind, operand in [(VALUE_FLOAT, struct.pack(">f", 0.7)), (VALUE_DOUBLE, struct.pack(">d", -3.0)),
+                              (VALUE_INT, struct.pack(">i", 1)), (VALUE_LONG, struct.pack(">q", 7)),
+                              (VALUE_BOOL, b"\1"), (VALUE_STRING, b""), (VALUE_URID, b"\0\0\0\5"),
+                              (VALUE_CONTROL, bytes([CONTROL_NAN])), (VALUE_CONTROL, bytes([CONTROL_MINUS_INF]))]:
+            sets += lv2_patch_set(parameter, parameter, lv2_value(kind, operand)) + lv2_run(64)
+    sets += lv2_patch_set(0, 0, lv2_value(VALUE_FLOAT, struct.pack(">f", 0.5)), 0x80)               # no property
+    sets += lv2_patch_set(0, 0, b"\0\0\x01\x00" + lv2_value(VALUE_FLOAT, struct.pack(">f", 0.5)), 0x40)  # a foreign URID
+    sets += lv2_patch_set(0, 0, b"\0\0\0\3" + lv2_value(VALUE_FLOAT, struct.pack(">f", 0.5)), 0x60)      # not a URID
+    sets += lv2_patch_set(0, 3, b"", 0x10)                                                           # no value
+    write("lv2_run", "patch-set-every-property-and-type", lv2_setup(2) + lv2_midi(0, midi_message(0x90, 48, 100)) + sets + lv2_run())
+
+    offers = b"".join(bytes([PATCH_GET]) + lv2_frame(0) + lv2_run(128, offer) * 3 for offer in (0, 8, 16, 40, 88, 100, 256, 4096))
+    write("lv2_run", "patch-get-into-any-room", lv2_setup(1) + offers)
+
+    disorder = (lv2_midi(300, midi_message(0x90, 60, 100)) + lv2_midi(10, midi_message(0x80, 60, 0))
+                + lv2_midi(-200, midi_message(0x90, 64, 100)) + lv2_midi(5000, midi_message(0x90, 67, 100))
+                + lv2_run(256) + lv2_run(0) + lv2_midi(255, midi_message(0x80, 67, 0)) + lv2_run(1) + lv2_run(256))
+    write("lv2_run", "events-out-of-order-and-past-the-block", lv2_setup(3, 256) + disorder)
+
+    sizes = (lv2_midi(0, midi_message(0x90, 45, 127)) + lv2_run(0) + lv2_run(8192) + lv2_run(1) + lv2_run(8191)
+             + lv2_run(0, 0) + lv2_run(8192, 0))
+    write("lv2_run", "blocks-from-none-to-the-largest", lv2_setup(5, 8192) + sizes)
+    write("lv2_run", "largest-block-unannounced", lv2_setup(4) + lv2_midi(0, midi_message(0x90, 45, 127)) + lv2_run(4096) + lv2_run(0))
+
+    activation = (lv2_midi(0, midi_message(0x90, 50, 100)) + lv2_run() + bytes([ACTIVATION]) + lv2_run()
+                  + lv2_midi(0, midi_message(0x80, 50, 0)) + bytes([ACTIVATION]) + lv2_run()
+                  + lv2_midi(0, midi_message(0x90, 52, 100)) + lv2_run() * 2)
+    write("lv2_run", "deactivated-and-activated-between-blocks", lv2_setup(1, 512, True) + activation)
+
+    controls = lv2_midi(0, midi_message(0x90, 57, 100))
+    for kind in (CONTROL_NAN, CONTROL_INF, CONTROL_MINUS_INF, CONTROL_HALF, CONTROL_OFF, CONTROL_ON):
+        controls += lv2_control(ENABLED, kind) + lv2_control(FREE_WHEELING, kind) + lv2_run(128)
+    controls += lv2_control(ENABLED, CONTROL_ANY, struct.pack(">f", 1e-42)) + lv2_run(128)
+    write("lv2_run", "control-ports-at-any-value", lv2_setup(0, 128) + controls)
+
+    editor = (lv2_midi(0, midi_message(0x90, 60, 100)) + lv2_run()
+              + b"".join(bytes([EDITOR_OBJECT, 1]) + lv2_frame(0) + lv2_value(VALUE_INT, struct.pack(">i", slot)) for slot in (0, 3, 1, 4, -1))
+              + bytes([EDITOR_OBJECT, 0]) + lv2_frame(0) + lv2_value(VALUE_FLOAT, struct.pack(">f", 0.8))
+              + bytes([EDITOR_OBJECT, 0]) + lv2_frame(0) + lv2_value(VALUE_CONTROL, bytes([CONTROL_NAN]))
+              + lv2_run() * 4 + lv2_midi(0, midi_message(0xB0, 123, 0)) + lv2_run())
+    write("lv2_run", "pads-and-crackle", lv2_setup(1) + editor)
+
+    unknown = (lv2_midi(0, midi_message(0x90, 60, 100)) + bytes([UNKNOWN_OBJECT]) + struct.pack(">I", 12345) + lv2_frame(0)
+               + bytes([UNKNOWN_OBJECT]) + struct.pack(">I", 0) + lv2_frame(3) + lv2_run() * 2)
+    write("lv2_run", "unknown-objects", lv2_setup(1) + unknown)
+
+
 def parameter_seeds() -> None:
     awkward = [float("nan"), float("inf"), float("-inf"), 1.0e-40, -0.0, 3.0e38, -3.0e38, 0.5, 1.0, 0.0, 2.0, -1.0]
     sweep = b"".join(bytes([index]) + struct.pack("<f", value)
@@ -118,4 +235,6 @@ if __name__ == "__main__":
     lv2_state_seeds()
     preset_seeds()
     midi_seeds()
+    short_midi_seeds()
+    lv2_run_seeds()
     parameter_seeds()

@@ -167,6 +167,11 @@ namespace
 
         void noteOn (int note) { pending.push_back ({ 0x90, (uint8_t) note, 110 }); }
         void noteOff (int note) { pending.push_back ({ 0x80, (uint8_t) note, 0 }); }
+        void midiBytes (std::vector<uint8_t> bytes) { pending.push_back (std::move (bytes)); }
+        void setControl (const char* symbol, float value) { controls.at (portIndex.at (symbol)) = value; }
+
+        // How many bytes the host offers the out port for each block.
+        void offerOutBytes (uint32_t bytes) { outCapacity = bytes; }
         void set (const char* id, float plainValue) { pendingSets.emplace_back (id, plainValue); }
 
         // What the editor sends besides notes and values: an object of the
@@ -273,6 +278,9 @@ namespace
 
         LilvInstance* get() const { return instance; }
 
+        // The out port's sequence as the last block left it.
+        const LV2_Atom_Sequence* outSequence() const { return outputs.empty() ? nullptr : outputs.front(); }
+
     private:
         static constexpr uint32_t atomCapacity = 65536;
 
@@ -296,6 +304,7 @@ namespace
             for (uint32_t i = 0; i < count; ++i)
             {
                 const auto* port = lilv_plugin_get_port_by_index (plugin, i);
+                portIndex[lilv_node_as_string (lilv_port_get_symbol (plugin, port))] = i;
                 const bool isInput = lilv_port_is_a (plugin, port, inputPort.get());
                 void* buffer = nullptr;
                 if (lilv_port_is_a (plugin, port, audioPort.get()))
@@ -327,7 +336,7 @@ namespace
         void fillInput()
         {
             for (auto* output : outputs)
-                output->atom = { atomCapacity - (uint32_t) sizeof (LV2_Atom), urids.map (LV2_ATOM__Chunk) };
+                output->atom = { outCapacity, urids.map (LV2_ATOM__Chunk) };
 
             LV2_Atom_Forge forge;
             lv2_atom_forge_init (&forge, &urids.mapFeature);
@@ -389,11 +398,13 @@ namespace
         std::vector<std::unique_ptr<std::vector<float>>> audio;
         std::vector<std::vector<float>*> audioOutputs;
         std::vector<float> controls;
+        std::map<std::string, uint32_t> portIndex;
+        uint32_t outCapacity = atomCapacity - (uint32_t) sizeof (LV2_Atom);
         std::vector<std::unique_ptr<std::vector<uint64_t>>> atoms;
         LV2_Atom_Sequence* input = nullptr;
         std::vector<LV2_Atom_Sequence*> outputs;
 
-        std::vector<std::array<uint8_t, 3>> pending;
+        std::vector<std::vector<uint8_t>> pending;
         std::vector<std::pair<juce::String, float>> pendingSets;
         struct PendingObject
         {
@@ -708,4 +719,161 @@ TEST_F (Lv2Fixture, PadHitsAndCrackleFromTheEditorSound)
         return sum;
     };
     EXPECT_GT (stepEnergy (withCrackle), 20.0 * stepEnergy (without)) << "touching the slider crackles";
+}
+
+// Hosts bypass an LV2 plug-in through its `enabled` port. Meanwhile the
+// output is silent, and every note played or let go still reaches the voice,
+// so a note released during the bypass does not come back with the sound.
+TEST_F (Lv2Fixture, BypassSilencesTheOutputButFollowsTheNotes)
+{
+    struct Row
+    {
+        const char* what;
+        bool strikeBefore, strikeDuring, releaseDuring, soundsAfterwards;
+    };
+    const Row rows[] {
+        { "a note let go during the bypass stays let go", true, false, true, false },
+        { "a note struck during the bypass sounds after it", false, true, false, true },
+        { "a note struck and let go during the bypass stays silent", false, true, true, false },
+        { "a note held through the bypass sounds after it", true, false, false, true },
+    };
+
+    for (const auto& row : rows)
+    {
+        Lv2Instance instance (plugin, urids);
+        ASSERT_TRUE (instance.isValid()) << row.what;
+        instance.set ("release", 0.0f);
+        if (row.strikeBefore)
+            instance.noteOn (69);
+        instance.render (0.4);
+
+        instance.setControl ("enabled", 0.0f);
+        if (row.strikeDuring)
+            instance.noteOn (69);
+        auto bypassed = instance.render (0.2);
+        if (row.releaseDuring)
+            instance.noteOff (69);
+        const auto more = instance.render (0.3);
+        bypassed.insert (bypassed.end(), more.begin(), more.end());
+        EXPECT_EQ (*std::max_element (bypassed.begin(), bypassed.end()), 0.0f) << row.what << ": silent while bypassed";
+        EXPECT_EQ (*std::min_element (bypassed.begin(), bypassed.end()), 0.0f) << row.what << ": silent while bypassed";
+
+        instance.setControl ("enabled", 1.0f);
+        instance.render (0.5);
+        const auto after = instance.render (1.5);
+        const auto level = std::sqrt (std::inner_product (after.begin(), after.end(), after.begin(), 0.0) / (double) after.size());
+        if (row.soundsAfterwards)
+        {
+            EXPECT_GT (level, 0.2) << row.what;
+        }
+        else
+        {
+            EXPECT_LT (level, 0.05) << row.what;
+        }
+    }
+}
+
+// Only a whole channel message plays. What a host may pass on from a damaged
+// source (a message cut short, a data byte without its status, system
+// exclusive, real-time and system bytes) wakes no voice and reads no byte
+// beyond its event.
+TEST_F (Lv2Fixture, MidiEventsThatAreNotWholeMessagesWakeNoVoice)
+{
+    struct Row
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const Row rows[] {
+        { "note-on status alone", { 0x90 } },
+        { "note-on without its velocity", { 0x90, 0x45 } },
+        { "note-on on channel 16 without its velocity", { 0x9f, 0x45 } },
+        { "data bytes without a status (running status)", { 0x45, 0x70 } },
+        { "a lone data byte", { 0x45 } },
+        { "a status byte where the note belongs", { 0x90, 0x90, 0x70 } },
+        { "program change without its program", { 0xc0 } },
+        { "system exclusive", { 0xf0, 0x7e, 0xf7 } },
+        { "timing clock", { 0xf8 } },
+        { "song position", { 0xf2, 0x10, 0x20 } },
+        { "no bytes at all", {} },
+    };
+
+    for (const auto& row : rows)
+    {
+        Lv2Instance instance (plugin, urids);
+        ASSERT_TRUE (instance.isValid()) << row.what;
+        instance.midiBytes (row.bytes);
+        // A voice once woken sounds its hiss and hum even when its note is silent.
+        const auto out = instance.render (0.3);
+        const auto [quietest, loudest] = std::minmax_element (out.begin(), out.end());
+        EXPECT_EQ (*quietest, 0.0f) << row.what;
+        EXPECT_EQ (*loudest, 0.0f) << row.what;
+
+        instance.noteOn (57);
+        EXPECT_NEAR (semitonesBetween (frequencyOf (instance.render (1.0), (size_t) (settleSeconds * sampleRate), sampleRate),
+                                       noteFrequency (57)), 0.0, pitchTolerance) << row.what << ": the next note plays as ever";
+    }
+}
+
+// Whatever room a host gives the out port, what the plug-in writes there is a
+// sequence of whole events inside that room; what did not fit comes in later
+// blocks, so the answer to a patch:Get is complete in the end.
+TEST_F (Lv2Fixture, TheOutPortHoldsOnlyWholeEventsAndCatchesUpOnWhatDidNotFit)
+{
+    const auto sequenceType = urids.map (LV2_ATOM__Sequence), objectType = urids.map (LV2_ATOM__Object),
+               chunkType = urids.map (LV2_ATOM__Chunk);
+    constexpr uint32_t sequenceHeader = sizeof (LV2_Atom_Sequence), oneValueEvent = 72;
+
+    for (const uint32_t offered : { 0u, 8u, 40u, sequenceHeader + oneValueEvent, 256u, 1000u })
+    {
+        Lv2Instance instance (plugin, urids);
+        ASSERT_TRUE (instance.isValid()) << offered;
+        instance.offerOutBytes (offered);
+        instance.set ("resonance", 0.25f);
+
+        Values told;
+        bool voiceTold = false;
+        const auto readBlock = [&] {
+            instance.render (0.5 * blockSize / sampleRate);   // one block
+            const auto* sequence = instance.outSequence();
+            if (sequence->atom.type != sequenceType)
+            {
+                EXPECT_TRUE (sequence->atom.type == chunkType && sequence->atom.size == offered) << offered << ": left as offered";
+                return;
+            }
+            ASSERT_LE (sizeof (LV2_Atom) + sequence->atom.size, std::max<uint32_t> (offered, sequenceHeader)) << offered;
+
+            const auto* body = reinterpret_cast<const uint8_t*> (&sequence->body);
+            uint32_t at = sizeof (LV2_Atom_Sequence_Body);
+            while (at < sequence->atom.size)
+            {
+                ASSERT_LE (at + sizeof (LV2_Atom_Event), sequence->atom.size) << offered << ": an event header cut off";
+                const auto* event = reinterpret_cast<const LV2_Atom_Event*> (body + at);
+                ASSERT_EQ (event->body.type, objectType) << offered;
+                ASSERT_GE (event->body.size, sizeof (LV2_Atom_Object_Body)) << offered;
+                ASSERT_LE (at + sizeof (LV2_Atom_Event) + event->body.size, sequence->atom.size) << offered << ": an event cut off";
+                at += (uint32_t) sizeof (LV2_Atom_Event) + lv2_atom_pad_size (event->body.size);
+            }
+            const auto reports = instance.reports();
+            for (const auto& [id, value] : reports.values)
+                told[id] = value;
+            voiceTold = voiceTold || reports.voice.has_value();
+        };
+
+        for (int block = 0; block < 20; ++block)
+            readBlock();
+
+        const bool roomForAnEvent = offered >= sequenceHeader + oneValueEvent;
+        EXPECT_EQ (told.size(), roomForAnEvent ? parameters.size() : 0u) << offered;
+        EXPECT_EQ (voiceTold, roomForAnEvent) << offered;
+        if (! roomForAnEvent)
+            continue;
+        EXPECT_EQ (told["resonance"], 0.25f) << offered;
+
+        told.clear();
+        instance.askForEverything();
+        for (int block = 0; block < 20; ++block)
+            readBlock();
+        EXPECT_EQ (told.size(), parameters.size()) << offered << ": the answer to patch:Get";
+    }
 }

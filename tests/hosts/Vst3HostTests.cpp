@@ -250,3 +250,69 @@ TEST_F (Vst3Fixture, StateSavedAndRestoredKeepsTheNineValues)
     SCOPED_TRACE ("as the host shows them");
     expectValues (valuesOf (*restored), chosen);
 }
+
+// A host bypasses the instrument through its bypass parameter: the output is
+// silent meanwhile, and the notes played and let go meanwhile still count
+// when it comes back, so a note released during the bypass does not return.
+TEST_F (Vst3Fixture, BypassSilencesTheOutputButFollowsTheNotes)
+{
+    struct Row
+    {
+        const char* what;
+        double noteOn, noteOff;    // seconds; bypassed from 0.5 s to 1 s
+        bool soundsAfterwards;
+    };
+    const Row rows[] {
+        { "a note let go during the bypass stays let go", 0.1, 0.7, false },
+        { "a note struck during the bypass sounds after it", 0.7, 10.0, true },
+        { "a note struck and let go during the bypass stays silent", 0.6, 0.8, false },
+    };
+
+    for (const auto& row : rows)
+    {
+        auto instance = instantiate();
+        ASSERT_NE (instance, nullptr);
+        auto* bypass = instance->getBypassParameter();
+        ASSERT_NE (bypass, nullptr);
+        setPlain (*instance, "release", 0.0f);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        std::vector<float> out;
+        for (int start = 0; start < (int) (3.0 * sampleRate); start += blockSize)
+        {
+            const auto atBlock = [&] (double seconds) {
+                const auto sample = (int) (seconds * sampleRate);
+                return sample >= start && sample < start + blockSize;
+            };
+            midi.clear();
+            if (atBlock (row.noteOn))
+                midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 110), (int) (row.noteOn * sampleRate) - start);
+            if (atBlock (row.noteOff))
+                midi.addEvent (juce::MidiMessage::noteOff (1, 69), (int) (row.noteOff * sampleRate) - start);
+            if (atBlock (0.5))
+                bypass->setValueNotifyingHost (1.0f);
+            if (atBlock (1.0))
+                bypass->setValueNotifyingHost (0.0f);
+
+            instance->processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+
+        const auto level = [&] (double from, double to) {
+            double sum = 0.0;
+            for (auto i = (size_t) (from * sampleRate); i < (size_t) (to * sampleRate); ++i)
+                sum += (double) out[i] * out[i];
+            return std::sqrt (sum / ((to - from) * sampleRate));
+        };
+        EXPECT_EQ (level (0.51, 0.99), 0.0) << row.what << ": silent while bypassed";
+        if (row.soundsAfterwards)
+        {
+            EXPECT_GT (level (1.5, 3.0), 0.2) << row.what;
+        }
+        else
+        {
+            EXPECT_LT (level (1.5, 3.0), 0.05) << row.what;
+        }
+    }
+}

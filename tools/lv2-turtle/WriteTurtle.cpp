@@ -3,6 +3,11 @@
 // exactly what the binaries do. Run by the build after the binaries are made.
 //
 //   crumbotron-lv2-turtle BUNDLE_FOLDER PLUGIN_BINARY EDITOR_BINARY
+//
+// lv2_validate (lv2/BundleTurtleValidates) finds no error and no warning in
+// these files; the one line it prints besides its count, "Skipping file
+// .../lv2core.doap.ttl", is about a file of the LV2 specification Debian
+// installs, not about the bundle.
 
 #include "Lv2/Lv2Protocol.h"
 #include "Presets/FactoryPresets.h"
@@ -54,9 +59,10 @@ namespace
         out << "<" << uriOf (spec.id) << ">\n\ta lv2:Parameter ;\n\trdfs:label \"" << spec.name << "\" ;\n"
             << "\trdfs:range atom:Float ;\n\tlv2:default " << number (spec.defaultValue) << " ;\n"
             << "\tlv2:minimum " << number (spec.minimum) << " ;\n\tlv2:maximum " << number (spec.maximum);
+        // A switch shows as its two scale points: lv2:toggled and
+        // lv2:enumeration are port properties, defined for ports only.
         if (spec.isSwitch())
-            out << " ;\n\tlv2:portProperty lv2:toggled , lv2:enumeration ;\n"
-                   "\tlv2:scalePoint [ rdfs:label \"Off\" ; rdf:value 0 ] , [ rdfs:label \"On\" ; rdf:value 1 ]";
+            out << " ;\n\tlv2:scalePoint [ rdfs:label \"Off\" ; rdf:value 0 ] , [ rdfs:label \"On\" ; rdf:value 1 ]";
         out << " .\n\n";
         return out.str();
     }
