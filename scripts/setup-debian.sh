@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian 12 machine needs to build and test Crumbotron.
+# Installs what a fresh Debian 12 machine needs to build and test Crumbotron,
+# and any further packages named on the command line.
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,7 @@ packages=(
     libjack-jackd2-dev liblilv-dev lv2-dev sordi
     jackd2 xvfb xdotool
     clang libclang-rt-14-dev
+    "$@"
 )
 
 missing=()

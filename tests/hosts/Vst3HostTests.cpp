@@ -12,6 +12,13 @@ using namespace HostTest;
 
 namespace
 {
+    // The bundle built beside the tests, or another (an installed one) named
+    // in the environment.
+    juce::String bundleUnderTest()
+    {
+        return juce::SystemStats::getEnvironmentVariable ("CRUMBOTRON_VST3_BUNDLE", CRUMBOTRON_VST3_BUNDLE);
+    }
+
     struct Vst3Fixture : ::testing::Test
     {
         static inline std::unique_ptr<juce::PluginDescription> description;
@@ -20,14 +27,14 @@ namespace
         {
             juce::VST3PluginFormat format;
             juce::OwnedArray<juce::PluginDescription> found;
-            format.findAllTypesForFile (found, CRUMBOTRON_VST3_BUNDLE);
+            format.findAllTypesForFile (found, bundleUnderTest());
             if (found.size() == 1)
                 description = std::make_unique<juce::PluginDescription> (*found[0]);
         }
 
         static void TearDownTestSuite() { description.reset(); }
 
-        void SetUp() override { ASSERT_NE (description, nullptr) << "no single plug-in in " << CRUMBOTRON_VST3_BUNDLE; }
+        void SetUp() override { ASSERT_NE (description, nullptr) << "no single plug-in in " << bundleUnderTest(); }
 
         // Prepared to play unless asked otherwise: a host can ask an inactive
         // plug-in which bus layouts it takes.
