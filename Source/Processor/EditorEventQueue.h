@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Engine/MidiBytes.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 // Notes and pad hits from the on-screen keyboard, handed from the message
 // thread to the audio thread without either one ever waiting for the other.
@@ -43,6 +46,20 @@ public:
             Event event;
             event.numBytes = 3;
             event.bytes = { status, data1, data2 };
+            return event;
+        }
+
+        // Only a whole channel message becomes an event; anything else
+        // (short, running status, SysEx, real-time) is no event at all.
+        static std::optional<Event> wholeMidiMessage (const uint8_t* data, int numBytes)
+        {
+            const int length = MidiBytes::wholeChannelMessageLength (data, numBytes);
+            if (length == 0)
+                return std::nullopt;
+
+            Event event;
+            event.numBytes = (uint8_t) length;
+            std::copy_n (data, length, event.bytes.begin());
             return event;
         }
 

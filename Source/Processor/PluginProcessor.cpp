@@ -1,6 +1,5 @@
 #include "PluginProcessor.h"
 
-#include "Engine/MidiBytes.h"
 #include "Parameters/ParameterText.h"
 #include "PluginEditor.h"
 #include "Presets/FactoryPresets.h"
@@ -122,23 +121,13 @@ void GrittleAudioProcessor::playEditorEvents()
 
 void GrittleAudioProcessor::postMidi (const juce::MidiMessage& message)
 {
-    const int numBytes = MidiBytes::wholeChannelMessageLength (message.getRawData(), message.getRawDataSize());
-    if (numBytes == 0)
-        return;
-
-    EditorEventQueue::Event event;
-    event.kind = EditorEventQueue::Event::Kind::midi;
-    event.numBytes = (uint8_t) numBytes;
-    std::copy_n (message.getRawData(), numBytes, event.bytes.begin());
-    editorEvents.push (event);
+    if (const auto event = EditorEventQueue::Event::wholeMidiMessage (message.getRawData(), message.getRawDataSize()))
+        editorEvents.push (*event);
 }
 
 void GrittleAudioProcessor::postSampleTrigger (int slot)
 {
-    EditorEventQueue::Event event;
-    event.kind = EditorEventQueue::Event::Kind::sampleTrigger;
-    event.slot = slot;
-    editorEvents.push (event);
+    editorEvents.push (EditorEventQueue::Event::sampleTriggerFor (slot));
 }
 
 int GrittleAudioProcessor::getNumPrograms()

@@ -33,20 +33,13 @@ void WebInstrument::addMidi (const juce::MidiMessage& message, int samplePositio
 
 void WebInstrument::postMidi (const juce::MidiMessage& message)
 {
-    if (message.getRawDataSize() > 3)
-        return;
-    EditorEventQueue::Event event;
-    event.numBytes = (uint8_t) message.getRawDataSize();
-    std::copy_n (message.getRawData(), event.numBytes, event.bytes.begin());
-    postedEvents.push (event);
+    if (const auto event = EditorEventQueue::Event::wholeMidiMessage (message.getRawData(), message.getRawDataSize()))
+        postedEvents.push (*event);
 }
 
 void WebInstrument::postPad (int slot)
 {
-    EditorEventQueue::Event event;
-    event.kind = EditorEventQueue::Event::Kind::sampleTrigger;
-    event.slot = slot;
-    postedEvents.push (event);
+    postedEvents.push (EditorEventQueue::Event::sampleTriggerFor (slot));
 }
 
 juce::AudioBuffer<float>& WebInstrument::renderBlock (int numSamples)
