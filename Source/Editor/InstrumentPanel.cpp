@@ -163,6 +163,7 @@ void InstrumentPanel::timerCallback()
 {
     followValues();
     followVoice();
+    vBlankFallback.paintIfNoVBlankCame();
 }
 
 void InstrumentPanel::followValues()

@@ -7,6 +7,7 @@
 #include "OnScreenKeyboard.h"
 #include "PresetBar.h"
 #include "ValueAttachments.h"
+#include "VBlankFallback.h"
 
 #include <array>
 #include <memory>
@@ -41,7 +42,8 @@ public:
     PresetBar& getPresetBar()              { return presetBar; }
     const OnScreenKeyboard& getKeyboard() const { return keyboard; }
 
-    // What the timer does every 33 ms: follows the instrument's values and voice.
+    // What the timer does every 33 ms: follows the instrument's values and
+    // voice, and shows the changes even where the display gives no vertical blank.
     void timerCallback() override;
 
 private:
@@ -73,6 +75,7 @@ private:
     bool lastVoiceActive = false;
     PresetBar presetBar;
     OnScreenKeyboard keyboard;
+    VBlankFallback vBlankFallback { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentPanel)
 };

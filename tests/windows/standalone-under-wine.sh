@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The Windows stand-alone app under Wine, on a Wine desktop on a virtual
 # display, as a user runs it, playing through Wine's ALSA driver into a file:
-# it opens with the whole editor; it is silent until a click on a key, which
-# sounds; the save button with no name typed saves a preset under a name
-# Windows allows; a click on the Wave switch changes the sound; the close
-# button quits, and the sound comes back at the next start. A screenshot of
-# the app goes into the folder.
+# it opens with the whole editor; it is silent and its SIGNAL lamp dark until
+# a click on a key, which sounds and lights the lamp; the save button with no
+# name typed saves a preset under a name Windows allows; a click on the Wave
+# switch changes the sound; the close button quits, and the sound comes back
+# at the next start. A screenshot of the app with the lamp lit goes into the
+# folder.
 #
 #   standalone-under-wine.sh WINE_PREFIX CRUMBOTRON_EXE SCREENSHOT_FOLDER BACKGROUND_PNG
 set -uo pipefail
@@ -42,6 +43,11 @@ presets="$roaming/TALLOWMERE LABS/Crumbotron/Presets"
 rm -f "$settings"
 
 editor_width=750 editor_height=500
+# The SIGNAL lamp's square in the editor, and how it looks dark and lit: the
+# panel picture alone, and with the lit lamp's picture drawn over it.
+lamp_x=630 lamp_y=85
+convert "$picture" -crop "30x30+$lamp_x+$lamp_y" +repage "$work/lamp-dark.png"
+convert "$work/lamp-dark.png" "$(dirname "$picture")/lamp_lit.png" -composite "$work/lamp-lit.png"
 # Points in the editor: the lower half of middle C's white key, the Wave
 # switch, the preset bar's save button.
 middle_c_x=420 middle_c_y=340 wave_switch="581 146" save_button="706 21"
@@ -95,6 +101,14 @@ wait_for_editor() {
     return 1
 }
 
+# Whether the lamp on the screen looks as the file given shows it.
+lamp_looks_like() {
+    shoot "$work/lamp-shot.png"
+    convert "$work/lamp-shot.png" -crop "30x30+$((origin_x - window_x + lamp_x))+$((origin_y - window_y + lamp_y))" \
+        +repage "$work/lamp.png"
+    [ "$(compare -metric AE -fuzz 4% "$work/lamp.png" "$1" null: 2>&1)" = 0 ]
+}
+
 # The nine values of the sound kept in the settings file, as id=value lines.
 saved_sound() {
     python3 - "$settings" <<'PY'
@@ -126,7 +140,7 @@ quit_app() {
 }
 
 start_app || exit 1
-wait_for_editor "$shots/standalone-under-wine.png"
+wait_for_editor "$work/first.png"
 
 # Silent until a key is played; then the key sounds.
 for _ in $(seq 100); do
@@ -135,13 +149,21 @@ for _ in $(seq 100); do
 done
 [ -s "$played" ] || fail "the app played nothing into the audio device"
 [ "$(sounding_bytes)" = 0 ] || fail "the app sounded before any key was played"
+lamp_looks_like "$work/lamp-dark.png" || fail "the lamp was lit before any key was played"
 xdotool mousemove "$((middle_c_x + origin_x))" "$((middle_c_y + origin_y))" mousedown 1
 for _ in $(seq 100); do
     [ "$(sounding_bytes)" -gt 0 ] && break
     sleep 0.1
 done
-xdotool mouseup 1
 [ "$(sounding_bytes)" -gt 0 ] || fail "a click on a key did not sound"
+lit=no
+for _ in $(seq 25); do
+    lamp_looks_like "$work/lamp-lit.png" && { lit=yes; break; }
+    sleep 0.2
+done
+[ "$lit" = yes ] || fail "the lamp did not light while the key was held"
+shoot "$shots/standalone-under-wine.png"
+xdotool mouseup 1
 
 # Saved with no name typed: the default name with its time of day, which
 # holds no ':' here.
