@@ -21,8 +21,7 @@
 
 // X11 after JUCE: its macros (KeyPress and others) would break JUCE's headers.
 #include "HostProcesses.h"
-
-#include <X11/Xutil.h>
+#include "WindowPixels.h"
 
 #include <dlfcn.h>
 
@@ -65,12 +64,6 @@ namespace
 
         bool operator== (const Touch& other) const { return port == other.port && grabbed == other.grabbed; }
     };
-
-    // A picture of the bundle's sources, as the editor should show it.
-    juce::Image sourcePicture (const char* name)
-    {
-        return juce::ImageFileFormat::loadFrom (juce::File (CRUMBOTRON_SOURCE_DIR).getChildFile ("Resources/images").getChildFile (name));
-    }
 
     // One display and one host window for the whole suite: JUCE inside the
     // editor binary keeps its connection to the display from the first
@@ -202,23 +195,7 @@ namespace
             settle();
         }
 
-        juce::Image capture (juce::Rectangle<int> area)
-        {
-            juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
-            if (XImage* pixels = XGetImage (screen->display, hostWindow, area.getX(), area.getY(), (unsigned) area.getWidth(),
-                                            (unsigned) area.getHeight(), AllPlanes, ZPixmap))
-            {
-                for (int y = 0; y < area.getHeight(); ++y)
-                    for (int x = 0; x < area.getWidth(); ++x)
-                    {
-                        const auto pixel = XGetPixel (pixels, x, y);
-                        image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
-                                                              (juce::uint8) (pixel & 0xff)));
-                    }
-                XDestroyImage (pixels);
-            }
-            return image;
-        }
+        juce::Image capture (juce::Rectangle<int> area) { return windowPixels (screen->display, hostWindow, area); }
 
         std::vector<uint8_t> pixels (juce::Rectangle<int> area)
         {
@@ -292,21 +269,6 @@ namespace
                 if (message.port == inPort && message.atom()->type == urids.map (LV2_MIDI__MidiEvent))
                     messages.emplace_back (message.bytes.begin() + sizeof (LV2_Atom), message.bytes.end());
             return messages;
-        }
-
-        // The largest difference of any colour channel between a window area and a picture of the same size.
-        static int largestDifference (const juce::Image& a, const juce::Image& b)
-        {
-            int largest = 0;
-            for (int y = 0; y < a.getHeight(); ++y)
-                for (int x = 0; x < a.getWidth(); ++x)
-                {
-                    const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-                    largest = std::max ({ largest, std::abs ((int) p.getRed() - (int) q.getRed()),
-                                          std::abs ((int) p.getGreen() - (int) q.getGreen()),
-                                          std::abs ((int) p.getBlue() - (int) q.getBlue()) });
-                }
-            return largest;
         }
     };
 }

@@ -8,9 +8,9 @@
 
 // X11 after JUCE: its macros (KeyPress and others) would break JUCE's headers.
 #include "HostProcesses.h"
+#include "WindowPixels.h"
 
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <gtest/gtest.h>
@@ -25,6 +25,20 @@ namespace
 
     // On the pictured keyboard, the lower half of the white key of middle C.
     const juce::Point<int> middleCKey { 420, 340 };
+    const juce::Rectangle<int> signalLamp { 630, 85, 30, 30 };
+
+    // The lamp as the panel shows it: the panel picture alone, or with the lit
+    // lamp's picture over it.
+    juce::Image lampPicture (bool lit)
+    {
+        auto picture = sourcePicture ("background.png").getClippedImage (signalLamp).createCopy();
+        if (lit)
+        {
+            juce::Graphics g (picture);
+            g.drawImageAt (sourcePicture ("lamp_lit.png"), 0, 0);
+        }
+        return picture;
+    }
 
     juce::String outputOf (const juce::StringArray& command, const juce::StringPairArray& environment)
     {
@@ -227,6 +241,11 @@ namespace
 
         void release() { xdotool ({ "mouseup", "1" }); }
 
+        juce::Image lampOnScreen (Window window)
+        {
+            return windowPixels (xDisplay, window, signalLamp + editorOrigin (window));
+        }
+
         // A request that JUCE's X11 reader has already pulled off the socket
         // waits for the next event from the server, so the pointer moves over
         // the window while the app is asked again, as a user's hand would.
@@ -279,9 +298,11 @@ TEST_F (StandaloneFixture, PlaysIntoJackAndKeepsItsSoundFromOneStartToTheNext)
     ASSERT_EQ (before.getNumChannels(), 2);
     ASSERT_GE (before.getNumSamples(), (int) (0.5 * sampleRate)) << "the app's outputs deliver frames";
     EXPECT_EQ (before.getMagnitude (0, before.getNumSamples()), 0.0f) << "silent before the first note";
+    EXPECT_LE (largestDifference (lampOnScreen (app.window), lampPicture (false)), 2) << "the SIGNAL lamp is dark";
 
     pressAt (app.window, middleCKey);
     const auto recorded = record (2);
+    EXPECT_LE (largestDifference (lampOnScreen (app.window), lampPicture (true)), 2) << "the lamp is lit while the key sounds";
     release();
     ASSERT_EQ (recorded.getNumChannels(), 2);
     ASSERT_GE (recorded.getNumSamples(), (int) sampleRate);
