@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
@@ -30,12 +32,30 @@ namespace fuzzsupport
         }
     }
 
+    // A new folder in the temporary folder, removed when the fuzzer exits
+    // (but not when it stops on a fault, whose files may tell something).
+    inline juce::File scratchFolder (const char* prefix)
+    {
+        static std::vector<std::string> folders;
+        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile (prefix + juce::Uuid().toString());
+        folder.createDirectory();
+        if (folders.empty())
+            std::atexit ([] {
+                for (const auto& path : folders)
+                {
+                    std::error_code ignored;
+                    std::filesystem::remove_all (path, ignored);
+                }
+            });
+        folders.push_back (folder.getFullPathName().toStdString());
+        return folder;
+    }
+
     inline void initialise()
     {
         static const auto home = [] {
-            auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getChildFile ("crumbotron-fuzz-" + juce::Uuid().toString());
-            folder.createDirectory();
+            auto folder = scratchFolder ("crumbotron-fuzz-");
             setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
             return folder;
         }();

@@ -9,8 +9,7 @@ namespace
 {
     juce::File presetFolder()
     {
-        static const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                       .getChildFile ("crumbotron-fuzz-presets-" + juce::Uuid().toString());
+        static const auto folder = scratchFolder ("crumbotron-fuzz-presets-");
         return folder;
     }
 

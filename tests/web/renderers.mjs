@@ -2,7 +2,7 @@
 // WebAssembly, side by side, and reads what they write.
 
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -11,6 +11,7 @@ export const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 export const nativeRenderer = join(root, "build/crumbotron-render");
 export const nodeRenderer = join(root, "build/web/crumbotron-render.mjs");
 export const scratch = mkdtempSync(join(tmpdir(), "crumbotron-web-"));
+process.on("exit", () => rmSync(scratch, { recursive: true, force: true }));
 
 export function run(renderer, args) {
     const command = renderer === nodeRenderer ? [process.execPath, [nodeRenderer, ...args]] : [nativeRenderer, args];
