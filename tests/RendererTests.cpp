@@ -25,6 +25,19 @@ namespace
 
         juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
 
+        // A one-track MIDI file at 960 ticks a beat; true when it was written whole.
+        bool writeMidiFile (const juce::String& name, const juce::MidiMessageSequence& track) const
+        {
+            juce::MidiFile midi;
+            midi.setTicksPerQuarterNote (960);
+            midi.addTrack (track);
+            juce::FileOutputStream stream (file (name));
+            if (! midi.writeTo (stream, 1))
+                return false;
+            stream.flush();
+            return stream.getStatus().wasOk();
+        }
+
         Outcome run (const juce::String& arguments) const
         {
             const auto out = file ("stdout.txt"), err = file ("stderr.txt");
@@ -143,12 +156,7 @@ TEST_F (RendererFixture, MidiFileTempoMapIsHonoured)
     track.addEvent (juce::MidiMessage::tempoMetaEvent (1000000), 1920);
     track.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 2880);
     track.addEvent (juce::MidiMessage::noteOff (1, 69), 3360);
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (960);
-    midi.addTrack (track);
-    juce::FileOutputStream stream (file ("tune.mid"));
-    ASSERT_TRUE (midi.writeTo (stream, 1));
-    stream.flush();
+    ASSERT_TRUE (writeMidiFile ("tune.mid", track));
 
     const auto result = run ("out.wav --midi tune.mid --rate 48000");
     ASSERT_EQ (result.exitCode, 0) << result.err;
@@ -297,12 +305,7 @@ TEST_F (RendererFixture, BendsMoveThePitchFromTheirOwnSample)
     juce::MidiMessageSequence track;
     track.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
     track.addEvent (juce::MidiMessage::pitchWheel (1, 0), 960);
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (960);
-    midi.addTrack (track);
-    juce::FileOutputStream stream (file ("bend.mid"));
-    ASSERT_TRUE (midi.writeTo (stream, 1));
-    stream.flush();
+    ASSERT_TRUE (writeMidiFile ("bend.mid", track));
 
     const juce::String common = " --seed 3 --rate 44100 --seconds 1.5";
     ASSERT_EQ (run ("plain.wav --note 69:100:0:2" + common).exitCode, 0);
