@@ -204,6 +204,32 @@ test("a knob drag turns the knob's picture and changes the sound", async () => {
     });
 });
 
+// Each move adds a step as long as the pointer's distance from the press, so
+// one move of 10 pixels adds 10 pixels' worth, and five moves on the way
+// (however many of them the browser merges) at most 2 + 4 + 6 + 8 + 10.
+test("a release slider drag runs faster the farther it strays, and ends when let go", async () => {
+    await withPage(async (page) => {
+        const layout = await layoutOf(page);
+        const box = await canvasBox(page);
+        const slider = layout.releaseSlider;
+        const { minimum, maximum } = await page.evaluate(() => window.crumbotron.parameters.find((p) => p.id === "release"));
+        const pixel = (maximum - minimum) / slider.width;
+        await page.locator("[data-parameter=release]").focus();
+        await page.keyboard.press("Home");
+        const start = await valueOf(page, "release");
+        const [x, y] = centre(box, slider);
+        await page.mouse.move(x, y);
+        await page.mouse.down();
+        await page.mouse.move(x + 10, y, { steps: 5 });
+        const dragged = await valueOf(page, "release");
+        await page.mouse.up();
+        await page.mouse.move(x + 40, y, { steps: 4 });
+        assert.ok(dragged >= start + 10 * pixel - 1e-4 && dragged <= start + 30 * pixel + 1e-4,
+                  `10 pixels to the right took the release from ${start} to ${dragged}`);
+        assert.equal(await valueOf(page, "release"), dragged, "moves after letting go still drag");
+    });
+});
+
 test("a pad plays its recording", async () => {
     await withPage(async (page) => {
         const layout = await layoutOf(page);

@@ -99,6 +99,20 @@ function stepWithKeys(element, index) {
     });
 }
 
+// Hands each move of the pointer pressed on the element to `move`, until it is let go.
+function followDrag(element, press, move) {
+    element.setPointerCapture(press.pointerId);
+    const end = () => {
+        element.removeEventListener("pointermove", move);
+        element.removeEventListener("pointerup", end);
+        element.removeEventListener("pointercancel", end);
+    };
+    element.addEventListener("pointermove", move);
+    element.addEventListener("pointerup", end);
+    element.addEventListener("pointercancel", end);
+    press.preventDefault();
+}
+
 function makeKnob(area, id) {
     const index = parameter(id).index;
     const element = placeControl(area, index, "slider");
@@ -108,20 +122,10 @@ function makeKnob(area, id) {
         const span = p.maximum - p.minimum;
         const startY = event.clientY;
         const startProportion = (values.parameter(index) - p.minimum) / span;
-        element.setPointerCapture(event.pointerId);
-        const move = (drag) => {
+        followDrag(element, event, (drag) => {
             const proportion = Math.min(1, Math.max(0, startProportion + (startY - drag.clientY) / knobDragPixels));
             setValue(index, p.minimum + proportion * span);
-        };
-        const end = () => {
-            element.removeEventListener("pointermove", move);
-            element.removeEventListener("pointerup", end);
-            element.removeEventListener("pointercancel", end);
-        };
-        element.addEventListener("pointermove", move);
-        element.addEventListener("pointerup", end);
-        element.addEventListener("pointercancel", end);
-        event.preventDefault();
+        });
     });
 }
 
@@ -135,23 +139,13 @@ function makeReleaseSlider(area) {
     element.addEventListener("pointerdown", (event) => {
         const p = parameters[index];
         const downX = event.clientX;
-        element.setPointerCapture(event.pointerId);
         crackle();
-        const move = (drag) => {
+        followDrag(element, event, (drag) => {
             const offset = Math.round(drag.clientX - downX);
             const step = Math.fround(offset / area.width) * (p.maximum - p.minimum);
             setValue(index, values.parameter(index) + step);
             if (Math.random() < 0.5) crackle();
-        };
-        const end = () => {
-            element.removeEventListener("pointermove", move);
-            element.removeEventListener("pointerup", end);
-            element.removeEventListener("pointercancel", end);
-        };
-        element.addEventListener("pointermove", move);
-        element.addEventListener("pointerup", end);
-        element.addEventListener("pointercancel", end);
-        event.preventDefault();
+        });
     });
 }
 
