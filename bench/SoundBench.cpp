@@ -87,8 +87,7 @@ namespace
     void engineCase (benchmark::State& state, const SoundCase& sound, int blockSize)
     {
         GrittleEngine engine;
-        for (size_t slot = 0; slot < embeddedRecordings().size(); ++slot)
-            engine.loadRecording ((int) slot, embeddedRecordings()[slot].data, embeddedRecordings()[slot].size);
+        loadEmbeddedRecordings (engine);
         engine.setSeed (1);
         engine.prepare (sampleRate, blockSize);
         engine.params = defaultSound();

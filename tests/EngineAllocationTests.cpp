@@ -72,7 +72,7 @@ TEST (EngineAllocation, TheCounterSeesAllocations)
 TEST (EngineAllocation, RenderingNeverAllocates)
 {
     GrittleEngine engine;
-    enginetest::loadEmbeddedRecordings (engine);
+    loadEmbeddedRecordings (engine);
     engine.setSeed (3);
     engine.prepare (48000.0, 256);
     engine.params.resonance = 1.0f;
@@ -137,9 +137,7 @@ TEST (EngineAllocation, EveryRecordingPlaysWithoutAllocatingAfterRateChanges)
                        { 192000.0, 2048 }, { 22050.0, 128 }, { 48000.0, 480 } };
 
     GrittleEngine engine;
-    enginetest::loadEmbeddedRecordings (engine);
-
-    enginetest::loadEmbeddedRecordings (engine);
+    loadEmbeddedRecordings (engine);
     engine.setSeed (5);
     juce::AudioBuffer<float> block (2, 2048);
     juce::MidiBuffer wake, slots, none;

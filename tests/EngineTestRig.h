@@ -41,14 +41,6 @@ namespace enginetest
         return juce::MidiMessage::pitchWheel (channel, value);
     }
 
-    // What every owner of an engine does first: hands it the recordings compiled in.
-    inline void loadEmbeddedRecordings (GrittleEngine& engine)
-    {
-        const auto& recordings = embeddedRecordings();
-        for (size_t slot = 0; slot < recordings.size(); ++slot)
-            engine.loadRecording ((int) slot, recordings[slot].data, recordings[slot].size);
-    }
-
     class EngineRig
     {
     public:

@@ -58,9 +58,7 @@ namespace
             maxBlockSize = maxBlockSizeFrom (options, map, urids);
             midi.ensureSize (midiBufferBytes);
 
-            const auto& recordings = embeddedRecordings();
-            for (size_t slot = 0; slot < recordings.size(); ++slot)
-                engine.loadRecording ((int) slot, recordings[slot].data, recordings[slot].size);
+            loadEmbeddedRecordings (engine);
         }
 
         void connect (uint32_t port, void* data)

@@ -2,7 +2,7 @@
 
 #include "Engine/MidiBytes.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 #include <atomic>
@@ -110,6 +110,28 @@ public:
         }
 
         events[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = event;
+    }
+
+    // Message thread: a key's message, if it is a whole channel message, and a pad hit.
+    void postMidi (const juce::MidiMessage& message)
+    {
+        if (const auto event = Event::wholeMidiMessage (message.getRawData(), message.getRawDataSize()))
+            push (*event);
+    }
+
+    void postPad (int slot) { push (Event::sampleTriggerFor (slot)); }
+
+    // Audio thread, once a block: plays what waits into the engine.
+    template <typename Engine>
+    void playInto (Engine& engine)
+    {
+        drain ([&engine] (const Event& event)
+        {
+            if (event.isSampleTrigger())
+                engine.triggerSample (event.slot);
+            else
+                engine.handleMidi (juce::MidiMessage (event.bytes.data(), event.numBytes));
+        });
     }
 
     // Audio thread, once a block: hands what waits to `handle`, in the order it was posted.

@@ -39,9 +39,7 @@ GrittleAudioProcessor::GrittleAudioProcessor()
     for (size_t i = 0; i < parameterSpecs.size(); ++i)
         parameterValues[i] = rawValue (parameters, parameterSpecs[i].id);
 
-    const auto& recordings = embeddedRecordings();
-    for (size_t slot = 0; slot < recordings.size(); ++slot)
-        engine.loadRecording ((int) slot, recordings[slot].data, recordings[slot].size);
+    loadEmbeddedRecordings (engine);
 
     presetManager = std::make_unique<PresetManager>();
 }
@@ -110,24 +108,17 @@ void GrittleAudioProcessor::takeParameterSnapshot()
 
 void GrittleAudioProcessor::playEditorEvents()
 {
-    editorEvents.drain ([this] (const EditorEventQueue::Event& event)
-    {
-        if (event.kind == EditorEventQueue::Event::Kind::sampleTrigger)
-            engine.triggerSample (event.slot);
-        else
-            engine.handleMidi (juce::MidiMessage (event.bytes.data(), event.numBytes));
-    });
+    editorEvents.playInto (engine);
 }
 
 void GrittleAudioProcessor::postMidi (const juce::MidiMessage& message)
 {
-    if (const auto event = EditorEventQueue::Event::wholeMidiMessage (message.getRawData(), message.getRawDataSize()))
-        editorEvents.push (*event);
+    editorEvents.postMidi (message);
 }
 
 void GrittleAudioProcessor::postSampleTrigger (int slot)
 {
-    editorEvents.push (EditorEventQueue::Event::sampleTriggerFor (slot));
+    editorEvents.postPad (slot);
 }
 
 int GrittleAudioProcessor::getNumPrograms()

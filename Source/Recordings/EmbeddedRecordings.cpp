@@ -1,5 +1,7 @@
 #include "EmbeddedRecordings.h"
 
+#include "Engine/GrittleEngine.h"
+
 #include "BinaryData.h"
 
 const std::array<RecordingBytes, 4>& embeddedRecordings()
@@ -11,4 +13,11 @@ const std::array<RecordingBytes, 4>& embeddedRecordings()
         { BinaryData::shadai_wav, (size_t) BinaryData::shadai_wavSize },
     } };
     return recordings;
+}
+
+void loadEmbeddedRecordings (GrittleEngine& engine)
+{
+    const auto& recordings = embeddedRecordings();
+    for (size_t slot = 0; slot < recordings.size(); ++slot)
+        engine.loadRecording ((int) slot, recordings[slot].data, recordings[slot].size);
 }

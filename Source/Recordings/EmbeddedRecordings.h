@@ -12,3 +12,8 @@ struct RecordingBytes
 };
 
 const std::array<RecordingBytes, 4>& embeddedRecordings();
+
+class GrittleEngine;
+
+// What every owner of an engine does first: hands it the recordings, one per pad.
+void loadEmbeddedRecordings (GrittleEngine& engine);

@@ -6,9 +6,7 @@ WebInstrument::WebInstrument (uint32_t seed)
     : values (defaultParameterValues())
 {
     engine.setSeed (seed);
-    const auto& recordings = embeddedRecordings();
-    for (size_t slot = 0; slot < recordings.size(); ++slot)
-        engine.loadRecording ((int) slot, recordings[slot].data, recordings[slot].size);
+    loadEmbeddedRecordings (engine);
 }
 
 void WebInstrument::prepare (double sampleRate, int maxBlockSize, int numChannels)
@@ -26,6 +24,12 @@ void WebInstrument::setParameter (int index, double plainValue)
         values[(size_t) index] = *legal;
 }
 
+void WebInstrument::setValues (const Values& newValues)
+{
+    for (size_t i = 0; i < newValues.size(); ++i)
+        setParameter ((int) i, newValues[i]);
+}
+
 void WebInstrument::addMidi (const juce::MidiMessage& message, int samplePosition)
 {
     midi.addEvent (message, samplePosition);
@@ -33,13 +37,12 @@ void WebInstrument::addMidi (const juce::MidiMessage& message, int samplePositio
 
 void WebInstrument::postMidi (const juce::MidiMessage& message)
 {
-    if (const auto event = EditorEventQueue::Event::wholeMidiMessage (message.getRawData(), message.getRawDataSize()))
-        postedEvents.push (*event);
+    postedEvents.postMidi (message);
 }
 
 void WebInstrument::postPad (int slot)
 {
-    postedEvents.push (EditorEventQueue::Event::sampleTriggerFor (slot));
+    postedEvents.postPad (slot);
 }
 
 juce::AudioBuffer<float>& WebInstrument::renderBlock (int numSamples)
@@ -54,11 +57,5 @@ juce::AudioBuffer<float>& WebInstrument::renderBlock (int numSamples)
 
 void WebInstrument::playPostedEvents()
 {
-    postedEvents.drain ([this] (const EditorEventQueue::Event& event)
-    {
-        if (event.kind == EditorEventQueue::Event::Kind::sampleTrigger)
-            engine.triggerSample (event.slot);
-        else
-            engine.handleMidi (juce::MidiMessage (event.bytes.data(), event.numBytes));
-    });
+    postedEvents.playInto (engine);
 }

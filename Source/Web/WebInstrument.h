@@ -25,6 +25,7 @@ public:
     // A plain value as the plug-in's parameter takes it: kept in range and
     // snapped to the parameter's step. A NaN changes nothing.
     void setParameter (int index, double plainValue);
+    void setValues (const Values& newValues);
     float getParameter (int index) const { return values[(size_t) index]; }
     const Values& getValues() const { return values; }
 
