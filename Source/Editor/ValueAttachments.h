@@ -17,8 +17,6 @@ public:
     // Shows the instrument's value, unless the control is held.
     void followInstrument();
 
-    bool isHeld() const { return held; }
-
 private:
     void valueMoved();
 

@@ -34,7 +34,7 @@ namespace
         for (auto* option = options; option != nullptr && option->key != 0; ++option)
             if (option->key == key && option->type == floatType && option->size == sizeof (float) && option->value != nullptr)
                 if (const auto scale = *static_cast<const float*> (option->value); std::isfinite (scale) && scale > 0.0f)
-                    return std::clamp (scale, smallestScale, largestScale);
+                    return scale;
         return 1.0f;
     }
 

@@ -26,20 +26,6 @@ namespace
         return lastText().toRawUTF8();
     }
 
-    juce::String valueText (const ParameterSpec& spec, float value)
-    {
-        using Kind = ParameterSpec::Text;
-        switch (spec.text)
-        {
-            case Kind::semitones: return ParameterText::semitones (value);
-            case Kind::cutoff:    return ParameterText::cutoff (value);
-            case Kind::lfoRate:   return ParameterText::lfoRate (value);
-            case Kind::percent:   return ParameterText::percent (value);
-            case Kind::onOff:     return value > 0.5f ? "On" : "Off";
-        }
-        return {};
-    }
-
     bool validIndex (int index) { return juce::isPositiveAndBelow (index, (int) parameterSpecs.size()); }
 
     // A channel message as long as its status byte says (two bytes for a
@@ -92,9 +78,9 @@ extern "C"
         instrument->postPad (slot);
     }
 
-    EMSCRIPTEN_KEEPALIVE void crumbotron_set_crackle (WebInstrument* instrument, float level)
+    EMSCRIPTEN_KEEPALIVE void crumbotron_touch_release_slider (WebInstrument* instrument)
     {
-        instrument->engine.crackleLevel.store (level);
+        instrument->engine.touchReleaseSlider();
     }
 
     EMSCRIPTEN_KEEPALIVE int crumbotron_current_note (WebInstrument* instrument) { return instrument->engine.getCurrentNote(); }
@@ -122,7 +108,7 @@ extern "C"
     // What the plug-in shows for a value: "4.6 kHz", "50%", "On".
     EMSCRIPTEN_KEEPALIVE const char* crumbotron_parameter_text (int index, float value)
     {
-        return handOut (validIndex (index) ? valueText (parameterSpecs[(size_t) index], value) : juce::String());
+        return handOut (validIndex (index) ? ParameterText::of (parameterSpecs[(size_t) index], value) : juce::String());
     }
 
     EMSCRIPTEN_KEEPALIVE int crumbotron_factory_preset_count() { return (int) factoryPresets().size(); }
@@ -146,8 +132,7 @@ extern "C"
         const auto values = WebPresets::read (juce::String::fromUTF8 (text), instrument->getValues());
         if (! values)
             return 0;
-        for (size_t i = 0; i < values->size(); ++i)
-            instrument->setParameter ((int) i, (*values)[i]);
+        instrument->setValues (*values);
         return 1;
     }
 

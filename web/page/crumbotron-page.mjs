@@ -9,7 +9,6 @@ import { Sound } from "./crumbotron-sound.mjs";
 import { playComputerKeyboard, playMidiInputs } from "./crumbotron-inputs.mjs";
 
 const knobDragPixels = 250;          // a knob's full range, as JUCE's sliders drag
-const touchCrackle = 0.9;            // the release slider's crackle when touched
 const keyVelocity = 102;             // the pictured keys' velocity
 
 const wasm = await (await fetch("crumbotron.wasm")).arrayBuffer();
@@ -135,7 +134,7 @@ function makeReleaseSlider(area) {
     const index = parameter("release").index;
     const element = placeControl(area, index, "slider");
     stepWithKeys(element, index);
-    const crackle = () => sound.send({ type: "crackle", level: touchCrackle });
+    const crackle = () => sound.send({ type: "crackle" });
     element.addEventListener("pointerdown", (event) => {
         const p = parameters[index];
         const downX = event.clientX;

@@ -5,7 +5,6 @@
 export class Sound {
     constructor(wasm) {
         this.wasm = wasm;
-        this.started = false;
         this.starting = null;
         this.node = null;
         this.waiting = [];   // what was played while the sound was starting
@@ -28,7 +27,6 @@ export class Sound {
         this.node.connect(context.destination);
         await context.resume();
         this.context = context;
-        this.started = true;
         this.playWaiting();
     }
 

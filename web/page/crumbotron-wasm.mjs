@@ -186,7 +186,7 @@ export class Instrument {
     midi(status, data1, data2, samplePosition) { this.exports.crumbotron_midi(this.handle, status, data1, data2, samplePosition); }
     postMidi(status, data1, data2) { this.exports.crumbotron_post_midi(this.handle, status, data1, data2); }
     postPad(slot) { this.exports.crumbotron_post_pad(this.handle, slot); }
-    setCrackle(level) { this.exports.crumbotron_set_crackle(this.handle, level); }
+    touchReleaseSlider() { this.exports.crumbotron_touch_release_slider(this.handle); }
     currentNote() { return this.exports.crumbotron_current_note(this.handle); }
     voiceActive() { return this.exports.crumbotron_voice_active(this.handle) === 1; }
 

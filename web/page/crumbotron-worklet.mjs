@@ -28,7 +28,7 @@ class CrumbotronProcessor extends AudioWorkletProcessor {
             case "midi": this.schedule(message.bytes, Math.round(message.time * sampleRate)); break;
             case "key": instrument.postMidi(...message.bytes); break;
             case "pad": instrument.postPad(message.slot); break;
-            case "crackle": instrument.setCrackle(message.level); break;
+            case "crackle": instrument.touchReleaseSlider(); break;
         }
     }
 
