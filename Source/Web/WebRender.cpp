@@ -45,14 +45,6 @@ namespace
         if (options.listPresets)  refuse ("--list-presets");
     }
 
-    int parameterIndex (const juce::String& id)
-    {
-        for (size_t i = 0; i < parameterSpecs.size(); ++i)
-            if (id == parameterSpecs[i].id)
-                return (int) i;
-        throw RenderError (("unknown parameter id \"" + id + "\" (--list-params shows them)").toStdString());
-    }
-
     void loadFactoryPreset (WebInstrument& instrument, const juce::String& name)
     {
         for (const auto& preset : factoryPresets())
@@ -61,8 +53,7 @@ namespace
                 continue;
             if (const auto values = WebPresets::read (juce::String::fromUTF8 (preset.data, preset.size), instrument.getValues()))
             {
-                for (size_t i = 0; i < values->size(); ++i)
-                    instrument.setParameter ((int) i, (*values)[i]);
+                instrument.setValues (*values);
                 return;
             }
         }
@@ -77,46 +68,43 @@ namespace
         // Timed settings are automation, played during the render; their ids are checked here all the same.
         for (const auto& setting : options.settings)
         {
-            const int index = parameterIndex (setting.id);
+            const auto index = (int) requireParameterIndex (setting.id);
             if (! setting.time)
                 instrument.setParameter (index, (float) setting.value);
         }
     }
 
-    // Block by block as the native renderer plays the plug-in: automation
-    // before the block that holds it, MIDI at its sample, and a block cut
-    // short to begin exactly where a pad fires.
+    // The page's instrument played as the native renderer plays the plug-in.
+    struct WebPlayer : TimelinePlayer
+    {
+        WebPlayer (WebInstrument& instrumentToPlay, juce::AudioFormatWriter& output)
+            : instrument (instrumentToPlay), writer (output) {}
+
+        void postPad (int slot) override { instrument.postPad (slot); }
+
+        void applyAutomation (const Timeline::AutomationPoint& point) override
+        {
+            instrument.setParameter ((int) requireParameterIndex (point.parameterId), (float) point.value);
+        }
+
+        void addMidi (const juce::MidiMessage& message, int sampleInBlock) override { instrument.addMidi (message, sampleInBlock); }
+
+        void renderBlock (int numSamples) override
+        {
+            if (! writer.writeFromAudioSampleBuffer (instrument.renderBlock (numSamples), 0, numSamples))
+                throw RenderError ("writing the WAV file failed");
+        }
+
+        WebInstrument& instrument;
+        juce::AudioFormatWriter& writer;
+    };
+
     void render (WebInstrument& instrument, const Timeline& timeline, const RenderOptions& options,
                  juce::AudioFormatWriter& writer)
     {
-        const auto totalSamples = options.seconds ? (juce::int64) std::llround (*options.seconds * options.sampleRate)
-                                                  : timeline.lastSample + (juce::int64) (2.0 * options.sampleRate);
-        auto nextEvent = timeline.events.begin();
-        auto nextPad = timeline.pads.begin();
-        auto nextPoint = timeline.automation.begin();
-
         instrument.prepare (options.sampleRate, options.blockSize, options.channels);
-        for (juce::int64 position = 0; position < totalSamples;)
-        {
-            for (; nextPad != timeline.pads.end() && nextPad->sample <= position; ++nextPad)
-                instrument.postPad (nextPad->slot);
-
-            auto end = std::min (position + options.blockSize, totalSamples);
-            if (nextPad != timeline.pads.end())
-                end = std::min (end, nextPad->sample);
-
-            for (; nextPoint != timeline.automation.end() && nextPoint->sample < end; ++nextPoint)
-                instrument.setParameter (parameterIndex (nextPoint->parameterId), (float) nextPoint->value);
-
-            for (; nextEvent != timeline.events.end() && nextEvent->sample < end; ++nextEvent)
-                instrument.addMidi (nextEvent->message, (int) std::max<juce::int64> (0, nextEvent->sample - position));
-
-            const int length = (int) (end - position);
-            auto& block = instrument.renderBlock (length);
-            if (! writer.writeFromAudioSampleBuffer (block, 0, length))
-                throw RenderError ("writing the WAV file failed");
-            position = end;
-        }
+        WebPlayer player (instrument, writer);
+        playInBlocks (timeline, renderLength (timeline, options), options.blockSize, player);
     }
 
     juce::StringArray argumentsFrom (const char* joined, int count)

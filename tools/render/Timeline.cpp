@@ -1,5 +1,7 @@
 #include "Timeline.h"
 
+#include "Parameters/ParameterValues.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -103,4 +105,43 @@ Timeline buildTimeline (const RenderOptions& options)
     std::stable_sort (timeline.automation.begin(), timeline.automation.end(),
                       [] (const Timeline::AutomationPoint& a, const Timeline::AutomationPoint& b) { return a.sample < b.sample; });
     return timeline;
+}
+
+juce::int64 renderLength (const Timeline& timeline, const RenderOptions& options)
+{
+    return options.seconds ? toSample (*options.seconds, options.sampleRate)
+                           : timeline.lastSample + (juce::int64) (2.0 * options.sampleRate);
+}
+
+size_t requireParameterIndex (const juce::String& id)
+{
+    if (const auto index = parameterIndexOf (id.toRawUTF8()))
+        return *index;
+    throw RenderError (("unknown parameter id \"" + id + "\" (--list-params shows them)").toStdString());
+}
+
+void playInBlocks (const Timeline& timeline, juce::int64 totalSamples, int blockSize, TimelinePlayer& player)
+{
+    auto nextEvent = timeline.events.begin();
+    auto nextPad = timeline.pads.begin();
+    auto nextPoint = timeline.automation.begin();
+
+    for (juce::int64 position = 0; position < totalSamples;)
+    {
+        for (; nextPad != timeline.pads.end() && nextPad->sample <= position; ++nextPad)
+            player.postPad (nextPad->slot);
+
+        auto end = std::min (position + blockSize, totalSamples);
+        if (nextPad != timeline.pads.end())
+            end = std::min (end, nextPad->sample);
+
+        for (; nextPoint != timeline.automation.end() && nextPoint->sample < end; ++nextPoint)
+            player.applyAutomation (*nextPoint);
+
+        for (; nextEvent != timeline.events.end() && nextEvent->sample < end; ++nextEvent)
+            player.addMidi (nextEvent->message, (int) std::max<juce::int64> (0, nextEvent->sample - position));
+
+        player.renderBlock ((int) (end - position));
+        position = end;
+    }
 }

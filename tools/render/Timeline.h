@@ -34,3 +34,25 @@ struct Timeline
 
 // Throws RenderError when the MIDI file cannot be read.
 Timeline buildTimeline (const RenderOptions& options);
+
+// How long a render runs: the seconds asked for, or two seconds past the last event or pad.
+juce::int64 renderLength (const Timeline& timeline, const RenderOptions& options);
+
+// The parameter an ID names, by its place in the table; throws RenderError for an unknown one.
+size_t requireParameterIndex (const juce::String& id);
+
+// What plays a timeline: an instrument with its block of MIDI.
+struct TimelinePlayer
+{
+    virtual ~TimelinePlayer() = default;
+    virtual void postPad (int slot) = 0;
+    virtual void applyAutomation (const Timeline::AutomationPoint& point) = 0;
+    virtual void addMidi (const juce::MidiMessage& message, int sampleInBlock) = 0;
+    virtual void renderBlock (int numSamples) = 0;
+};
+
+// Plays the timeline block by block as a host does. Pads are editor gestures,
+// which the instrument takes at the start of a block, so a block is cut short
+// to begin exactly where a pad fires; an automation point sets its parameter
+// before the block that holds its time; MIDI lands on its sample.
+void playInBlocks (const Timeline& timeline, juce::int64 totalSamples, int blockSize, TimelinePlayer& player);

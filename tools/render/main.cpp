@@ -17,9 +17,7 @@ namespace
 {
     juce::RangedAudioParameter& parameterNamed (GrittleAudioProcessor& processor, const juce::String& id)
     {
-        if (auto* parameter = processor.parameters.getParameter (id))
-            return *parameter;
-        throw RenderError (("unknown parameter id \"" + id + "\" (--list-params shows them)").toStdString());
+        return *processor.parameters.getParameter (parameterSpecs[requireParameterIndex (id)].id);
     }
 
     juce::String describe (const juce::RangedAudioParameter& parameter, float plainValue)
@@ -93,59 +91,59 @@ namespace
         processor.setBusesLayout (layout);
     }
 
-    // As a host delivers it: an automation point sets its parameter before the
-    // block that holds its time.
-    void applyAutomation (GrittleAudioProcessor& processor, const Timeline::AutomationPoint& point)
+    // The plug-in played as a host plays it, into the WAV file (and, for the
+    // picture, a copy of the first channel).
+    struct ProcessorPlayer : TimelinePlayer
     {
-        auto& parameter = parameterNamed (processor, point.parameterId);
-        parameter.setValueNotifyingHost (parameter.convertTo0to1 ((float) point.value));
-    }
+        ProcessorPlayer (GrittleAudioProcessor& processorToPlay, const RenderOptions& renderOptions,
+                         juce::AudioFormatWriter& output, std::vector<float>& firstChannelCopy, juce::int64 totalSamples)
+            : processor (processorToPlay), options (renderOptions), writer (output), firstChannel (firstChannelCopy),
+              buffer (options.channels, options.blockSize), progress (totalSamples)
+        {
+            if (options.picture)
+                firstChannel.reserve ((size_t) totalSamples);
+        }
 
-    // Hands each event to the processor at its sample position within its
-    // block. Pads are editor gestures, which the engine takes at the start of
-    // a block, so a block is cut short to begin exactly where a pad fires.
+        void postPad (int slot) override { processor.postSampleTrigger (slot); }
+
+        void applyAutomation (const Timeline::AutomationPoint& point) override
+        {
+            auto& parameter = parameterNamed (processor, point.parameterId);
+            parameter.setValueNotifyingHost (parameter.convertTo0to1 ((float) point.value));
+        }
+
+        void addMidi (const juce::MidiMessage& message, int sampleInBlock) override { midi.addEvent (message, sampleInBlock); }
+
+        void renderBlock (int numSamples) override
+        {
+            buffer.setSize (options.channels, numSamples, false, false, true);
+            processor.processBlock (buffer, midi);
+            midi.clear();
+            if (! writer.writeFromAudioSampleBuffer (buffer, 0, numSamples))
+                throw RenderError ("writing the WAV file failed");
+            if (options.picture)
+                firstChannel.insert (firstChannel.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + numSamples);
+            position += numSamples;
+            progress.update (position);
+        }
+
+        GrittleAudioProcessor& processor;
+        const RenderOptions& options;
+        juce::AudioFormatWriter& writer;
+        std::vector<float>& firstChannel;
+        juce::AudioBuffer<float> buffer;
+        juce::MidiBuffer midi;
+        RenderProgress progress;
+        juce::int64 position = 0;
+    };
+
     void render (GrittleAudioProcessor& processor, const Timeline& timeline, const RenderOptions& options,
                  juce::AudioFormatWriter& writer, std::vector<float>& firstChannel)
     {
-        const auto totalSamples = options.seconds ? (juce::int64) std::llround (*options.seconds * options.sampleRate)
-                                                  : timeline.lastSample + (juce::int64) (2.0 * options.sampleRate);
-
-        juce::AudioBuffer<float> buffer (options.channels, options.blockSize);
-        juce::MidiBuffer midi;
-        auto nextEvent = timeline.events.begin();
-        auto nextPad = timeline.pads.begin();
-        auto nextPoint = timeline.automation.begin();
-        RenderProgress progress (totalSamples);
-        if (options.picture)
-            firstChannel.reserve ((size_t) totalSamples);
-
+        const auto totalSamples = renderLength (timeline, options);
+        ProcessorPlayer player (processor, options, writer, firstChannel, totalSamples);
         processor.prepareToPlay (options.sampleRate, options.blockSize);
-        for (juce::int64 position = 0; position < totalSamples;)
-        {
-            for (; nextPad != timeline.pads.end() && nextPad->sample <= position; ++nextPad)
-                processor.postSampleTrigger (nextPad->slot);
-
-            auto end = std::min (position + options.blockSize, totalSamples);
-            if (nextPad != timeline.pads.end())
-                end = std::min (end, nextPad->sample);
-
-            for (; nextPoint != timeline.automation.end() && nextPoint->sample < end; ++nextPoint)
-                applyAutomation (processor, *nextPoint);
-
-            const int length = (int) (end - position);
-            midi.clear();
-            for (; nextEvent != timeline.events.end() && nextEvent->sample < end; ++nextEvent)
-                midi.addEvent (nextEvent->message, (int) std::max<juce::int64> (0, nextEvent->sample - position));
-
-            buffer.setSize (options.channels, length, false, false, true);
-            processor.processBlock (buffer, midi);
-            if (! writer.writeFromAudioSampleBuffer (buffer, 0, length))
-                throw RenderError ("writing the WAV file failed");
-            if (options.picture)
-                firstChannel.insert (firstChannel.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + length);
-            position = end;
-            progress.update (position);
-        }
+        playInBlocks (timeline, totalSamples, options.blockSize, player);
         processor.releaseResources();
     }
 
