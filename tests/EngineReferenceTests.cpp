@@ -7,6 +7,7 @@
 // float output and the glitch quantiser are also held to the literal chain
 // bit for bit.
 #include "EngineTestRig.h"
+#include "FourierTransform.h"
 
 #include "BinaryData.h"
 
@@ -324,8 +325,6 @@ namespace
 
         GrittleEngine engine;
         loadEmbeddedRecordings (engine);
-
-        loadEmbeddedRecordings (engine);
         engine.setSeed (seed);
         engine.prepare (performance.sampleRate, blockSize);
         engine.params = performance.start;
@@ -383,34 +382,6 @@ namespace
     }
 
     //==========================================================================
-    void fourierTransform (std::vector<std::complex<double>>& x)
-    {
-        const size_t n = x.size();
-        for (size_t i = 1, j = 0; i < n; ++i)
-        {
-            size_t bit = n >> 1;
-            for (; j & bit; bit >>= 1)
-                j ^= bit;
-            j ^= bit;
-            if (i < j)
-                std::swap (x[i], x[j]);
-        }
-        for (size_t length = 2; length <= n; length <<= 1)
-        {
-            const auto step = std::polar (1.0, -2.0 * pi / (double) length);
-            for (size_t i = 0; i < n; i += length)
-            {
-                std::complex<double> w (1.0);
-                for (size_t k = 0; k < length / 2; ++k, w *= step)
-                {
-                    const auto even = x[i + k], odd = x[i + k + length / 2] * w;
-                    x[i + k] = even + odd;
-                    x[i + k + length / 2] = even - odd;
-                }
-            }
-        }
-    }
-
     // Energy per third-octave band (25 Hz to 20 kHz) from Hann-windowed,
     // half-overlapping frames; bands too narrow to hold a bin come out empty.
     std::vector<double> thirdOctaveBands (const Samples& y, double sampleRate)

@@ -71,6 +71,17 @@ namespace fuzzsupport
         return *instance;
     }
 
+    // Any bytes as the text of a state chunk, framed as the processor frames its own.
+    inline juce::MemoryBlock wrappedAsChunk (const uint8_t* data, size_t size)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("VC2!", 4);
+        out.writeInt ((int) size);
+        out.write (data, size);
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
     inline std::vector<float> parameterValues (GrittleAudioProcessor& p)
     {
         std::vector<float> values;

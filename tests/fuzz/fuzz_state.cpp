@@ -13,19 +13,6 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     return 0;
 }
 
-namespace
-{
-    juce::MemoryBlock wrappedAsChunk (const uint8_t* data, size_t size)
-    {
-        juce::MemoryOutputStream out;
-        out.write ("VC2!", 4);
-        out.writeInt ((int) size);
-        out.write (data, size);
-        out.writeByte (0);
-        return out.getMemoryBlock();
-    }
-}
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& p = processor();

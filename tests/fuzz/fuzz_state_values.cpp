@@ -57,12 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size > 4096)
         return 0;
 
-    juce::MemoryOutputStream out;
-    out.write ("VC2!", 4);
-    out.writeInt ((int) size);
-    out.write (data, size);
-    out.writeByte (0);
-    const auto chunk = out.getMemoryBlock();
+    const auto chunk = wrappedAsChunk (data, size);
 
     const auto text = StateDocument::chunkText (chunk.getData(), (int) chunk.getSize());
     const auto read = text ? valuesOf (*text) : std::nullopt;

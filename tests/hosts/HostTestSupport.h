@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -45,14 +46,33 @@ namespace HostTest
 
     using Values = std::map<juce::String, float>;
 
-    // The nine plain values inside a host state chunk.
-    inline Values valuesInChunk (const juce::MemoryBlock& chunk)
+    // The plain values a state document holds, by parameter ID.
+    inline Values valuesInDocument (const juce::XmlElement* document)
     {
         Values values;
-        if (const auto document = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize()))
+        if (document != nullptr)
             for (const auto* param : document->getChildWithTagNameIterator ("PARAM"))
                 values[param->getStringAttribute ("id")] = (float) param->getDoubleAttribute ("value");
         return values;
+    }
+
+    // A WAV file's samples; no channels when it cannot be read.
+    inline juce::AudioBuffer<float> readWav (const juce::File& file)
+    {
+        juce::WavAudioFormat wav;
+        juce::AudioBuffer<float> audio;
+        if (std::unique_ptr<juce::AudioFormatReader> reader { wav.createReaderFor (file.createInputStream().release(), true) })
+        {
+            audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        }
+        return audio;
+    }
+
+    // The nine plain values inside a host state chunk.
+    inline Values valuesInChunk (const juce::MemoryBlock& chunk)
+    {
+        return valuesInDocument (juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize()).get());
     }
 
     // Values pass through text and the parameters' 0.001 steps on their way.

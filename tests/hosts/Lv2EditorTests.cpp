@@ -29,7 +29,7 @@ using namespace HostTest;
 
 namespace
 {
-    constexpr uint32_t inPort = 2, firstParameterPort = 7;
+    constexpr uint32_t inPort = 2, outPort = 3, firstParameterPort = 7;
     const juce::Rectangle<int> cutoffKnob { 381, 128, 35, 35 }, signalLamp { 630, 85, 30, 30 },
         bareBackground { 110, 105, 140, 60 };   // the maker and the name printed on the panel
     const juce::Point<int> cutoffKnobCentre { 398, 145 }, middleCKey { 420, 340 }, firstPad { 131, 240 },
@@ -191,7 +191,7 @@ namespace
             lv2_atom_forge_bool (&forge, active);
             lv2_atom_forge_pop (&forge, &frame);
             const auto* atom = reinterpret_cast<const LV2_Atom*> (buffer.data());
-            descriptor->port_event (editor, 3, (uint32_t) lv2_atom_total_size (atom), urids.map (LV2_ATOM__eventTransfer), atom);
+            descriptor->port_event (editor, outPort, (uint32_t) lv2_atom_total_size (atom), urids.map (LV2_ATOM__eventTransfer), atom);
             settle();
         }
 

@@ -3,6 +3,7 @@
 // its control ports set, saved and restored as hosts do.
 
 #include "HostTestSupport.h"
+#include "../FourierTransform.h"
 #include "Lv2Urids.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -391,40 +392,7 @@ namespace
     Values presetFileValues (const juce::String& name)
     {
         const auto file = juce::File (CRUMBOTRON_SOURCE_DIR).getChildFile ("Resources/presets").getChildFile (name.replaceCharacter (' ', '_') + ".xml");
-        Values values;
-        if (const auto document = juce::parseXML (file))
-            for (const auto* param : document->getChildWithTagNameIterator ("PARAM"))
-                values[param->getStringAttribute ("id")] = (float) param->getDoubleAttribute ("value");
-        return values;
-    }
-
-    // An in-place radix-2 transform; the size is a power of two.
-    void fourierTransform (std::vector<std::complex<double>>& x)
-    {
-        const auto n = x.size();
-        for (size_t i = 1, j = 0; i < n; ++i)
-        {
-            size_t bit = n >> 1;
-            for (; (j & bit) != 0; bit >>= 1)
-                j ^= bit;
-            j ^= bit;
-            if (i < j)
-                std::swap (x[i], x[j]);
-        }
-        for (size_t length = 2; length <= n; length <<= 1)
-        {
-            const auto turn = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi / (double) length);
-            for (size_t start = 0; start < n; start += length)
-            {
-                std::complex<double> w (1.0);
-                for (size_t k = 0; k < length / 2; ++k, w *= turn)
-                {
-                    const auto even = x[start + k], odd = w * x[start + k + length / 2];
-                    x[start + k] = even + odd;
-                    x[start + k + length / 2] = even - odd;
-                }
-            }
-        }
+        return valuesInDocument (juce::parseXML (file).get());
     }
 
     // The sound's level in octave bands from 63 Hz to 16 kHz (dB), over
@@ -477,13 +445,8 @@ namespace
             ADD_FAILURE() << "the renderer failed: " << command.joinIntoString (" ") << "\n" << renderer.readAllProcessOutput();
             return samples;
         }
-        juce::WavAudioFormat wav;
-        if (std::unique_ptr<juce::AudioFormatReader> reader { wav.createReaderFor (out.createInputStream().release(), true) })
-        {
-            juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        if (const auto audio = readWav (out); audio.getNumChannels() > 0)
             samples.assign (audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples());
-        }
         out.deleteFile();
         return samples;
     }

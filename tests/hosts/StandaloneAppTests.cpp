@@ -4,8 +4,6 @@
 
 #include "HostTestSupport.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 // X11 after JUCE: its macros (KeyPress and others) would break JUCE's headers.
 #include "HostProcesses.h"
 #include "WindowPixels.h"
@@ -271,15 +269,7 @@ namespace
                               environment());
             EXPECT_TRUE (recorder.waitForExit (seconds + startupSeconds).has_value()) << "jack_rec did not finish";
 
-            juce::AudioFormatManager formats;
-            formats.registerBasicFormats();
-            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-            juce::AudioBuffer<float> audio;
-            if (reader == nullptr)
-                return audio;
-            audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-            return audio;
+            return readWav (file);
         }
     };
 }

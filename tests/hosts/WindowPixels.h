@@ -14,28 +14,34 @@
 
 namespace HostTest
 {
-    // The pixels of an area of the window; black where the window has none.
+    // The pixels of an area of the window, or a null image when the window
+    // cannot be read there.
     inline juce::Image windowPixels (Display* display, Window window, juce::Rectangle<int> area)
     {
+        XImage* pixels = XGetImage (display, window, area.getX(), area.getY(), (unsigned) area.getWidth(),
+                                    (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+        if (pixels == nullptr)
+            return {};
+
         juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
-        if (XImage* pixels = XGetImage (display, window, area.getX(), area.getY(), (unsigned) area.getWidth(),
-                                        (unsigned) area.getHeight(), AllPlanes, ZPixmap))
-        {
-            for (int y = 0; y < area.getHeight(); ++y)
-                for (int x = 0; x < area.getWidth(); ++x)
-                {
-                    const auto pixel = XGetPixel (pixels, x, y);
-                    image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
-                                                          (juce::uint8) (pixel & 0xff)));
-                }
-            XDestroyImage (pixels);
-        }
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto pixel = XGetPixel (pixels, x, y);
+                image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
+                                                      (juce::uint8) (pixel & 0xff)));
+            }
+        XDestroyImage (pixels);
         return image;
     }
 
-    // The largest difference of any colour channel between two pictures of the same size.
+    // The largest difference of any colour channel between two pictures;
+    // pictures of different sizes (or a null one) differ by more than any channel can.
     inline int largestDifference (const juce::Image& a, const juce::Image& b)
     {
+        if (a.isNull() || a.getBounds() != b.getBounds())
+            return 256;
+
         int largest = 0;
         for (int y = 0; y < a.getHeight(); ++y)
             for (int x = 0; x < a.getWidth(); ++x)
