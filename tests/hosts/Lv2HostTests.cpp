@@ -556,7 +556,7 @@ TEST_F (Lv2Fixture, ListsTheFactoryPresetsByName)
 TEST_F (Lv2Fixture, EachFactoryPresetSetsTheNinePortsAndSoundsAsTheRendererPlaysIt)
 {
     constexpr int note = 45;
-    constexpr double seconds = 1.5;
+    constexpr double seconds = 4.0;         // long enough for the runs' random drift to average out
     constexpr double bandTolerance = 3.0;   // dB; the runs differ in their noise, glitches and drift
     const auto start = (size_t) (0.2 * sampleRate);
 
