@@ -82,7 +82,6 @@ build_codecs() {
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DCRUMBOTRON_WINDOWS_PREFIX="$codecs" -DCRUMBOTRON_BUILD_TESTS=OFF -DCRUMBOTRON_BUILD_BENCHMARKS=OFF
 cmake --build "$build" -j"$jobs"
-cmake --build "$build" --target crumbotron_windows_packages
 
 if [ "$run_tests" = yes ]; then
     ctest --test-dir "$build" --output-on-failure -j"$jobs"

@@ -12,16 +12,7 @@ juce_modules=/usr/share/juce/modules
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 install_packages() {
-    local missing=()
-    for package in emscripten node-acorn nodejs juce-modules-source; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-    done
-    if [ ${#missing[@]} -gt 0 ]; then
-        local sudo=""
-        [ "$(id -u)" -eq 0 ] || sudo="sudo"
-        $sudo apt-get update
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-    fi
+    scripts/install-missing.sh emscripten node-acorn nodejs juce-modules-source
 }
 
 # JUCE's modules as Debian ships them, copied and patched for WebAssembly;

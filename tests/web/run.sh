@@ -4,17 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-missing=()
-for package in chromium nodejs; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-command -v npm > /dev/null || missing+=(npm)
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+# npm may come with a node of its own rather than from Debian.
+npm=()
+command -v npm > /dev/null || npm=(npm)
+scripts/install-missing.sh chromium nodejs "${npm[@]}"
 
 scripts/web.sh build
 # playwright-core alone: the browser is Debian's chromium, nothing is downloaded.
