@@ -12,11 +12,6 @@ source "$(dirname "$0")/wine-env.sh"
 use_wine_prefix "$1"
 start_display || exit 1
 stage="$(dirname "$setup")/stage"
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
 
 drive_c="$WINEPREFIX/drive_c"
 install_dir="$drive_c/Program Files/TALLOWMERE LABS/Crumbotron"
@@ -60,5 +55,4 @@ done
 [ -f "$presets/Mine.xml" ] && [ "$(find "$presets" -name '*.xml' | wc -l)" = 9 ] \
     || fail "the user's presets did not survive uninstalling"
 
-printf 'installer: %d failures\n' "$failures"
-[ "$failures" = 0 ]
+finish installer

@@ -15,12 +15,6 @@ trap 'cleanup; rm -rf "$work"' EXIT
 mkdir -p "$work/linux" "$work/windows" "$work/home/.config"
 linux_presets="$work/home/.config/TALLOWMERE LABS/Crumbotron/Presets"
 windows_presets="$(windows_user_folder)/AppData/Roaming/TALLOWMERE LABS/Crumbotron/Presets"
-failures=0
-
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
 
 # Runs one side in its own folder: stdout and stderr with Windows line ends
 # and separators made Unix ones, and the side's own folders named alike.
@@ -152,5 +146,4 @@ cmp -s "$work/windows/Saved here.wav" "$work/windows/Line feeds only.wav" \
     || fail "the preset with LF line ends plays otherwise than with CR LF"
 rm -f "$windows_presets/Saved here.xml" "$windows_presets/Line feeds only.xml"
 
-printf 'crumbotron-render: %d failures\n' "$failures"
-[ "$failures" = 0 ]
+finish crumbotron-render

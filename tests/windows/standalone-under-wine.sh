@@ -19,11 +19,6 @@ work="$(mktemp -d)"
 app_pid=""
 trap 'cleanup; [ -z "$app_pid" ] || kill "$app_pid" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$shots"
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
 
 # ALSA's default device writes what it is given into a file, in the
 # device's own format, and plays it nowhere: no sound card is needed.
@@ -192,5 +187,4 @@ wait_for_editor "$work/second.png"
 quit_app
 [ "$(saved_sound)" = "$first_sound" ] || fail "the sound did not come back: $(saved_sound | tr '\n' ' ')"
 
-printf 'stand-alone app: %d failures\n' "$failures"
-[ "$failures" = 0 ]
+finish "stand-alone app"

@@ -7,6 +7,8 @@
 #   start_display         an X server (Xvfb) on a display it picks itself,
 #                         stopped when the test ends
 #   windows_path FILE     the path a Windows program sees for FILE
+#   fail WHAT             reports a failed check and counts it
+#   finish NAME           reports the count; the test's status is whether it is 0
 
 use_wine_prefix() {
     export WINEPREFIX="$1"
@@ -45,6 +47,17 @@ start_display() {
     [ -s "$number_file" ] || { echo "Xvfb did not start" >&2; return 1; }
     export DISPLAY=":$(head -n1 "$number_file")"
     rm -f "$number_file"
+}
+
+failures=0
+fail() {
+    echo "FAILED: $*"
+    failures=$((failures + 1))
+}
+
+finish() {
+    printf '%s: %d failures\n' "$1" "$failures"
+    [ "$failures" = 0 ]
 }
 
 windows_path() {
