@@ -317,6 +317,10 @@ TEST_F (PresetFixture, PresetFilesThatAreNotPresetsAreRefusedWithoutDamage)
     latin1.writeByte ((char) 0xe9);
     latin1 << R"("/><PARAM id="resonance" value="0.25"/></GrittleState>)";
 
+    // An overlong 'A' in a tag, which JUCE's own UTF-8 check lets through.
+    const char overlongText[] = "<GrittleState><P\xc1\x81RAM id=\"resonance\" value=\"0.25\"/></GrittleState>";
+    const juce::MemoryBlock overlong (overlongText, sizeof (overlongText) - 1);
+
     juce::MemoryOutputStream zeroInside;
     zeroInside << R"(<GrittleState><PARAM id="resonance" value="0.25"/></GrittleState>)";
     zeroInside.writeByte (0);
@@ -328,6 +332,7 @@ TEST_F (PresetFixture, PresetFilesThatAreNotPresetsAreRefusedWithoutDamage)
         { "truncated", truncated, 0 },
         { "binary", binary, 0 },
         { "not UTF-8", latin1.getMemoryBlock(), 0 },
+        { "UTF-8 in an overlong form", overlong, 0 },
         { "zero byte inside", zeroInside.getMemoryBlock(), 0 },
         { "empty", juce::MemoryBlock(), 0 },
         { "processing instruction inside", juce::MemoryBlock ("<GrittleState><?x?>text</GrittleState>", 38), 0 },

@@ -1,23 +1,31 @@
 #include "Processor/PluginProcessor.h"
+#include "State/StateChunk.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <string_view>
 
 namespace
 {
     const char* const ids[] { "masterTune", "pulseWidth", "filterCutoff", "resonance", "lfoRate",
                               "glitchAmount", "release", "waveSelect", "chaosMode" };
 
-    juce::MemoryBlock chunkFor (const juce::String& text, std::optional<juce::int32> lengthField = {})
+    // Any bytes as a chunk's text, well-formed UTF-8 or not.
+    juce::MemoryBlock chunkForBytes (std::string_view text, std::optional<juce::int32> lengthField = {})
     {
         juce::MemoryOutputStream out;
         out.write ("VC2!", 4);
-        out.writeInt (lengthField.value_or ((juce::int32) text.getNumBytesAsUTF8()));
-        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeInt (lengthField.value_or ((juce::int32) text.size()));
+        out.write (text.data(), text.size());
         out.writeByte (0);
         return out.getMemoryBlock();
+    }
+
+    juce::MemoryBlock chunkFor (const juce::String& text, std::optional<juce::int32> lengthField = {})
+    {
+        return chunkForBytes (text.toStdString(), lengthField);
     }
 
     juce::MemoryBlock stateOf (GrittleAudioProcessor& processor)
@@ -115,6 +123,10 @@ TEST (HostState, RejectedChunksChangeNothing)
         { "malformed XML", chunkFor ("<GrittleState><PARAM id=\"resonance\" value=\"0.5\"") },
         { "another root tag", chunkFor (R"(<Other><PARAM id="resonance" value="0.5"/></Other>)") },
         { "an attribute given twice", chunkFor (R"(<GrittleState><PARAM id="pulseWidth" value="0.4" value="0.0"/></GrittleState>)") },
+        { "an overlong form of 'A' in a tag name",
+          chunkForBytes ("<GrittleState><P\xc1\x81RAM id=\"resonance\" value=\"0.5\"/></GrittleState>") },
+        { "a surrogate in a value", chunkForBytes ("<GrittleState><NOTE text=\"\xed\xa0\x80\"/></GrittleState>") },
+        { "a code point past U+10FFFF", chunkForBytes ("<GrittleState><NOTE text=\"\xf4\x90\x80\x80\"/></GrittleState>") },
         { "an exponent too long to read", chunkFor (R"(<GrittleState><PARAM id="resonance" value="0.3e-000530000150203705"/></GrittleState>)") },
         { "an exponent too long to read in another element",
           chunkFor (R"(<GrittleState><PArAM id="resonance" value="0.3e530000150203705"/></GrittleState>)") },
@@ -132,6 +144,39 @@ TEST (HostState, RejectedChunksChangeNothing)
         EXPECT_EQ (valuesOf (processor), before) << row.name;
         EXPECT_EQ (stateOf (processor), stateBefore) << row.name;
     }
+}
+
+TEST (StateText, Utf8IsTakenOnlyInItsShortestFormAndWithinUnicode)
+{
+    struct Row { std::string_view bytes; bool wellFormed; };
+    const Row rows[] {
+        { "plain ASCII", true },
+        { "\xc2\x80", true },               // U+0080, the first two-byte character
+        { "\xdf\xbf", true },               // U+07FF
+        { "\xe0\xa0\x80", true },           // U+0800
+        { "\xed\x9f\xbf", true },           // U+D7FF, just below the surrogates
+        { "\xee\x80\x80", true },           // U+E000, just above them
+        { "\xef\xbf\xbf", true },           // U+FFFF
+        { "\xf0\x90\x80\x80", true },       // U+10000
+        { "\xf4\x8f\xbf\xbf", true },       // U+10FFFF, the last code point
+        { "\xc0\x80", false },              // overlong zero
+        { "\xc1\xad", false },              // overlong 'm'
+        { "\xe0\x9f\xbf", false },          // overlong U+07FF
+        { "\xf0\x8f\xbf\xbf", false },      // overlong U+FFFF
+        { "\xed\xa0\x80", false },          // U+D800, a surrogate
+        { "\xed\xbf\xbf", false },          // U+DFFF
+        { "\xf4\x90\x80\x80", false },      // U+110000
+        { "\xf5\x80\x80\x80", false },
+        { "\xff", false },
+        { "\x80", false },                  // a continuation byte alone
+        { "\xe2\x82", false },              // cut short at the end
+        { "\xe2\x82z", false },             // cut short before ASCII
+        { "\xf0\x90\x80", false },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (StateDocument::isWellFormedUtf8 (row.bytes.data(), row.bytes.size()), row.wellFormed)
+            << juce::String::toHexString (row.bytes.data(), (int) row.bytes.size());
 }
 
 TEST (HostState, LengthBeyondTheDataUsesTheBytesPresent)
@@ -198,16 +243,22 @@ TEST (HostState, PartialDocumentKeepsTheRestAndTheNextSaveCarriesAllValues)
 TEST (HostState, UnknownChildrenSurviveARoundTrip)
 {
     GrittleAudioProcessor processor;
-    const auto chunk = chunkFor (R"(<GrittleState><PARAM id="futureKnob" value="0.3"/><NOTE text="hello"/></GrittleState>)");
+    const auto chunk = chunkForBytes (R"(<GrittleState><PARAM id="futureKnob" value="0.3"/><NOTE text="héllo ✓ 𝄞"/></GrittleState>)");
     ASSERT_TRUE (processor.restoreState (chunk.getData(), (int) chunk.getSize()));
 
+    // Text beyond ASCII is written back whole, save after save.
     const auto saved = stateOf (processor);
+    ASSERT_TRUE (processor.restoreState (saved.getData(), (int) saved.getSize()));
+    EXPECT_EQ (stateOf (processor), saved);
+
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
     ASSERT_NE (xml, nullptr);
     auto* future = xml->getChildByAttribute ("id", "futureKnob");
     ASSERT_NE (future, nullptr);
     EXPECT_EQ (future->getStringAttribute ("value"), "0.3");
-    EXPECT_NE (xml->getChildByName ("NOTE"), nullptr);
+    const auto* note = xml->getChildByName ("NOTE");
+    ASSERT_NE (note, nullptr);
+    EXPECT_EQ (note->getStringAttribute ("text"), juce::String (juce::CharPointer_UTF8 ("héllo ✓ 𝄞")));
     EXPECT_EQ (valuesOf (processor), valuesOf (*std::make_unique<GrittleAudioProcessor>()));
 }
 

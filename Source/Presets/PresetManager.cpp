@@ -94,7 +94,7 @@ std::optional<juce::String> PresetManager::readPresetText (const juce::File& fil
                                  || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data));
     if (! markedUtf16
         && (std::memchr (data, 0, bytes.getSize()) != nullptr
-            || ! juce::CharPointer_UTF8::isValidString (data, (int) bytes.getSize())))
+            || ! StateDocument::isWellFormedUtf8 (data, bytes.getSize())))
         return std::nullopt;
 
     return juce::String::createStringFromData (data, (int) bytes.getSize());

@@ -80,6 +80,43 @@ namespace
 
 namespace StateDocument
 {
+    bool isWellFormedUtf8 (const char* text, size_t size)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+        const auto isContinuation = [] (unsigned char c) { return (c & 0xc0) == 0x80; };
+
+        for (size_t i = 0; i < size;)
+        {
+            const auto lead = bytes[i];
+            if (lead < 0x80)
+            {
+                ++i;
+                continue;
+            }
+
+            // The range of the second byte is where overlong forms, surrogates
+            // and code points past U+10FFFF are told apart.
+            size_t extra = 0;
+            unsigned char low = 0x80, high = 0xbf;
+            if (lead >= 0xc2 && lead <= 0xdf)      extra = 1;
+            else if (lead == 0xe0)                 { extra = 2; low = 0xa0; }
+            else if (lead == 0xed)                 { extra = 2; high = 0x9f; }
+            else if (lead >= 0xe1 && lead <= 0xef) extra = 2;
+            else if (lead == 0xf0)                 { extra = 3; low = 0x90; }
+            else if (lead == 0xf4)                 { extra = 3; high = 0x8f; }
+            else if (lead >= 0xf1 && lead <= 0xf3) extra = 3;
+            else                                   return false;
+
+            if (size - i <= extra || bytes[i + 1] < low || bytes[i + 1] > high)
+                return false;
+            for (size_t k = 2; k <= extra; ++k)
+                if (! isContinuation (bytes[i + k]))
+                    return false;
+            i += extra + 1;
+        }
+        return true;
+    }
+
     std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
     {
         int rootStart = text.indexOfChar ('<');
@@ -129,7 +166,7 @@ namespace StateDocument
         const auto* zero = static_cast<const char*> (std::memchr (text, 0, (size_t) available));
         const int length = zero != nullptr ? (int) (zero - text) : available;
 
-        if (! juce::CharPointer_UTF8::isValidString (text, length))
+        if (! isWellFormedUtf8 (text, (size_t) length))
             return std::nullopt;
         return juce::String::fromUTF8 (text, length);
     }

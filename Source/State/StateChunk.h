@@ -14,6 +14,13 @@ namespace StateDocument
 {
     inline constexpr const char* stateType = "GrittleState";
 
+    // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF,
+    // no sequence cut short. JUCE's own check lets overlong forms through, and
+    // a JUCE string holding one measures its bytes by re-encoding each
+    // character, then writes that many: an element name holding one loses its
+    // last byte at every save.
+    bool isWellFormedUtf8 (const char* text, size_t size);
+
     // Parses the text of a state document. Refuses, as malformed, text with a
     // processing instruction inside the root element: JUCE's reader loops
     // forever on one followed by text, and no state document holds one.
@@ -29,8 +36,8 @@ namespace StateDocument
     void writeChunk (const juce::XmlElement& document, juce::MemoryBlock& destination);
 
     // The text of a chunk, or nothing when it is not one or its text is not
-    // valid UTF-8. JUCE's own reader runs past the end of text that is not
-    // valid UTF-8 (a sequence cut short at the end is enough).
+    // well-formed UTF-8. JUCE's own reader runs past the end of text that is
+    // not valid UTF-8 (a sequence cut short at the end is enough).
     std::optional<juce::String> chunkText (const void* data, int sizeInBytes);
 
     // The values a state document names. A parameter it leaves out keeps its
