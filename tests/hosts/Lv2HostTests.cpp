@@ -134,9 +134,10 @@ namespace
 
         bool isValid() const { return instance != nullptr && audioOutputs.size() == 2 && input != nullptr; }
 
-        void noteOn (int note) { pending.push_back ({ 0x90, (uint8_t) note, 110 }); }
-        void noteOff (int note) { pending.push_back ({ 0x80, (uint8_t) note, 0 }); }
-        void midiBytes (std::vector<uint8_t> bytes) { pending.push_back (std::move (bytes)); }
+        void noteOn (int note) { pending.push_back ({ { 0x90, (uint8_t) note, 110 }, 0 }); }
+        void noteOff (int note) { pending.push_back ({ { 0x80, (uint8_t) note, 0 }, 0 }); }
+        // At a frame of the next block; frames go in the order they are sent.
+        void midiBytes (std::vector<uint8_t> bytes, int64_t frame = 0) { pending.push_back ({ std::move (bytes), frame }); }
 
         // How many bytes the host offers the out port for each block.
         void offerOutBytes (uint32_t bytes) { outCapacity = bytes; }
@@ -220,7 +221,8 @@ namespace
         }
 
     private:
-        static constexpr uint32_t atomCapacity = 65536;
+        // As much as the largest buffers hosts give (jalv's 32 KB) and more.
+        static constexpr uint32_t atomCapacity = 1 << 18;
 
         uint32_t portIndex (const juce::String& symbol) const
         {
@@ -323,9 +325,9 @@ namespace
                 pendingGet = false;
             }
 
-            for (const auto& message : pending)
+            for (const auto& [message, frame] : pending)
             {
-                lv2_atom_forge_frame_time (&forge, 0);
+                lv2_atom_forge_frame_time (&forge, frame);
                 lv2_atom_forge_atom (&forge, (uint32_t) message.size(), urids.map (LV2_MIDI__MidiEvent));
                 lv2_atom_forge_write (&forge, message.data(), (uint32_t) message.size());
             }
@@ -350,7 +352,7 @@ namespace
         LV2_Atom_Sequence* input = nullptr;
         std::vector<LV2_Atom_Sequence*> outputs;
 
-        std::vector<std::vector<uint8_t>> pending;
+        std::vector<std::pair<std::vector<uint8_t>, int64_t>> pending;
         struct PendingObject
         {
             const char* type;
@@ -810,6 +812,79 @@ TEST_F (Lv2Fixture, MidiEventsThatAreNotWholeMessagesWakeNoVoice)
         instance.noteOn (57);
         EXPECT_NEAR (semitonesBetween (frequencyOf (instance.render (1.0), (size_t) (settleSeconds * sampleRate), sampleRate),
                                        noteFrequency (57)), 0.0, pitchTolerance) << row.what << ": the next note plays as ever";
+    }
+}
+
+// A host may bring thousands of MIDI messages in one block (jalv's buffers
+// hold 32 KB, room for some 1300). Every one plays, in order and on its frame:
+// a note-off or all-notes-off after a flood of controllers ends the note, and a
+// note-on after one starts on its frame, also when the flood is spread over
+// the frames before it.
+TEST_F (Lv2Fixture, EveryMessageOfAFloodInOneBlockPlaysOnItsFrame)
+{
+    constexpr int64_t frame = 200;
+    const std::vector<uint8_t> noteOff { 0x80, 69, 0 }, allNotesOff { 0xb0, 123, 0 }, noteOn { 0x90, 69, 110 };
+    struct Row
+    {
+        const char* what;
+        int controllers;
+        bool spread;   // the controllers over the frames before, or all on the last message's frame
+        std::vector<uint8_t> last;
+        bool heldBefore, soundsAfter;
+    };
+    const Row rows[] {
+        { "note-off after 10 controllers", 10, false, noteOff, true, false },
+        { "note-off after 900 controllers", 900, false, noteOff, true, false },
+        { "note-off after 5000 controllers", 5000, false, noteOff, true, false },
+        { "note-off after 5000 controllers spread before it", 5000, true, noteOff, true, false },
+        { "all-notes-off after 10 controllers", 10, false, allNotesOff, true, false },
+        { "all-notes-off after 5000 controllers", 5000, false, allNotesOff, true, false },
+        { "note-on after 10 controllers", 10, false, noteOn, false, true },
+        { "note-on after 5000 controllers", 5000, false, noteOn, false, true },
+        { "note-on after 5000 controllers spread before it", 5000, true, noteOn, false, true },
+    };
+
+    const auto level = [] (auto begin, auto end) {
+        return std::sqrt (std::inner_product (begin, end, begin, 0.0) / (double) std::distance (begin, end));
+    };
+
+    for (const auto& row : rows)
+    {
+        Lv2Instance instance (plugin, urids);
+        ASSERT_TRUE (instance.isValid()) << row.what;
+        instance.set ("release", 0.0f);
+        if (row.heldBefore)
+        {
+            instance.noteOn (69);
+            instance.render (0.3);
+        }
+
+        for (int i = 0; i < row.controllers; ++i)
+            instance.midiBytes ({ 0xb0, 0x01, 0x40 }, row.spread ? frame * i / row.controllers : frame);
+        instance.midiBytes (row.last, frame);
+        const auto block = instance.render (0.5 * blockSize / sampleRate);
+        ASSERT_EQ (block.size(), (size_t) blockSize);
+
+        if (row.heldBefore)
+        {
+            EXPECT_GT (level (block.begin(), block.begin() + frame), 0.2) << row.what << ": the note sounds up to the frame";
+        }
+        else
+        {
+            const auto firstSound = std::find_if (block.begin(), block.end(), [] (float x) { return x != 0.0f; });
+            EXPECT_EQ (firstSound - block.begin(), frame) << row.what << ": the note starts on its frame";
+        }
+
+        instance.render (0.5);
+        const auto after = instance.render (1.0);
+        if (row.soundsAfter)
+        {
+            EXPECT_GT (level (after.begin(), after.end()), 0.2) << row.what;
+        }
+        else
+        {
+            EXPECT_LT (level (after.begin(), after.end()), 0.05) << row.what << ": the note has ended";
+        }
     }
 }
 
