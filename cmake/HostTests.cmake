@@ -40,7 +40,14 @@ target_compile_definitions(crumbotron_host_tests PRIVATE
     CRUMBOTRON_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     CRUMBOTRON_VST3_BUNDLE="$<GENEX_EVAL:$<TARGET_PROPERTY:Crumbotron_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
     CRUMBOTRON_STANDALONE_APP="$<TARGET_FILE:Crumbotron_Standalone>")
-add_dependencies(crumbotron_host_tests Crumbotron_LV2 Crumbotron_VST3 Crumbotron_Standalone crumbotron-render)
+add_dependencies(crumbotron_host_tests Crumbotron_LV2 Crumbotron_VST3 Crumbotron_Standalone crumbotron-render
+    crumbotron-plain-xlib-host)
+
+# A host with Xlib's default error handler, which ends it on any X error.
+add_executable(crumbotron-plain-xlib-host "${PROJECT_SOURCE_DIR}/tests/hosts/plain-xlib-host/PlainXlibHost.cpp")
+target_link_libraries(crumbotron-plain-xlib-host PRIVATE PkgConfig::CRUMBOTRON_LILV PkgConfig::CRUMBOTRON_X11 ${CMAKE_DL_LIBS})
+target_compile_definitions(crumbotron_host_tests PRIVATE
+    CRUMBOTRON_PLAIN_XLIB_HOST="$<TARGET_FILE:crumbotron-plain-xlib-host>")
 # The stand-alone test runs its own X server, JACK server and app; alone on
 # the machine its timing is not at the mercy of the rest of the suite.
 gtest_discover_tests(crumbotron_host_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX "hosts/"

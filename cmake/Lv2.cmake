@@ -48,6 +48,7 @@ set(CRUMBOTRON_LV2_PLUGIN_SOURCES
     "${PROJECT_SOURCE_DIR}/Source/Recordings/EmbeddedRecordings.cpp")
 
 find_program(CRUMBOTRON_LLD ld.lld)
+find_package(X11 REQUIRED)
 
 function(crumbotron_lv2_module target output_name)
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/Source")
@@ -76,8 +77,10 @@ add_library(Crumbotron_LV2_Editor MODULE
     ${CRUMBOTRON_LV2_COMMON_SOURCES}
     "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Editor.cpp"
     "${PROJECT_SOURCE_DIR}/Source/Lv2/PortInstrument.cpp"
-    "${PROJECT_SOURCE_DIR}/Source/Lv2/HostDrivenMessages.cpp")
+    "${PROJECT_SOURCE_DIR}/Source/Lv2/HostDrivenMessages.cpp"
+    "${PROJECT_SOURCE_DIR}/Source/Lv2/WindowManagerAtoms.cpp")
 crumbotron_use_shared_code(Crumbotron_LV2_Editor)
+target_link_libraries(Crumbotron_LV2_Editor PRIVATE X11::X11)
 crumbotron_lv2_module(Crumbotron_LV2_Editor CrumbotronEditor)
 
 # The Turtle files are written from the same parameter table and preset list
