@@ -34,6 +34,9 @@ target_link_libraries(crumbotron_host_tests PRIVATE
 target_compile_definitions(crumbotron_host_tests PRIVATE
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
     CRUMBOTRON_LV2_URI="${CRUMBOTRON_LV2_URI}"
+    CRUMBOTRON_VERSION="${PROJECT_VERSION}"
+    CRUMBOTRON_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+    CRUMBOTRON_VERSION_MICRO=${PROJECT_VERSION_PATCH}
     CRUMBOTRON_LV2_BUNDLE="${CRUMBOTRON_LV2_BUNDLE_DIR}"
     CRUMBOTRON_LV2_EDITOR="$<TARGET_FILE:Crumbotron_LV2_Editor>"
     CRUMBOTRON_RENDER_PATH="$<TARGET_FILE:crumbotron-render>"
@@ -62,10 +65,20 @@ add_test(NAME lv2/PluginBinaryLoadsNoGuiCodecOrDeviceLibrary
     COMMAND bash -c "readelf -d \"$1\" | grep NEEDED && ! readelf -d \"$1\" | grep -E 'NEEDED.*(X11|Xext|freetype|fontconfig|png|jpeg|FLAC|vorbis|ogg|asound|GL|gtk)'"
             -- "$<TARGET_FILE:Crumbotron_LV2_Plugin>")
 # The editor binary is the panel over the plug-in's ports: nothing of the
-# processor or the engine is linked into it.
-add_test(NAME lv2/EditorBinaryHoldsNoProcessorOrEngine
-    COMMAND bash -c "nm -C \"$1\" | grep -q 'InstrumentPanel::' && ! nm -C \"$1\" | grep -E 'GrittleAudioProcessor|GrittleEngine|SampleSlots|LadderFilter|EmbeddedRecordings'"
+# processor or the engine is linked into it, nor the recordings it never plays.
+add_test(NAME lv2/EditorBinaryHoldsNoProcessorEngineOrRecordings
+    COMMAND bash -c "nm -C \"$1\" | grep -q 'InstrumentPanel::' && nm -C \"$1\" | grep -q 'BinaryData::background_png' && ! nm -C \"$1\" | grep -E 'GrittleAudioProcessor|GrittleEngine|SampleSlots|LadderFilter|EmbeddedRecordings|BinaryData::[a-z]+_wav$'"
             -- "$<TARGET_FILE:Crumbotron_LV2_Editor>")
+# Each binary offers the host its descriptor and no other symbol, as LV2's
+# linters require: in a host's process another plug-in's symbol of the same
+# name (JUCE's BinaryData is in many) must never meet ours.
+foreach(binary IN ITEMS "Plugin;lv2_descriptor" "Editor;lv2ui_descriptor")
+    list(GET binary 0 kind)
+    list(GET binary 1 descriptor)
+    add_test(NAME lv2/${kind}BinaryExportsOnly_${descriptor}
+        COMMAND bash -c "exported=$(nm -D --defined-only \"$1\" | awk '{ print $NF }'); echo \"$exported\"; [ \"$exported\" = \"$2\" ]"
+                -- "$<TARGET_FILE:Crumbotron_LV2_${kind}>" "${descriptor}")
+endforeach()
 
 # The bundle's Turtle checked against the LV2 specifications Debian installs
 # (lv2-dev's lv2_validate, which runs sord's validator): no error may remain.

@@ -5,6 +5,7 @@
 #include "HostTestSupport.h"
 #include "../FourierTransform.h"
 #include "Lv2Urids.h"
+#include "Parameters/ParameterText.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -462,8 +463,10 @@ TEST_F (Lv2Fixture, DeclaresTheInstrumentsIdentity)
     ASSERT_NE (author.node, nullptr);
     EXPECT_STREQ (lilv_node_as_string (author), "TALLOWMERE LABS");
     EXPECT_TRUE (lilv_world_ask (world, lilv_plugin_get_uri (plugin), Node (LILV_NS_RDF "type"), Node (LV2_CORE__InstrumentPlugin)));
-    EXPECT_EQ (number (lilv_plugin_get_uri (plugin), LV2_CORE__minorVersion), 0.0f);
-    EXPECT_EQ (number (lilv_plugin_get_uri (plugin), LV2_CORE__microVersion), 0.0f);
+    // The project's version; LV2 reads a minor version of 0, or an odd one, as unstable.
+    EXPECT_EQ (number (lilv_plugin_get_uri (plugin), LV2_CORE__minorVersion), (float) CRUMBOTRON_VERSION_MINOR);
+    EXPECT_EQ (number (lilv_plugin_get_uri (plugin), LV2_CORE__microVersion), (float) CRUMBOTRON_VERSION_MICRO);
+    EXPECT_TRUE (CRUMBOTRON_VERSION_MINOR > 0 && CRUMBOTRON_VERSION_MINOR % 2 == 0) << "a stable version";
 
     const Node inputPort { LV2_CORE__InputPort }, outputPort { LV2_CORE__OutputPort }, audioPort { LV2_CORE__AudioPort },
         atomPort { LV2_ATOM__AtomPort }, midiEvent { LV2_MIDI__MidiEvent };
@@ -479,6 +482,90 @@ TEST_F (Lv2Fixture, DeclaresTheInstrumentsIdentity)
     }
     EXPECT_EQ (midiInputs, 1);
     EXPECT_EQ (midiOutputs, 0);
+}
+
+// What distributions' linters ask of a plug-in's description, and hosts show:
+// the licence (the repository's own, GPL 3), a maintainer who can be reached,
+// a one-line description, a tooltip on every port, and the unit of each
+// parameter's plain value where it has one.
+TEST_F (Lv2Fixture, DescribesItsLicenceMaintainerAndEveryPort)
+{
+    const auto* uri = lilv_plugin_get_uri (plugin);
+    Node licence { lilv_world_get (world, uri, Node ("http://usefulinc.com/ns/doap#license"), nullptr) };
+    ASSERT_NE (licence.node, nullptr);
+    EXPECT_STREQ (lilv_node_as_uri (licence), "http://spdx.org/licenses/GPL-3.0-or-later");
+    const auto licenceText = juce::File (CRUMBOTRON_SOURCE_DIR).getChildFile ("LICENSE").loadFileAsString();
+    EXPECT_TRUE (licenceText.contains ("GNU GENERAL PUBLIC LICENSE") && licenceText.contains ("Version 3, 29 June 2007"))
+        << "the repository's LICENSE is the GPL 3 the Turtle names";
+
+    EXPECT_TRUE (text (uri, "http://usefulinc.com/ns/doap#shortdesc").isNotEmpty());
+    Node mail { lilv_plugin_get_author_email (plugin) }, homepage { lilv_plugin_get_author_homepage (plugin) };
+    ASSERT_TRUE (mail.node != nullptr && homepage.node != nullptr) << "a maintainer with an address and a homepage";
+    EXPECT_TRUE (juce::String (lilv_node_as_uri (mail)).startsWith ("mailto:"));
+    EXPECT_TRUE (juce::String (lilv_node_as_uri (homepage)).startsWith ("https://"));
+
+    const Node comment { "http://www.w3.org/2000/01/rdf-schema#comment" };
+    for (uint32_t i = 0; i < lilv_plugin_get_num_ports (plugin); ++i)
+    {
+        const auto* port = lilv_plugin_get_port_by_index (plugin, i);
+        Node tooltip { lilv_port_get (plugin, port, comment) };
+        EXPECT_TRUE (tooltip.node != nullptr && juce::String (lilv_node_as_string (tooltip)).length() > 10)
+            << lilv_node_as_string (lilv_port_get_symbol (plugin, port));
+    }
+}
+
+// A host that shows a port's unit shows what the instrument plays: Master
+// Tune's plain value is a fraction of two octaves (its text says how many
+// semitones), the percentages' are fractions of one, and the cutoff and LFO
+// rate, knob positions on a curve, claim no unit.
+TEST_F (Lv2Fixture, EachParameterPortStatesTheUnitOfItsPlainValue)
+{
+    const Node unit { "http://lv2plug.in/ns/extensions/units#unit" }, conversion { "http://lv2plug.in/ns/extensions/units#conversion" },
+        to { "http://lv2plug.in/ns/extensions/units#to" };
+    const juce::String units = "http://lv2plug.in/ns/extensions/units#";
+    struct Row
+    {
+        const char* id;
+        const char* unit;            // a unit of LV2's, or empty for one of the plug-in's own
+        const char* convertsTo;      // for one of its own
+        bool hasUnit;
+    };
+    const Row rows[] {
+        { "masterTune", "", "semitone12TET", true },
+        { "pulseWidth", "coef", "", true },
+        { "resonance", "coef", "", true },
+        { "glitchAmount", "coef", "", true },
+        { "release", "coef", "", true },
+        { "filterCutoff", "", "", false },
+        { "lfoRate", "", "", false },
+        { "waveSelect", "", "", false },
+        { "chaosMode", "", "", false },
+    };
+    for (const auto& row : rows)
+    {
+        const Node symbol { lilv_new_string (world, row.id) };
+        const auto* port = lilv_plugin_get_port_by_symbol (plugin, symbol);
+        ASSERT_NE (port, nullptr) << row.id;
+        Node stated { lilv_port_get (plugin, port, unit) };
+        ASSERT_EQ (stated.node != nullptr, row.hasUnit) << row.id;
+        if (! row.hasUnit)
+            continue;
+        if (*row.unit != 0)
+        {
+            EXPECT_EQ (juce::String (lilv_node_as_string (stated)), units + row.unit) << row.id;
+            continue;
+        }
+
+        Node converted { lilv_world_get (world, stated, conversion, nullptr) };
+        ASSERT_NE (converted.node, nullptr) << row.id;
+        Node target { lilv_world_get (world, converted, to, nullptr) };
+        ASSERT_NE (target.node, nullptr) << row.id;
+        EXPECT_EQ (juce::String (lilv_node_as_string (target)), units + row.convertsTo) << row.id;
+        const auto spec = std::find_if (parameterSpecs.begin(), parameterSpecs.end(), [&] (const auto& p) { return juce::String (p.id) == row.id; });
+        ASSERT_NE (spec, parameterSpecs.end());
+        EXPECT_EQ (number (converted, "http://lv2plug.in/ns/extensions/units#factor"),
+                   ParameterText::of (*spec, 1.0f).getFloatValue()) << row.id << ": the plain value 1 is the semitones its text shows";
+    }
 }
 
 // Hosts show, automate and save control ports. The nine parameters are
