@@ -80,6 +80,12 @@ foreach(binary IN ITEMS "Plugin;lv2_descriptor" "Editor;lv2ui_descriptor")
                 -- "$<TARGET_FILE:Crumbotron_LV2_${kind}>" "${descriptor}")
 endforeach()
 
+# LV2_PATH may name the bundle's folder, so nothing else may lie there: hosts
+# read every entry in it as a bundle.
+add_test(NAME lv2/BundleFolderHoldsTheBundleAlone
+    COMMAND bash -c "entries=$(ls -A \"$1\"); echo \"$entries\"; [ \"$entries\" = Crumbotron.lv2 ]"
+            -- "${CMAKE_BINARY_DIR}/lv2")
+
 # The bundle's Turtle checked against the LV2 specifications Debian installs
 # (lv2-dev's lv2_validate, which runs sord's validator): no error may remain.
 # A warning that stays is explained beside the Turtle writer.

@@ -52,9 +52,10 @@ find_package(X11 REQUIRED)
 
 # Hosts load many plug-ins into one process: each binary offers the host its
 # descriptor and nothing else, so no symbol of ours (JUCE's BinaryData, say)
-# can meet or replace another plug-in's of the same name.
-file(WRITE "${CMAKE_BINARY_DIR}/lv2/plugin.version" "{ global: lv2_descriptor; local: *; };\n")
-file(WRITE "${CMAKE_BINARY_DIR}/lv2/editor.version" "{ global: lv2ui_descriptor; local: *; };\n")
+# can meet or replace another plug-in's of the same name. The version scripts
+# stay out of the folder LV2_PATH names, where hosts would take them for bundles.
+file(WRITE "${CMAKE_BINARY_DIR}/lv2-exports/plugin.version" "{ global: lv2_descriptor; local: *; };\n")
+file(WRITE "${CMAKE_BINARY_DIR}/lv2-exports/editor.version" "{ global: lv2ui_descriptor; local: *; };\n")
 
 function(crumbotron_lv2_module target output_name exports)
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/Source")
@@ -76,7 +77,7 @@ endfunction()
 add_library(Crumbotron_LV2_Plugin MODULE ${CRUMBOTRON_LV2_PLUGIN_SOURCES})
 target_link_libraries(Crumbotron_LV2_Plugin PRIVATE crumbotron_lv2_juce CrumbotronSoundData)
 set_target_properties(CrumbotronSoundData PROPERTIES CXX_VISIBILITY_PRESET hidden)
-crumbotron_lv2_module(Crumbotron_LV2_Plugin Crumbotron "${CMAKE_BINARY_DIR}/lv2/plugin.version")
+crumbotron_lv2_module(Crumbotron_LV2_Plugin Crumbotron "${CMAKE_BINARY_DIR}/lv2-exports/plugin.version")
 
 # What the editor draws, and the factory presets: its preset bar lists and
 # loads the presets in the user's folder, and for someone who has only the LV2
@@ -104,7 +105,7 @@ add_library(Crumbotron_LV2_Editor MODULE
 target_link_libraries(Crumbotron_LV2_Editor PRIVATE Crumbotron CrumbotronEditorData X11::X11)
 target_include_directories(Crumbotron_LV2_Editor PRIVATE $<TARGET_PROPERTY:Crumbotron,INCLUDE_DIRECTORIES>)
 target_compile_definitions(Crumbotron_LV2_Editor PRIVATE $<TARGET_PROPERTY:Crumbotron,COMPILE_DEFINITIONS>)
-crumbotron_lv2_module(Crumbotron_LV2_Editor CrumbotronEditor "${CMAKE_BINARY_DIR}/lv2/editor.version")
+crumbotron_lv2_module(Crumbotron_LV2_Editor CrumbotronEditor "${CMAKE_BINARY_DIR}/lv2-exports/editor.version")
 
 # The Turtle files are written from the same parameter table and preset list
 # the binaries are built from.

@@ -490,15 +490,19 @@ TEST_F (Lv2Fixture, DeclaresTheInstrumentsIdentity)
 // parameter's plain value where it has one.
 TEST_F (Lv2Fixture, DescribesItsLicenceMaintainerAndEveryPort)
 {
-    const auto* uri = lilv_plugin_get_uri (plugin);
-    Node licence { lilv_world_get (world, uri, Node ("http://usefulinc.com/ns/doap#license"), nullptr) };
-    ASSERT_NE (licence.node, nullptr);
-    EXPECT_STREQ (lilv_node_as_uri (licence), "http://spdx.org/licenses/GPL-3.0-or-later");
+    // Through the plug-in, so lilv reads the plug-in's data file first.
+    const auto valueOf = [] (const char* predicate) {
+        LilvNodes* values = lilv_plugin_get_value (plugin, Node (predicate));
+        Node first { values != nullptr ? lilv_node_duplicate (lilv_nodes_get_first (values)) : nullptr };
+        lilv_nodes_free (values);
+        return juce::String (first.node != nullptr ? lilv_node_as_string (first) : "");
+    };
+    EXPECT_EQ (valueOf ("http://usefulinc.com/ns/doap#license"), "http://spdx.org/licenses/GPL-3.0-or-later");
     const auto licenceText = juce::File (CRUMBOTRON_SOURCE_DIR).getChildFile ("LICENSE").loadFileAsString();
     EXPECT_TRUE (licenceText.contains ("GNU GENERAL PUBLIC LICENSE") && licenceText.contains ("Version 3, 29 June 2007"))
         << "the repository's LICENSE is the GPL 3 the Turtle names";
 
-    EXPECT_TRUE (text (uri, "http://usefulinc.com/ns/doap#shortdesc").isNotEmpty());
+    EXPECT_TRUE (valueOf ("http://usefulinc.com/ns/doap#shortdesc").isNotEmpty());
     Node mail { lilv_plugin_get_author_email (plugin) }, homepage { lilv_plugin_get_author_homepage (plugin) };
     ASSERT_TRUE (mail.node != nullptr && homepage.node != nullptr) << "a maintainer with an address and a homepage";
     EXPECT_TRUE (juce::String (lilv_node_as_uri (mail)).startsWith ("mailto:"));
