@@ -34,13 +34,23 @@ target_link_libraries(crumbotron_host_tests PRIVATE
 target_compile_definitions(crumbotron_host_tests PRIVATE
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
     CRUMBOTRON_LV2_URI="${CRUMBOTRON_LV2_URI}"
+    CRUMBOTRON_VERSION="${PROJECT_VERSION}"
+    CRUMBOTRON_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+    CRUMBOTRON_VERSION_MICRO=${PROJECT_VERSION_PATCH}
     CRUMBOTRON_LV2_BUNDLE="${CRUMBOTRON_LV2_BUNDLE_DIR}"
     CRUMBOTRON_LV2_EDITOR="$<TARGET_FILE:Crumbotron_LV2_Editor>"
     CRUMBOTRON_RENDER_PATH="$<TARGET_FILE:crumbotron-render>"
     CRUMBOTRON_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     CRUMBOTRON_VST3_BUNDLE="$<GENEX_EVAL:$<TARGET_PROPERTY:Crumbotron_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
     CRUMBOTRON_STANDALONE_APP="$<TARGET_FILE:Crumbotron_Standalone>")
-add_dependencies(crumbotron_host_tests Crumbotron_LV2 Crumbotron_VST3 Crumbotron_Standalone crumbotron-render)
+add_dependencies(crumbotron_host_tests Crumbotron_LV2 Crumbotron_VST3 Crumbotron_Standalone crumbotron-render
+    crumbotron-plain-xlib-host)
+
+# A host with Xlib's default error handler, which ends it on any X error.
+add_executable(crumbotron-plain-xlib-host "${PROJECT_SOURCE_DIR}/tests/hosts/plain-xlib-host/PlainXlibHost.cpp")
+target_link_libraries(crumbotron-plain-xlib-host PRIVATE PkgConfig::CRUMBOTRON_LILV PkgConfig::CRUMBOTRON_X11 ${CMAKE_DL_LIBS})
+target_compile_definitions(crumbotron_host_tests PRIVATE
+    CRUMBOTRON_PLAIN_XLIB_HOST="$<TARGET_FILE:crumbotron-plain-xlib-host>")
 # The stand-alone test runs its own X server, JACK server and app; alone on
 # the machine its timing is not at the mercy of the rest of the suite.
 gtest_discover_tests(crumbotron_host_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX "hosts/"
@@ -55,10 +65,26 @@ add_test(NAME lv2/PluginBinaryLoadsNoGuiCodecOrDeviceLibrary
     COMMAND bash -c "readelf -d \"$1\" | grep NEEDED && ! readelf -d \"$1\" | grep -E 'NEEDED.*(X11|Xext|freetype|fontconfig|png|jpeg|FLAC|vorbis|ogg|asound|GL|gtk)'"
             -- "$<TARGET_FILE:Crumbotron_LV2_Plugin>")
 # The editor binary is the panel over the plug-in's ports: nothing of the
-# processor or the engine is linked into it.
-add_test(NAME lv2/EditorBinaryHoldsNoProcessorOrEngine
-    COMMAND bash -c "nm -C \"$1\" | grep -q 'InstrumentPanel::' && ! nm -C \"$1\" | grep -E 'GrittleAudioProcessor|GrittleEngine|SampleSlots|LadderFilter|EmbeddedRecordings'"
+# processor or the engine is linked into it, nor the recordings it never plays.
+add_test(NAME lv2/EditorBinaryHoldsNoProcessorEngineOrRecordings
+    COMMAND bash -c "nm -C \"$1\" | grep -q 'InstrumentPanel::' && nm -C \"$1\" | grep -q 'BinaryData::background_png' && ! nm -C \"$1\" | grep -E 'GrittleAudioProcessor|GrittleEngine|SampleSlots|LadderFilter|EmbeddedRecordings|BinaryData::[a-z]+_wav$'"
             -- "$<TARGET_FILE:Crumbotron_LV2_Editor>")
+# Each binary offers the host its descriptor and no other symbol, as LV2's
+# linters require: in a host's process another plug-in's symbol of the same
+# name (JUCE's BinaryData is in many) must never meet ours.
+foreach(binary IN ITEMS "Plugin;lv2_descriptor" "Editor;lv2ui_descriptor")
+    list(GET binary 0 kind)
+    list(GET binary 1 descriptor)
+    add_test(NAME lv2/${kind}BinaryExportsOnly_${descriptor}
+        COMMAND bash -c "exported=$(nm -D --defined-only \"$1\" | awk '{ print $NF }'); echo \"$exported\"; [ \"$exported\" = \"$2\" ]"
+                -- "$<TARGET_FILE:Crumbotron_LV2_${kind}>" "${descriptor}")
+endforeach()
+
+# LV2_PATH may name the bundle's folder, so nothing else may lie there: hosts
+# read every entry in it as a bundle.
+add_test(NAME lv2/BundleFolderHoldsTheBundleAlone
+    COMMAND bash -c "entries=$(ls -A \"$1\"); echo \"$entries\"; [ \"$entries\" = Crumbotron.lv2 ]"
+            -- "${CMAKE_BINARY_DIR}/lv2")
 
 # The bundle's Turtle checked against the LV2 specifications Debian installs
 # (lv2-dev's lv2_validate, which runs sord's validator): no error may remain.

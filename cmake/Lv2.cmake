@@ -48,8 +48,16 @@ set(CRUMBOTRON_LV2_PLUGIN_SOURCES
     "${PROJECT_SOURCE_DIR}/Source/Recordings/EmbeddedRecordings.cpp")
 
 find_program(CRUMBOTRON_LLD ld.lld)
+find_package(X11 REQUIRED)
 
-function(crumbotron_lv2_module target output_name)
+# Hosts load many plug-ins into one process: each binary offers the host its
+# descriptor and nothing else, so no symbol of ours (JUCE's BinaryData, say)
+# can meet or replace another plug-in's of the same name. The version scripts
+# stay out of the folder LV2_PATH names, where hosts would take them for bundles.
+file(WRITE "${CMAKE_BINARY_DIR}/lv2-exports/plugin.version" "{ global: lv2_descriptor; local: *; };\n")
+file(WRITE "${CMAKE_BINARY_DIR}/lv2-exports/editor.version" "{ global: lv2ui_descriptor; local: *; };\n")
+
+function(crumbotron_lv2_module target output_name exports)
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/Source")
     target_link_libraries(${target} PRIVATE juce::juce_recommended_warning_flags)
     target_compile_definitions(${target} PRIVATE "CRUMBOTRON_LV2_URI=\"${CRUMBOTRON_LV2_URI}\"")
@@ -62,23 +70,42 @@ function(crumbotron_lv2_module target output_name)
     # a library whose only callers the section collection removed (JUCE's
     # zlib); GNU ld would still make every host load it.
     target_link_options(${target} PRIVATE -Wl,--as-needed -Wl,--no-undefined -Wl,-O1 -Wl,--gc-sections
-        $<$<BOOL:${CRUMBOTRON_LLD}>:-fuse-ld=lld>)
+        "-Wl,--version-script=${exports}" $<$<BOOL:${CRUMBOTRON_LLD}>:-fuse-ld=lld>)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${exports}")
 endfunction()
 
 add_library(Crumbotron_LV2_Plugin MODULE ${CRUMBOTRON_LV2_PLUGIN_SOURCES})
 target_link_libraries(Crumbotron_LV2_Plugin PRIVATE crumbotron_lv2_juce CrumbotronSoundData)
-crumbotron_lv2_module(Crumbotron_LV2_Plugin Crumbotron)
+set_target_properties(CrumbotronSoundData PROPERTIES CXX_VISIBILITY_PRESET hidden)
+crumbotron_lv2_module(Crumbotron_LV2_Plugin Crumbotron "${CMAKE_BINARY_DIR}/lv2-exports/plugin.version")
+
+# What the editor draws, and the factory presets: its preset bar lists and
+# loads the presets in the user's folder, and for someone who has only the LV2
+# installed it is the editor that puts the factory presets there. No
+# recordings: the editor plays nothing.
+file(GLOB CRUMBOTRON_PICTURES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Resources/images/*.png")
+juce_add_binary_data(CrumbotronEditorData
+    HEADER_NAME BinaryData.h
+    NAMESPACE BinaryData
+    SOURCES ${CRUMBOTRON_PICTURES} ${CRUMBOTRON_FACTORY_PRESET_FILES})
+set_target_properties(CrumbotronEditorData PROPERTIES
+    POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden)
 
 # The editor: the panel over the plug-in's ports. It takes the panel and JUCE
 # from the shared code; the link leaves out the processor and the engine,
-# which nothing in it calls.
+# which nothing in it calls. Its resources come before the shared code's
+# (which has the recordings too) on the link line, so the linker takes every
+# resource the panel asks for from them.
 add_library(Crumbotron_LV2_Editor MODULE
     ${CRUMBOTRON_LV2_COMMON_SOURCES}
     "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Editor.cpp"
     "${PROJECT_SOURCE_DIR}/Source/Lv2/PortInstrument.cpp"
-    "${PROJECT_SOURCE_DIR}/Source/Lv2/HostDrivenMessages.cpp")
-crumbotron_use_shared_code(Crumbotron_LV2_Editor)
-crumbotron_lv2_module(Crumbotron_LV2_Editor CrumbotronEditor)
+    "${PROJECT_SOURCE_DIR}/Source/Lv2/HostDrivenMessages.cpp"
+    "${PROJECT_SOURCE_DIR}/Source/Lv2/WindowManagerAtoms.cpp")
+target_link_libraries(Crumbotron_LV2_Editor PRIVATE Crumbotron CrumbotronEditorData X11::X11)
+target_include_directories(Crumbotron_LV2_Editor PRIVATE $<TARGET_PROPERTY:Crumbotron,INCLUDE_DIRECTORIES>)
+target_compile_definitions(Crumbotron_LV2_Editor PRIVATE $<TARGET_PROPERTY:Crumbotron,COMPILE_DEFINITIONS>)
+crumbotron_lv2_module(Crumbotron_LV2_Editor CrumbotronEditor "${CMAKE_BINARY_DIR}/lv2-exports/editor.version")
 
 # The Turtle files are written from the same parameter table and preset list
 # the binaries are built from.
@@ -89,7 +116,9 @@ add_executable(crumbotron-lv2-turtle
     "${PROJECT_SOURCE_DIR}/Source/Presets/FactoryPresets.cpp"
     "${PROJECT_SOURCE_DIR}/Source/State/StateChunk.cpp")
 target_include_directories(crumbotron-lv2-turtle PRIVATE "${PROJECT_SOURCE_DIR}/Source")
-target_compile_definitions(crumbotron-lv2-turtle PRIVATE "CRUMBOTRON_LV2_URI=\"${CRUMBOTRON_LV2_URI}\"")
+target_compile_definitions(crumbotron-lv2-turtle PRIVATE "CRUMBOTRON_LV2_URI=\"${CRUMBOTRON_LV2_URI}\""
+    "CRUMBOTRON_VERSION=\"${PROJECT_VERSION}\""
+    CRUMBOTRON_VERSION_MINOR=${PROJECT_VERSION_MINOR} CRUMBOTRON_VERSION_MICRO=${PROJECT_VERSION_PATCH})
 target_link_libraries(crumbotron-lv2-turtle PRIVATE crumbotron_lv2_juce CrumbotronSoundData juce::juce_recommended_warning_flags)
 
 add_custom_target(Crumbotron_LV2 ALL

@@ -12,7 +12,7 @@ endif()
 juce_add_plugin(Crumbotron
     PRODUCT_NAME "Crumbotron"
     COMPANY_NAME "TALLOWMERE LABS"
-    VERSION 1.0.0
+    VERSION ${PROJECT_VERSION}
     BUNDLE_ID "com.tallowmerelabs.crumbotron"
     PLUGIN_MANUFACTURER_CODE Tlwm
     PLUGIN_CODE Crmb

@@ -14,6 +14,8 @@ endif()
 set(CRUMBOTRON_WINDOWS_STAGE "${CMAKE_BINARY_DIR}/stage")
 set(CRUMBOTRON_WINDOWS_SETUP "${CMAKE_BINARY_DIR}/Crumbotron-${PROJECT_VERSION}-win64-setup.exe")
 set(CRUMBOTRON_WINDOWS_ZIP "${CMAKE_BINARY_DIR}/Crumbotron-${PROJECT_VERSION}-win64.zip")
+# The read-me names the version the build has.
+configure_file("${PROJECT_SOURCE_DIR}/packaging/windows/README.txt" "${CMAKE_BINARY_DIR}/packaging/README.txt" @ONLY NEWLINE_STYLE UNIX)
 set(CRUMBOTRON_VST3_BUNDLE_DIR "$<GENEX_EVAL:$<TARGET_PROPERTY:Crumbotron_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
 find_program(CRUMBOTRON_MAKENSIS makensis REQUIRED)
 find_program(CRUMBOTRON_ZIP zip REQUIRED)
@@ -23,13 +25,13 @@ add_custom_command(
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${CRUMBOTRON_WINDOWS_STAGE}"
     COMMAND "${CMAKE_COMMAND}" -E copy_directory "${CRUMBOTRON_VST3_BUNDLE_DIR}" "${CRUMBOTRON_WINDOWS_STAGE}/Crumbotron.vst3"
     COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:Crumbotron_Standalone>" "$<TARGET_FILE:crumbotron-render>"
-            "${PROJECT_SOURCE_DIR}/packaging/windows/README.txt" "${CRUMBOTRON_WINDOWS_STAGE}"
+            "${CMAKE_BINARY_DIR}/packaging/README.txt" "${CRUMBOTRON_WINDOWS_STAGE}"
     COMMAND "${CRUMBOTRON_MAKENSIS}" -V2 -DVERSION=${PROJECT_VERSION} -DSTAGE=${CRUMBOTRON_WINDOWS_STAGE}
             -DOUTFILE=${CRUMBOTRON_WINDOWS_SETUP} "${PROJECT_SOURCE_DIR}/packaging/windows/Crumbotron.nsi"
     COMMAND "${CMAKE_COMMAND}" -E rm -f "${CRUMBOTRON_WINDOWS_ZIP}"
     COMMAND "${CMAKE_COMMAND}" -E chdir "${CRUMBOTRON_WINDOWS_STAGE}" "${CRUMBOTRON_ZIP}" -q -r -X "${CRUMBOTRON_WINDOWS_ZIP}" .
     DEPENDS Crumbotron_VST3 Crumbotron_Standalone crumbotron-render
-            "${PROJECT_SOURCE_DIR}/packaging/windows/Crumbotron.nsi" "${PROJECT_SOURCE_DIR}/packaging/windows/README.txt"
+            "${PROJECT_SOURCE_DIR}/packaging/windows/Crumbotron.nsi" "${CMAKE_BINARY_DIR}/packaging/README.txt"
     COMMENT "Packing the installer and the zip"
     VERBATIM)
 add_custom_target(crumbotron_windows_packages ALL DEPENDS "${CRUMBOTRON_WINDOWS_SETUP}" "${CRUMBOTRON_WINDOWS_ZIP}")

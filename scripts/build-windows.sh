@@ -4,7 +4,7 @@
 #   scripts/build-windows.sh [--test]
 #
 # Into build-windows/: Crumbotron.vst3, Crumbotron.exe, crumbotron-render.exe,
-# Crumbotron-1.0.0-win64-setup.exe (the installer) and Crumbotron-1.0.0-win64.zip.
+# Crumbotron-VERSION-win64-setup.exe (the installer) and Crumbotron-VERSION-win64.zip.
 # Every program needs only Windows' own DLLs. --test then runs the Windows
 # tests under Wine; they compare with the Linux build in build/ (scripts/test.sh
 # builds it first).

@@ -6,6 +6,7 @@
 #include "HostDrivenMessages.h"
 #include "Lv2Protocol.h"
 #include "PortInstrument.h"
+#include "WindowManagerAtoms.h"
 
 #include "Editor/EditorLayout.h"
 #include "Editor/InstrumentPanel.h"
@@ -42,7 +43,11 @@ namespace
     // before the window's first part is made until after its last is gone.
     struct JuceForAnEditor
     {
-        JuceForAnEditor() { HostDrivenMessages::becomeMessageThread(); }
+        JuceForAnEditor()
+        {
+            WindowManagerAtoms::createBeforeJuceOpensTheDisplay();
+            HostDrivenMessages::becomeMessageThread();
+        }
 
         juce::ScopedJuceInitialiser_GUI juceRunning;
     };

@@ -27,7 +27,9 @@ namespace
 
     // The engine works through longer blocks in pieces of the size it was prepared for.
     constexpr int fallbackMaxBlockSize = 4096;
-    constexpr int midiBufferBytes = 8192;   // reserved when an instance is made: room for 900 short messages a block
+    // Reserved when an instance is made: room for 900 short messages. A block
+    // that brings more is played in parts, each as long as its messages fill this.
+    constexpr int midiBufferBytes = 8192;
 
     // The host's largest block, when it says (JUCE-built hosts and Ardour do).
     int maxBlockSizeFrom (const LV2_Options_Option* options, const LV2_URID_Map& map, const Urids& urids)
@@ -95,14 +97,15 @@ namespace
 
         void run (uint32_t numFrames)
         {
-            midi.clear();
+            beginBlock ((int) numFrames);
             readParameterPorts();
-            readEvents();
+            engine.params = EngineParams::from (values);
 
             if (latencyPort != nullptr)
                 *latencyPort = 0.0f;
 
-            render ((int) numFrames);
+            readEvents();
+            renderUpTo (blockLength);
 
             writeEvents();
         }
@@ -137,19 +140,25 @@ namespace
             }
         }
 
-        // Only whole channel messages are kept (see MidiBytes.h), and a flood
-        // of events that would not fit in the buffer is cut short rather than
-        // the buffer grown on the audio thread.
+        // Only whole channel messages are kept (see MidiBytes.h). When the
+        // buffer has no room for one more, the block is played up to this
+        // message's frame and the buffer emptied, rather than the buffer grown
+        // on the audio thread or a message lost: a note-off after a flood of
+        // controllers still ends its note, on its frame.
         void addMidi (const LV2_Atom& message, int64_t frame)
         {
             if (message.size > 3)
                 return;
             const auto* bytes = static_cast<const uint8_t*> (LV2_ATOM_BODY_CONST (&message));
             const int length = MidiBytes::wholeChannelMessageLength (bytes, (int) message.size);
-            const auto bytesNeeded = (int) (sizeof (int32_t) + sizeof (uint16_t)) + length;
-            if (length == 0 || midi.data.size() + bytesNeeded > midiBufferBytes)
+            if (length == 0)
                 return;
-            midi.addEvent (bytes, length, (int) std::clamp<int64_t> (frame, 0, 1 << 30));
+
+            const int position = (int) std::clamp<int64_t> (frame, renderedFrames, blockLength);
+            const auto bytesNeeded = (int) (sizeof (int32_t) + sizeof (uint16_t)) + length;
+            if (midi.data.size() + bytesNeeded > midiBufferBytes)
+                renderUpTo (position);
+            midi.addEvent (bytes, length, position - renderedFrames);
         }
 
         void hitPad (const LV2_Atom_Object* pad)
@@ -158,15 +167,31 @@ namespace
                 engine.triggerSample ((int) *slot);
         }
 
-        void render (int numSamples)
+        void beginBlock (int numFrames)
         {
-            if (outputs[0] == nullptr)
-                return;
+            midi.clear();
+            blockLength = numFrames;
+            renderedFrames = 0;
+        }
 
+        // Plays the block from where it stands up to this frame with the
+        // MIDI gathered meanwhile, which is then spent.
+        void renderUpTo (int frame)
+        {
+            const int numSamples = frame - renderedFrames;
+            if (outputs[0] != nullptr && (numSamples > 0 || ! midi.isEmpty()))
+                renderPart (renderedFrames, numSamples);
+
+            renderedFrames = frame;
+            midi.clear();
+        }
+
+        void renderPart (int start, int numSamples)
+        {
             // A host may hand both channels the same buffer.
             const bool stereo = outputs[1] != nullptr && outputs[1] != outputs[0];
             float* channels[2] = { outputs[0], stereo ? outputs[1] : nullptr };
-            juce::AudioBuffer<float> buffer (channels, stereo ? 2 : 1, numSamples);
+            juce::AudioBuffer<float> buffer (channels, stereo ? 2 : 1, start, numSamples);
 
             if (! active)
             {
@@ -176,7 +201,6 @@ namespace
 
             // Bypassed, the instrument is silent but still follows the
             // player, so a note let go meanwhile does not come back with it.
-            engine.params = EngineParams::from (values);
             engine.renderBlock (buffer, midi);
             if (enabledPort != nullptr && *enabledPort < 0.5f)
                 buffer.clear();
@@ -250,7 +274,9 @@ namespace
         bool active = false;
 
         GrittleEngine engine;
-        juce::MidiBuffer midi;
+        juce::MidiBuffer midi;   // this part of the block's messages, placed from its start
+        int blockLength = 0;
+        int renderedFrames = 0;
 
         ParameterValues values = defaultParameterValues();
         int reportedNote = -1;

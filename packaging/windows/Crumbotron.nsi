@@ -1,5 +1,5 @@
 ; The Windows installer, made by NSIS's makensis:
-;   makensis -DSTAGE=<folder with the built files> -DOUTFILE=<setup.exe> -DVERSION=1.0.0 Crumbotron.nsi
+;   makensis -DSTAGE=<folder with the built files> -DOUTFILE=<setup.exe> -DVERSION=<version> Crumbotron.nsi
 ; The VST3 goes where every VST3 host looks, the app and the renderer into
 ; Program Files, with a Start-menu entry and an uninstaller that takes all of
 ; it away again. The presets in the user's application data are the user's:

@@ -5,6 +5,7 @@
 #include "HostTestSupport.h"
 #include "../FourierTransform.h"
 #include "Lv2Urids.h"
+#include "Parameters/ParameterText.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -134,9 +135,10 @@ namespace
 
         bool isValid() const { return instance != nullptr && audioOutputs.size() == 2 && input != nullptr; }
 
-        void noteOn (int note) { pending.push_back ({ 0x90, (uint8_t) note, 110 }); }
-        void noteOff (int note) { pending.push_back ({ 0x80, (uint8_t) note, 0 }); }
-        void midiBytes (std::vector<uint8_t> bytes) { pending.push_back (std::move (bytes)); }
+        void noteOn (int note) { pending.push_back ({ { 0x90, (uint8_t) note, 110 }, 0 }); }
+        void noteOff (int note) { pending.push_back ({ { 0x80, (uint8_t) note, 0 }, 0 }); }
+        // At a frame of the next block; frames go in the order they are sent.
+        void midiBytes (std::vector<uint8_t> bytes, int64_t frame = 0) { pending.push_back ({ std::move (bytes), frame }); }
 
         // How many bytes the host offers the out port for each block.
         void offerOutBytes (uint32_t bytes) { outCapacity = bytes; }
@@ -220,7 +222,8 @@ namespace
         }
 
     private:
-        static constexpr uint32_t atomCapacity = 65536;
+        // As much as the largest buffers hosts give (jalv's 32 KB) and more.
+        static constexpr uint32_t atomCapacity = 1 << 18;
 
         uint32_t portIndex (const juce::String& symbol) const
         {
@@ -323,9 +326,9 @@ namespace
                 pendingGet = false;
             }
 
-            for (const auto& message : pending)
+            for (const auto& [message, frame] : pending)
             {
-                lv2_atom_forge_frame_time (&forge, 0);
+                lv2_atom_forge_frame_time (&forge, frame);
                 lv2_atom_forge_atom (&forge, (uint32_t) message.size(), urids.map (LV2_MIDI__MidiEvent));
                 lv2_atom_forge_write (&forge, message.data(), (uint32_t) message.size());
             }
@@ -350,7 +353,7 @@ namespace
         LV2_Atom_Sequence* input = nullptr;
         std::vector<LV2_Atom_Sequence*> outputs;
 
-        std::vector<std::vector<uint8_t>> pending;
+        std::vector<std::pair<std::vector<uint8_t>, int64_t>> pending;
         struct PendingObject
         {
             const char* type;
@@ -460,8 +463,10 @@ TEST_F (Lv2Fixture, DeclaresTheInstrumentsIdentity)
     ASSERT_NE (author.node, nullptr);
     EXPECT_STREQ (lilv_node_as_string (author), "TALLOWMERE LABS");
     EXPECT_TRUE (lilv_world_ask (world, lilv_plugin_get_uri (plugin), Node (LILV_NS_RDF "type"), Node (LV2_CORE__InstrumentPlugin)));
-    EXPECT_EQ (number (lilv_plugin_get_uri (plugin), LV2_CORE__minorVersion), 0.0f);
-    EXPECT_EQ (number (lilv_plugin_get_uri (plugin), LV2_CORE__microVersion), 0.0f);
+    // The project's version; LV2 reads a minor version of 0, or an odd one, as unstable.
+    EXPECT_EQ (number (lilv_plugin_get_uri (plugin), LV2_CORE__minorVersion), (float) CRUMBOTRON_VERSION_MINOR);
+    EXPECT_EQ (number (lilv_plugin_get_uri (plugin), LV2_CORE__microVersion), (float) CRUMBOTRON_VERSION_MICRO);
+    EXPECT_TRUE (CRUMBOTRON_VERSION_MINOR > 0 && CRUMBOTRON_VERSION_MINOR % 2 == 0) << "a stable version";
 
     const Node inputPort { LV2_CORE__InputPort }, outputPort { LV2_CORE__OutputPort }, audioPort { LV2_CORE__AudioPort },
         atomPort { LV2_ATOM__AtomPort }, midiEvent { LV2_MIDI__MidiEvent };
@@ -477,6 +482,94 @@ TEST_F (Lv2Fixture, DeclaresTheInstrumentsIdentity)
     }
     EXPECT_EQ (midiInputs, 1);
     EXPECT_EQ (midiOutputs, 0);
+}
+
+// What distributions' linters ask of a plug-in's description, and hosts show:
+// the licence (the repository's own, GPL 3), a maintainer who can be reached,
+// a one-line description, a tooltip on every port, and the unit of each
+// parameter's plain value where it has one.
+TEST_F (Lv2Fixture, DescribesItsLicenceMaintainerAndEveryPort)
+{
+    // Through the plug-in, so lilv reads the plug-in's data file first.
+    const auto valueOf = [] (const char* predicate) {
+        LilvNodes* values = lilv_plugin_get_value (plugin, Node (predicate));
+        Node first { values != nullptr ? lilv_node_duplicate (lilv_nodes_get_first (values)) : nullptr };
+        lilv_nodes_free (values);
+        return juce::String (first.node != nullptr ? lilv_node_as_string (first) : "");
+    };
+    EXPECT_EQ (valueOf ("http://usefulinc.com/ns/doap#license"), "http://spdx.org/licenses/GPL-3.0-or-later");
+    const auto licenceText = juce::File (CRUMBOTRON_SOURCE_DIR).getChildFile ("LICENSE").loadFileAsString();
+    EXPECT_TRUE (licenceText.contains ("GNU GENERAL PUBLIC LICENSE") && licenceText.contains ("Version 3, 29 June 2007"))
+        << "the repository's LICENSE is the GPL 3 the Turtle names";
+
+    EXPECT_TRUE (valueOf ("http://usefulinc.com/ns/doap#shortdesc").isNotEmpty());
+    Node mail { lilv_plugin_get_author_email (plugin) }, homepage { lilv_plugin_get_author_homepage (plugin) };
+    ASSERT_TRUE (mail.node != nullptr && homepage.node != nullptr) << "a maintainer with an address and a homepage";
+    EXPECT_TRUE (juce::String (lilv_node_as_uri (mail)).startsWith ("mailto:"));
+    EXPECT_TRUE (juce::String (lilv_node_as_uri (homepage)).startsWith ("https://"));
+
+    const Node comment { "http://www.w3.org/2000/01/rdf-schema#comment" };
+    for (uint32_t i = 0; i < lilv_plugin_get_num_ports (plugin); ++i)
+    {
+        const auto* port = lilv_plugin_get_port_by_index (plugin, i);
+        Node tooltip { lilv_port_get (plugin, port, comment) };
+        EXPECT_TRUE (tooltip.node != nullptr && juce::String (lilv_node_as_string (tooltip)).length() > 10)
+            << lilv_node_as_string (lilv_port_get_symbol (plugin, port));
+    }
+}
+
+// A host that shows a port's unit shows what the instrument plays: Master
+// Tune's plain value is a fraction of two octaves (its text says how many
+// semitones), the percentages' are fractions of one, and the cutoff and LFO
+// rate, knob positions on a curve, claim no unit.
+TEST_F (Lv2Fixture, EachParameterPortStatesTheUnitOfItsPlainValue)
+{
+    const Node unit { "http://lv2plug.in/ns/extensions/units#unit" }, conversion { "http://lv2plug.in/ns/extensions/units#conversion" },
+        to { "http://lv2plug.in/ns/extensions/units#to" };
+    const juce::String units = "http://lv2plug.in/ns/extensions/units#";
+    struct Row
+    {
+        const char* id;
+        const char* unit;            // a unit of LV2's, or empty for one of the plug-in's own
+        const char* convertsTo;      // for one of its own
+        bool hasUnit;
+    };
+    const Row rows[] {
+        { "masterTune", "", "semitone12TET", true },
+        { "pulseWidth", "coef", "", true },
+        { "resonance", "coef", "", true },
+        { "glitchAmount", "coef", "", true },
+        { "release", "coef", "", true },
+        { "filterCutoff", "", "", false },
+        { "lfoRate", "", "", false },
+        { "waveSelect", "", "", false },
+        { "chaosMode", "", "", false },
+    };
+    for (const auto& row : rows)
+    {
+        const Node symbol { lilv_new_string (world, row.id) };
+        const auto* port = lilv_plugin_get_port_by_symbol (plugin, symbol);
+        ASSERT_NE (port, nullptr) << row.id;
+        Node stated { lilv_port_get (plugin, port, unit) };
+        ASSERT_EQ (stated.node != nullptr, row.hasUnit) << row.id;
+        if (! row.hasUnit)
+            continue;
+        if (*row.unit != 0)
+        {
+            EXPECT_EQ (juce::String (lilv_node_as_string (stated)), units + row.unit) << row.id;
+            continue;
+        }
+
+        Node converted { lilv_world_get (world, stated, conversion, nullptr) };
+        ASSERT_NE (converted.node, nullptr) << row.id;
+        Node target { lilv_world_get (world, converted, to, nullptr) };
+        ASSERT_NE (target.node, nullptr) << row.id;
+        EXPECT_EQ (juce::String (lilv_node_as_string (target)), units + row.convertsTo) << row.id;
+        const auto spec = std::find_if (parameterSpecs.begin(), parameterSpecs.end(), [&] (const auto& p) { return juce::String (p.id) == row.id; });
+        ASSERT_NE (spec, parameterSpecs.end());
+        EXPECT_EQ (number (converted, "http://lv2plug.in/ns/extensions/units#factor"),
+                   ParameterText::of (*spec, 1.0f).getFloatValue()) << row.id << ": the plain value 1 is the semitones its text shows";
+    }
 }
 
 // Hosts show, automate and save control ports. The nine parameters are
@@ -810,6 +903,79 @@ TEST_F (Lv2Fixture, MidiEventsThatAreNotWholeMessagesWakeNoVoice)
         instance.noteOn (57);
         EXPECT_NEAR (semitonesBetween (frequencyOf (instance.render (1.0), (size_t) (settleSeconds * sampleRate), sampleRate),
                                        noteFrequency (57)), 0.0, pitchTolerance) << row.what << ": the next note plays as ever";
+    }
+}
+
+// A host may bring thousands of MIDI messages in one block (jalv's buffers
+// hold 32 KB, room for some 1300). Every one plays, in order and on its frame:
+// a note-off or all-notes-off after a flood of controllers ends the note, and a
+// note-on after one starts on its frame, also when the flood is spread over
+// the frames before it.
+TEST_F (Lv2Fixture, EveryMessageOfAFloodInOneBlockPlaysOnItsFrame)
+{
+    constexpr int64_t frame = 200;
+    const std::vector<uint8_t> noteOff { 0x80, 69, 0 }, allNotesOff { 0xb0, 123, 0 }, noteOn { 0x90, 69, 110 };
+    struct Row
+    {
+        const char* what;
+        int controllers;
+        bool spread;   // the controllers over the frames before, or all on the last message's frame
+        std::vector<uint8_t> last;
+        bool heldBefore, soundsAfter;
+    };
+    const Row rows[] {
+        { "note-off after 10 controllers", 10, false, noteOff, true, false },
+        { "note-off after 900 controllers", 900, false, noteOff, true, false },
+        { "note-off after 5000 controllers", 5000, false, noteOff, true, false },
+        { "note-off after 5000 controllers spread before it", 5000, true, noteOff, true, false },
+        { "all-notes-off after 10 controllers", 10, false, allNotesOff, true, false },
+        { "all-notes-off after 5000 controllers", 5000, false, allNotesOff, true, false },
+        { "note-on after 10 controllers", 10, false, noteOn, false, true },
+        { "note-on after 5000 controllers", 5000, false, noteOn, false, true },
+        { "note-on after 5000 controllers spread before it", 5000, true, noteOn, false, true },
+    };
+
+    const auto level = [] (auto begin, auto end) {
+        return std::sqrt (std::inner_product (begin, end, begin, 0.0) / (double) std::distance (begin, end));
+    };
+
+    for (const auto& row : rows)
+    {
+        Lv2Instance instance (plugin, urids);
+        ASSERT_TRUE (instance.isValid()) << row.what;
+        instance.set ("release", 0.0f);
+        if (row.heldBefore)
+        {
+            instance.noteOn (69);
+            instance.render (0.3);
+        }
+
+        for (int i = 0; i < row.controllers; ++i)
+            instance.midiBytes ({ 0xb0, 0x01, 0x40 }, row.spread ? frame * i / row.controllers : frame);
+        instance.midiBytes (row.last, frame);
+        const auto block = instance.render (0.5 * blockSize / sampleRate);
+        ASSERT_EQ (block.size(), (size_t) blockSize);
+
+        if (row.heldBefore)
+        {
+            EXPECT_GT (level (block.begin(), block.begin() + frame), 0.2) << row.what << ": the note sounds up to the frame";
+        }
+        else
+        {
+            const auto firstSound = std::find_if (block.begin(), block.end(), [] (float x) { return x != 0.0f; });
+            EXPECT_EQ (firstSound - block.begin(), frame) << row.what << ": the note starts on its frame";
+        }
+
+        instance.render (0.5);
+        const auto after = instance.render (1.0);
+        if (row.soundsAfter)
+        {
+            EXPECT_GT (level (after.begin(), after.end()), 0.2) << row.what;
+        }
+        else
+        {
+            EXPECT_LT (level (after.begin(), after.end()), 0.05) << row.what << ": the note has ended";
+        }
     }
 }
 

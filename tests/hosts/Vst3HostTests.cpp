@@ -161,7 +161,7 @@ TEST_F (Vst3Fixture, FactoryDescribesTheInstrument)
 {
     EXPECT_EQ (description->name, "Crumbotron");
     EXPECT_EQ (description->manufacturerName, "TALLOWMERE LABS");
-    EXPECT_EQ (description->version, "1.0.0");
+    EXPECT_EQ (description->version, CRUMBOTRON_VERSION);
     EXPECT_EQ (description->category, "Instrument|Synth");
     EXPECT_TRUE (description->isInstrument);
     EXPECT_EQ (description->numInputChannels, 0);

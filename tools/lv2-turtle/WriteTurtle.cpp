@@ -24,6 +24,17 @@ namespace
 {
     using Lv2Protocol::uriOf;
 
+    // The project's own addresses, under the domain of its URIs; a
+    // maintainer without an address or a homepage draws linters' warnings.
+    constexpr const char* homepage = CRUMBOTRON_LV2_URI;
+    constexpr const char* maintainerHomepage = "https://tallowmere-labs.example/";
+    constexpr const char* maintainerMail = "mailto:crumbotron@tallowmere-labs.example";
+
+    // LV2 reads a minor version of 0, or any odd one, as a development
+    // version; the project's own version must have an even one above 0.
+    static_assert (CRUMBOTRON_VERSION_MINOR > 0 && CRUMBOTRON_VERSION_MINOR % 2 == 0,
+                   "LV2 hosts and linters take this for an unstable version");
+
     // Always a decimal, so Turtle reads it as one: a bare "1" is an integer,
     // which hosts may hand a control port as an integer atom.
     std::string number (float value)
@@ -35,6 +46,53 @@ namespace
         if (text.find_first_of (".e") == std::string::npos)
             text += ".0";
         return text;
+    }
+
+    // What hosts show when the pointer rests on a parameter's control.
+    const char* descriptionOf (const ParameterSpec& spec)
+    {
+        struct Description { const char* id; const char* text; };
+        static constexpr Description descriptions[] {
+            { ParameterIDs::masterTune, "Tunes the whole instrument up or down by up to two octaves" },
+            { ParameterIDs::pulseWidth, "The pulse wave's duty cycle: square in the middle, thinner towards either end" },
+            { ParameterIDs::filterCutoff, "Where the saturating ladder low-pass filter starts to cut the highs" },
+            { ParameterIDs::resonance, "How strongly the filter rings at its cutoff" },
+            { ParameterIDs::lfoRate, "How fast the LFO wobbles the pitch and sweeps the filter" },
+            { ParameterIDs::glitchAmount, "How much the glitch stage quantises, holds and bit-flips the sound" },
+            { ParameterIDs::release, "How long a note takes to die away once let go, from 0.05 to 2 seconds" },
+            { ParameterIDs::waveSelect, "Off plays the pulse wave, On plays white noise" },
+            { ParameterIDs::chaosMode, "Throws in random pitch jumps and gate stutters" },
+        };
+        for (const auto& description : descriptions)
+            if (std::string (description.id) == spec.id)
+                return description.text;
+        throw std::runtime_error (std::string ("no description for the parameter ") + spec.id);
+    }
+
+    // The unit of a parameter's plain value, as hosts read it from the port.
+    // The tune's plain value is a fraction of two octaves either way (its
+    // text is the value times 24 semitones), so it has a unit of its own that
+    // converts to semitones; the percentages' plain values are fractions of
+    // one, LV2's coefficient. Cutoff and LFO rate are knob positions that map
+    // to frequencies along a curve, which no LV2 unit states.
+    std::string unitOf (const ParameterSpec& spec)
+    {
+        switch (spec.text)
+        {
+            case ParameterSpec::Text::semitones:
+                return "\t\tunits:unit [\n"
+                       "\t\t\ta units:Unit ;\n\t\t\trdfs:label \"two octaves\" ;\n"
+                       "\t\t\tunits:symbol \"\u00d724 st\" ;\n\t\t\tunits:render \"%f \u00d7 24 semitones\" ;\n"
+                       "\t\t\tunits:conversion [ units:factor 24.0 ; units:to units:semitone12TET ]\n"
+                       "\t\t] ;\n";
+            case ParameterSpec::Text::percent:
+                return "\t\tunits:unit units:coef ;\n";
+            case ParameterSpec::Text::cutoff:
+            case ParameterSpec::Text::lfoRate:
+            case ParameterSpec::Text::onOff:
+                break;
+        }
+        return {};
     }
 
     std::string presetUri (size_t index)
@@ -106,8 +164,10 @@ namespace
         out << " , [\n"
             << "\t\ta lv2:InputPort , lv2:ControlPort ;\n\t\tlv2:index " << Lv2Protocol::portOf (index) << " ;\n"
             << "\t\tlv2:symbol \"" << spec.id << "\" ;\n\t\tlv2:name \"" << spec.name << "\" ;\n"
+            << "\t\trdfs:comment \"" << descriptionOf (spec) << "\" ;\n"
             << "\t\tlv2:default " << number (spec.defaultValue) << " ;\n"
-            << "\t\tlv2:minimum " << number (spec.minimum) << " ;\n\t\tlv2:maximum " << number (spec.maximum) << " ;\n";
+            << "\t\tlv2:minimum " << number (spec.minimum) << " ;\n\t\tlv2:maximum " << number (spec.maximum) << " ;\n"
+            << unitOf (spec);
         if (spec.isSwitch())
             out << "\t\tlv2:portProperty lv2:toggled ;\n"
                 << "\t\tlv2:scalePoint [ rdfs:label \"" << ParameterText::of (spec, 0.0f) << "\" ; rdf:value 0.0 ] , "
@@ -151,10 +211,15 @@ namespace
             << "<" << Lv2Protocol::pluginUri << ">\n"
             << "\ta lv2:Plugin , lv2:InstrumentPlugin , doap:Project ;\n"
                "\tdoap:name \"Crumbotron\" ;\n"
-               "\tdoap:description \"Crumbotron\" ;\n"
-               "\tdoap:maintainer [ a foaf:Person ; foaf:name \"TALLOWMERE LABS\" ] ;\n"
-               "\tdoap:release [ a doap:Version ; doap:revision \"1.0.0\" ] ;\n"
-               "\tlv2:minorVersion 0 ;\n\tlv2:microVersion 0 ;\n"
+               "\tdoap:shortdesc \"A monophonic lo-fi synthesizer\" ;\n"
+               "\tdoap:description \"A small monophonic synthesizer with a worn, lo-fi sound: a pulse or noise voice "
+               "through a saturating ladder filter, four recorded voices on pads, hiss, hum, glitches and a chaos mode.\" ;\n"
+               "\tdoap:license <http://spdx.org/licenses/GPL-3.0-or-later> ;\n"
+               "\tdoap:homepage <" << homepage << "> ;\n"
+               "\tdoap:maintainer [\n\t\ta foaf:Organization ;\n\t\tfoaf:name \"TALLOWMERE LABS\" ;\n"
+               "\t\tfoaf:mbox <" << maintainerMail << "> ;\n\t\tfoaf:homepage <" << maintainerHomepage << ">\n\t] ;\n"
+               "\tdoap:release [ a doap:Version ; doap:revision \"" CRUMBOTRON_VERSION "\" ] ;\n"
+               "\tlv2:minorVersion " << CRUMBOTRON_VERSION_MINOR << " ;\n\tlv2:microVersion " << CRUMBOTRON_VERSION_MICRO << " ;\n"
             << "\tui:ui <" << uriOf ("UI") << "> ;\n"
             << "\tlv2:requiredFeature urid:map ;\n"
                "\tlv2:optionalFeature lv2:hardRTCapable , opts:options , bufs:boundedBlockLength ;\n"
@@ -162,31 +227,31 @@ namespace
             << "\tpg:mainOutput <" << output << "> ;\n"
             << "\tlv2:port [\n"
                "\t\ta lv2:OutputPort , lv2:AudioPort ;\n\t\tlv2:index 0 ;\n\t\tlv2:symbol \"audio_out_1\" ;\n"
-               "\t\tlv2:name \"Audio Out 1\" ;\n\t\tpg:group <" << output << "> ;\n\t\tlv2:designation pg:left ;\n"
+               "\t\tlv2:name \"Audio Out 1\" ;\n\t\trdfs:comment \"The instrument's sound, left\" ;\n\t\tpg:group <" << output << "> ;\n\t\tlv2:designation pg:left ;\n"
                "\t] , [\n"
                "\t\ta lv2:OutputPort , lv2:AudioPort ;\n\t\tlv2:index 1 ;\n\t\tlv2:symbol \"audio_out_2\" ;\n"
-               "\t\tlv2:name \"Audio Out 2\" ;\n\t\tpg:group <" << output << "> ;\n\t\tlv2:designation pg:right ;\n"
+               "\t\tlv2:name \"Audio Out 2\" ;\n\t\trdfs:comment \"The instrument's sound, right\" ;\n\t\tpg:group <" << output << "> ;\n\t\tlv2:designation pg:right ;\n"
                "\t] , [\n"
                "\t\ta lv2:InputPort , atom:AtomPort ;\n\t\trsz:minimumSize 8840 ;\n"
                "\t\tatom:bufferType atom:Sequence ;\n\t\tatom:supports midi:MidiEvent , patch:Message ;\n"
-               "\t\tlv2:designation lv2:control ;\n\t\tlv2:index 2 ;\n\t\tlv2:symbol \"in\" ;\n\t\tlv2:name \"In\" ;\n"
+               "\t\tlv2:designation lv2:control ;\n\t\tlv2:index 2 ;\n\t\tlv2:symbol \"in\" ;\n\t\tlv2:name \"In\" ;\n\t\trdfs:comment \"MIDI to play, and the editor's pads and questions\" ;\n"
                "\t] , [\n"
                "\t\ta lv2:OutputPort , atom:AtomPort ;\n\t\trsz:minimumSize 8840 ;\n"
                "\t\tatom:bufferType atom:Sequence ;\n\t\tatom:supports patch:Message ;\n"
-               "\t\tlv2:designation lv2:control ;\n\t\tlv2:index 3 ;\n\t\tlv2:symbol \"out\" ;\n\t\tlv2:name \"Out\" ;\n"
+               "\t\tlv2:designation lv2:control ;\n\t\tlv2:index 3 ;\n\t\tlv2:symbol \"out\" ;\n\t\tlv2:name \"Out\" ;\n\t\trdfs:comment \"The voice, for the editor to show\" ;\n"
                "\t] , [\n"
                "\t\ta lv2:OutputPort , lv2:ControlPort ;\n\t\tlv2:designation lv2:latency ;\n"
-               "\t\tlv2:symbol \"latency\" ;\n\t\tlv2:name \"Latency\" ;\n\t\tlv2:index 4 ;\n"
+               "\t\tlv2:symbol \"latency\" ;\n\t\tlv2:name \"Latency\" ;\n\t\trdfs:comment \"Always 0: the sound is not delayed\" ;\n\t\tlv2:index 4 ;\n"
                "\t\tlv2:portProperty lv2:reportsLatency , lv2:integer , lv2:connectionOptional , pprop:notOnGUI ;\n"
                "\t\tunits:unit units:frame ;\n"
                "\t] , [\n"
                "\t\ta lv2:InputPort , lv2:ControlPort ;\n\t\tlv2:designation lv2:freeWheeling ;\n"
-               "\t\tlv2:symbol \"freeWheeling\" ;\n\t\tlv2:name \"Free Wheeling\" ;\n"
+               "\t\tlv2:symbol \"freeWheeling\" ;\n\t\tlv2:name \"Free Wheeling\" ;\n\t\trdfs:comment \"Set by the host while it renders faster than real time\" ;\n"
                "\t\tlv2:default 0.0 ;\n\t\tlv2:minimum 0.0 ;\n\t\tlv2:maximum 1.0 ;\n\t\tlv2:index 5 ;\n"
                "\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI ;\n"
                "\t] , [\n"
                "\t\ta lv2:InputPort , lv2:ControlPort ;\n\t\tlv2:designation lv2:enabled ;\n"
-               "\t\tlv2:symbol \"enabled\" ;\n\t\tlv2:name \"Enabled\" ;\n"
+               "\t\tlv2:symbol \"enabled\" ;\n\t\tlv2:name \"Enabled\" ;\n\t\trdfs:comment \"Off bypasses the instrument: silent, while it still follows the notes\" ;\n"
                "\t\tlv2:default 1.0 ;\n\t\tlv2:minimum 0.0 ;\n\t\tlv2:maximum 1.0 ;\n\t\tlv2:index 6 ;\n"
                "\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI ;\n"
                "\t]" << parameterPorts() << " .\n";
