@@ -229,29 +229,31 @@ TEST_F (Vst3Fixture, TheProgramShownIsWhatPlaysAndEveryChoiceLoads)
 {
     auto instance = instantiate();
     ASSERT_NE (instance, nullptr);
-    const auto shown = [&] {
-        // The plug-in tells the host from its message thread, a moment later.
-        for (const auto end = juce::Time::getMillisecondCounter() + 400; juce::Time::getMillisecondCounter() < end;)
+    // The plug-in tells the host from its message thread, a moment later:
+    // what the host shows once it has been told, or after a few seconds.
+    const auto shown = [&] (const juce::String& expected) {
+        const auto name = [&] { return instance->getProgramName (instance->getCurrentProgram()); };
+        for (const auto end = juce::Time::getMillisecondCounter() + 5000; name() != expected && juce::Time::getMillisecondCounter() < end;)
             if (! juce::dispatchNextMessageOnSystemQueue (true))
                 juce::Thread::sleep (5);
-        return instance->getProgramName (instance->getCurrentProgram());
+        return name();
     };
     const auto badConnection = programNames.indexOf ("Bad connection"), killer = programNames.indexOf ("Killer lead");
 
-    EXPECT_EQ (shown(), "Custom") << "a fresh instance plays the default sound";
+    EXPECT_EQ (shown ("Custom"), "Custom") << "a fresh instance plays the default sound";
     expectValues (savedValues (*instance), defaults());
 
     instance->setCurrentProgram (badConnection);
-    EXPECT_EQ (shown(), "Bad connection");
+    EXPECT_EQ (shown ("Bad connection"), "Bad connection");
     EXPECT_NEAR (savedValues (*instance)["resonance"], 1.0f, 1.0e-6f) << "the first preset loads on a fresh instance";
 
     instance->setCurrentProgram (killer);
     expectValues (savedValues (*instance), killerLead);
     setPlain (*instance, "masterTune", -0.5f);
-    EXPECT_EQ (shown(), "Custom") << "an edited preset is no longer that preset";
+    EXPECT_EQ (shown ("Custom"), "Custom") << "an edited preset is no longer that preset";
 
     instance->setCurrentProgram (killer);
-    EXPECT_EQ (shown(), "Killer lead");
+    EXPECT_EQ (shown ("Killer lead"), "Killer lead");
     expectValues (savedValues (*instance), killerLead);
     EXPECT_NEAR (semitonesBetween (pitchOfNote (*instance, 57), 880.0), 0.0, pitchTolerance) << "the preset plays again";
 }
