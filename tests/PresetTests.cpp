@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 #include <vector>
@@ -111,13 +112,15 @@ TEST_F (PresetFixture, EachFactoryPresetLoadsItsValues)
     }
 }
 
-// Hosts list the factory presets as programs; choosing one must give the
-// preset of that name.
-TEST_F (PresetFixture, EachProgramIsAFactoryPresetByName)
+// Hosts list the factory presets as programs, then "Custom"; choosing a
+// preset must give the preset of that name.
+TEST_F (PresetFixture, EachProgramIsAFactoryPresetByNameThenCustom)
 {
-    ASSERT_EQ (processor.getNumPrograms(), (int) std::size (factoryRows));
+    const int presetCount = (int) std::size (factoryRows);
+    ASSERT_EQ (processor.getNumPrograms(), presetCount + 1);
+    EXPECT_EQ (processor.getProgramName (presetCount), "Custom");
 
-    for (int index = 0; index < processor.getNumPrograms(); ++index)
+    for (int index = 0; index < presetCount; ++index)
     {
         const auto& row = factoryRows[index];
         EXPECT_EQ (processor.getProgramName (index), row.name);
@@ -128,14 +131,49 @@ TEST_F (PresetFixture, EachProgramIsAFactoryPresetByName)
     }
 }
 
+// A host shows the program the processor reports and only asks for one that
+// differs from it, so the report must follow the sound: a preset edited is no
+// longer that preset, and choosing it again must bring it back.
+TEST_F (PresetFixture, TheCurrentProgramIsTheSoundThatPlays)
+{
+    const int custom = (int) std::size (factoryRows), killerLead = 5;
+    auto presets = store();
+    ASSERT_EQ (processor.getProgramName (killerLead), "Killer lead");
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        int reported;
+        float resonance;   // what the sound holds afterwards
+    };
+    const Step steps[] {
+        { "a fresh instance plays the default sound", [] {}, custom, 0.0f },
+        { "the first preset chosen", [&] { processor.setCurrentProgram (0); }, 0, 1.0f },
+        { "another preset chosen", [&] { processor.setCurrentProgram (killerLead); }, killerLead, 0.563f },
+        { "an edit", [&] { set ("resonance", 0.25f); }, custom, 0.25f },
+        { "the edited preset chosen again", [&] { processor.setCurrentProgram (killerLead); }, killerLead, 0.563f },
+        { "Custom chosen keeps the sound", [&] { processor.setCurrentProgram (custom); }, killerLead, 0.563f },
+        { "the edit undone by hand", [&] { set ("resonance", 0.3f); set ("resonance", 0.563f); }, killerLead, 0.563f },
+        { "a preset loaded by name", [&] { presets->loadPreset ("Bad connection"); }, 0, 1.0f },
+    };
+
+    for (const auto& step : steps)
+    {
+        step.act();
+        EXPECT_EQ (processor.getCurrentProgram(), step.reported) << step.what;
+        EXPECT_NEAR (value ("resonance"), step.resonance, 1.0e-6f) << step.what;
+    }
+}
+
 TEST_F (PresetFixture, ProgramIndexesOutsideTheListChangeNothing)
 {
     processor.setCurrentProgram (2);
     set ("resonance", 0.25f);
-    for (int index : { -1, 8, 1000 })
+    for (int index : { -1, 9, 1000 })
     {
         processor.setCurrentProgram (index);
-        EXPECT_EQ (processor.getCurrentProgram(), 2) << index;
+        EXPECT_EQ (processor.getCurrentProgram(), 8) << index;
         EXPECT_FLOAT_EQ (value ("resonance"), 0.25f) << index;
         EXPECT_EQ (processor.getProgramName (index), juce::String()) << index;
     }

@@ -352,7 +352,7 @@ TEST (HostState, EveryRestoreLeavesTheSwitchesExactlyOffOrOn)
         };
     };
     const auto chooseKillerLead = [] (GrittleAudioProcessor& processor) {
-        processor.setCurrentProgram (processor.getNumPrograms() - 3);
+        processor.setCurrentProgram (5);
     };
 
     const Row rows[] {
@@ -364,7 +364,7 @@ TEST (HostState, EveryRestoreLeavesTheSwitchesExactlyOffOrOn)
     for (const auto& row : rows)
     {
         GrittleAudioProcessor processor;
-        ASSERT_EQ (processor.getProgramName (processor.getNumPrograms() - 3), "Killer lead");
+        ASSERT_EQ (processor.getProgramName (5), "Killer lead");
         for (const char* id : { "waveSelect", "chaosMode" })
             processor.parameters.getParameter (id)->setValueNotifyingHost (row.leftAt);
 

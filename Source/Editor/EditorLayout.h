@@ -33,6 +33,9 @@ namespace EditorLayout
     inline const juce::Rectangle<int> deleteButton { width - 30, 10, 22, 22 };
     inline const juce::Rectangle<int> presetBar = presetBox.getUnion (deleteButton);
 
+    // The stand-alone app's notice when no audio device is open, on the wood below the panel.
+    inline const juce::Rectangle<int> noAudioNotice { 90, 452, 570, 38 };
+
     // The keyboard and the voice pads: see KeyRegions.
     constexpr float firstWhiteKeyX = 212.0f;
     constexpr float whiteKeyWidth = 28.5f;

@@ -1,10 +1,17 @@
 #include "PluginEditor.h"
 
+#include "Editor/EditorLayout.h"
+
 GrittleAudioProcessorEditor::GrittleAudioProcessorEditor (juce::AudioProcessor& owner, Instrument& instrument,
                                                           const PresetManager* presets)
     : juce::AudioProcessorEditor (owner), panel (instrument, presets)
 {
     addAndMakeVisible (panel);
+    if (NoAudioDeviceNotice::isWantedFor (owner))
+    {
+        noAudioNotice = std::make_unique<NoAudioDeviceNotice>();
+        addChildComponent (*noAudioNotice);
+    }
     setSize (panel.getWidth(), panel.getHeight());
     setResizable (false, false);
 }
@@ -12,4 +19,6 @@ GrittleAudioProcessorEditor::GrittleAudioProcessorEditor (juce::AudioProcessor& 
 void GrittleAudioProcessorEditor::resized()
 {
     panel.setBounds (getLocalBounds());
+    if (noAudioNotice != nullptr)
+        noAudioNotice->setBounds (EditorLayout::noAudioNotice);
 }

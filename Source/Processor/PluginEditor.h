@@ -1,8 +1,11 @@
 #pragma once
 
 #include "Editor/InstrumentPanel.h"
+#include "NoAudioDeviceNotice.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
 
 // The editor window the VST3 and the stand-alone app open: the panel, over
 // the processor, at its fixed size.
@@ -17,6 +20,7 @@ public:
 
 private:
     InstrumentPanel panel;
+    std::unique_ptr<NoAudioDeviceNotice> noAudioNotice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrittleAudioProcessorEditor)
 };

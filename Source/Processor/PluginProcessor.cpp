@@ -30,6 +30,39 @@ namespace
         jassert (value != nullptr);
         return value;
     }
+
+    std::unique_ptr<juce::XmlElement> factoryDocument (const FactoryPreset& preset)
+    {
+        return StateDocument::parse (juce::String::fromUTF8 (preset.data, preset.size));
+    }
+
+    // A factory preset's values as the parameters hold them once it is loaded.
+    ParameterValues valuesLoadedBy (const FactoryPreset& preset)
+    {
+        auto values = defaultParameterValues();
+        if (const auto document = factoryDocument (preset))
+            if (const auto named = StateDocument::valuesIn (*document, values))
+                values = *named;
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = legalValue (parameterSpecs[i], values[i]).value_or (parameterSpecs[i].defaultValue);
+        return values;
+    }
+
+    bool sameSound (const ParameterValues& a, const ParameterValues& b)
+    {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::abs (a[i] - b[i]) > 0.5f * parameterStep)
+                return false;
+        return true;
+    }
+
+    // Only a plug-in host lists programs; the app and the renderer have no one to tell.
+    bool hostListsPrograms (juce::AudioProcessor::WrapperType wrapper)
+    {
+        return wrapper == juce::AudioProcessor::wrapperType_VST3 || wrapper == juce::AudioProcessor::wrapperType_AudioUnit;
+    }
+
+    constexpr int programCheckHz = 5;
 }
 
 GrittleAudioProcessor::GrittleAudioProcessor()
@@ -41,10 +74,21 @@ GrittleAudioProcessor::GrittleAudioProcessor()
 
     loadEmbeddedRecordings (engine);
 
+    for (const auto& preset : factoryPresets())
+        factoryProgramValues.push_back (valuesLoadedBy (preset));
+
     presetManager = std::make_unique<PresetManager>();
+
+    // Host automation moves parameters on the audio thread, where the host
+    // may not be told anything, so the program it shows is checked from here.
+    if (hostListsPrograms (wrapperType))
+        startTimerHz (programCheckHz);
 }
 
-GrittleAudioProcessor::~GrittleAudioProcessor() = default;
+GrittleAudioProcessor::~GrittleAudioProcessor()
+{
+    stopTimer();
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout GrittleAudioProcessor::createParameterLayout()
 {
@@ -123,27 +167,60 @@ void GrittleAudioProcessor::postSampleTrigger (int slot)
 
 int GrittleAudioProcessor::getNumPrograms()
 {
-    return (int) factoryPresets().size();
+    return (int) factoryProgramValues.size() + 1;
+}
+
+ParameterValues GrittleAudioProcessor::currentValues() const
+{
+    ParameterValues values {};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = parameterValues[i]->load (std::memory_order_relaxed);
+    return values;
+}
+
+int GrittleAudioProcessor::getCurrentProgram()
+{
+    const auto values = currentValues();
+    for (size_t i = 0; i < factoryProgramValues.size(); ++i)
+        if (sameSound (values, factoryProgramValues[i]))
+            return (int) i;
+    return (int) factoryProgramValues.size();
 }
 
 // Loaded from the copy compiled in, so a program sounds the same whatever
-// the user has done to the preset files on disk.
+// the user has done to the preset files on disk. Choosing "Custom" keeps the
+// sound as it is.
 void GrittleAudioProcessor::setCurrentProgram (int index)
 {
     if (! juce::isPositiveAndBelow (index, getNumPrograms()))
         return;
 
-    const auto& preset = factoryPresets()[(size_t) index];
-    const auto document = juce::parseXML (juce::String::fromUTF8 (preset.data, preset.size));
-    if (document != nullptr && StateDocument::apply (parameters, *document))
-        currentProgram = index;
+    if (juce::isPositiveAndBelow (index, (int) factoryProgramValues.size()))
+        if (const auto document = factoryDocument (factoryPresets()[(size_t) index]))
+            StateDocument::apply (parameters, *document);
+
+    // The host set its program to the index chosen; if the sound says
+    // otherwise (a preset chosen as "Custom"), the next check corrects it.
+    programShownToHost = -1;
 }
 
 const juce::String GrittleAudioProcessor::getProgramName (int index)
 {
-    if (! juce::isPositiveAndBelow (index, getNumPrograms()))
-        return {};
-    return factoryPresets()[(size_t) index].displayName;
+    if (juce::isPositiveAndBelow (index, (int) factoryProgramValues.size()))
+        return factoryPresets()[(size_t) index].displayName;
+    return index == (int) factoryProgramValues.size() ? customProgramName : juce::String();
+}
+
+void GrittleAudioProcessor::timerCallback()
+{
+    if (getCurrentProgram() != programShownToHost)
+        tellHostTheProgram();
+}
+
+void GrittleAudioProcessor::tellHostTheProgram()
+{
+    programShownToHost = getCurrentProgram();
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 juce::AudioProcessorEditor* GrittleAudioProcessor::createEditor()

@@ -10,11 +10,13 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 // The one object every shell talks to: owns the parameters, the sound engine
 // and the preset store, copies the parameters into the engine once per block,
 // and hands the editor's keys and pads to the engine at the start of a block.
-class GrittleAudioProcessor : public juce::AudioProcessor
+class GrittleAudioProcessor : public juce::AudioProcessor,
+                              private juce::Timer
 {
 public:
     GrittleAudioProcessor();
@@ -41,9 +43,13 @@ public:
     double getTailLengthSeconds() const override { return 0.0; }
 
     // The factory presets are the host's programs, so every host lists them
-    // in its own preset menu; they are never renamed.
+    // in its own preset menu; they are never renamed nor renumbered. After
+    // them comes "Custom": any sound that is not a factory preset as it
+    // loads. The current program is worked out from the sound itself, so a
+    // host never shows a preset that is not playing, and choosing a preset
+    // always loads it, even the one the sound was last edited from.
     int getNumPrograms() override;
-    int getCurrentProgram() override { return currentProgram.load(); }
+    int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
@@ -67,13 +73,20 @@ public:
     GrittleEngine engine;
     std::unique_ptr<PresetManager> presetManager;
 
+    static constexpr const char* customProgramName = "Custom";
+
 private:
+    void timerCallback() override;
+    ParameterValues currentValues() const;
+    void tellHostTheProgram();
+
     void takeParameterSnapshot();
     void playEditorEvents();
 
     std::array<std::atomic<float>*, parameterSpecs.size()> parameterValues {};
     ParameterValues snapshotValues = defaultParameterValues();
-    std::atomic<int> currentProgram { 0 };
+    std::vector<ParameterValues> factoryProgramValues;
+    int programShownToHost = -1;
     EditorEventQueue editorEvents;
     ProcessorInstrument instrument { *this };
 

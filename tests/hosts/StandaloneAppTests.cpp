@@ -25,6 +25,10 @@ namespace
     const juce::Point<int> middleCKey { 420, 340 };
     const juce::Rectangle<int> signalLamp { 630, 85, 30, 30 };
 
+    // Where the window says that no audio device is open, and its button.
+    const juce::Rectangle<int> noAudioNotice { 90, 452, 570, 38 };
+    const juce::Point<int> audioSettingsButton { 580, 471 };
+
     // The lamp as the panel shows it: the panel picture alone, or with the lit
     // lamp's picture over it.
     juce::Image lampPicture (bool lit)
@@ -112,6 +116,8 @@ namespace
     // nothing on the machine is touched and nothing on it gets in the way.
     struct StandaloneFixture : ::testing::Test
     {
+        virtual bool startsJack() const { return true; }
+
         juce::TemporaryFile scratch;
         juce::File home = scratch.getFile();
         juce::File settingsFile = home.getChildFile (".config/Crumbotron.settings");
@@ -146,6 +152,8 @@ namespace
             XInternAtom (xDisplay, "WM_PROTOCOLS", False);
             XInternAtom (xDisplay, "WM_DELETE_WINDOW", False);
 
+            if (! startsJack())
+                return;
             jack = std::make_unique<Process> (juce::StringArray { "jackd", "--no-realtime", "-n", jackServer, "-d", "dummy", "-r", "48000", "-p", "512" },
                                               environment());
             ASSERT_TRUE (jack->started()) << "jackd (Debian: jackd2) is needed";
@@ -196,7 +204,7 @@ namespace
             Window window = 0;
         };
 
-        // Started, its window shown and its outputs on the JACK server.
+        // Started, its window shown and, with a server, its outputs on JACK.
         RunningApp startApp()
         {
             RunningApp app;
@@ -205,9 +213,12 @@ namespace
                 app.window = findWindow (xDisplay, DefaultRootWindow (xDisplay), "Crumbotron", app.process->id());
                 return app.window != 0 || ! app.process->isRunning();
             })) << "no window appeared";
-            EXPECT_TRUE (waitFor ([&] {
-                return jackPorts().contains ("Crumbotron:out_2") || ! app.process->isRunning();
-            })) << "no JACK outputs appeared:\n" << jackPorts().joinIntoString ("\n");
+            if (jack != nullptr)
+            {
+                EXPECT_TRUE (waitFor ([&] {
+                    return jackPorts().contains ("Crumbotron:out_2") || ! app.process->isRunning();
+                })) << "no JACK outputs appeared:\n" << jackPorts().joinIntoString ("\n");
+            }
             EXPECT_TRUE (app.process->isRunning()) << "the app ended by itself";
             return app;
         }
@@ -238,6 +249,19 @@ namespace
         }
 
         void release() { xdotool ({ "mouseup", "1" }); }
+
+        void click (Window window, juce::Point<int> inEditor)
+        {
+            pressAt (window, inEditor);
+            release();
+        }
+
+        // Whether the window shows the no-audio notice over the wood of the picture.
+        bool showsNoAudioNotice (Window window)
+        {
+            const auto onScreen = windowPixels (xDisplay, window, noAudioNotice + editorOrigin (window));
+            return largestDifference (onScreen, sourcePicture ("background.png").getClippedImage (noAudioNotice)) > 2;
+        }
 
         juce::Image lampOnScreen (Window window)
         {
@@ -289,6 +313,7 @@ TEST_F (StandaloneFixture, PlaysIntoJackAndKeepsItsSoundFromOneStartToTheNext)
     ASSERT_GE (before.getNumSamples(), (int) (0.5 * sampleRate)) << "the app's outputs deliver frames";
     EXPECT_EQ (before.getMagnitude (0, before.getNumSamples()), 0.0f) << "silent before the first note";
     EXPECT_LE (largestDifference (lampOnScreen (app.window), lampPicture (false)), 2) << "the SIGNAL lamp is dark";
+    EXPECT_FALSE (showsNoAudioNotice (app.window)) << "playing into JACK, the window has nothing to warn of";
 
     pressAt (app.window, middleCKey);
     const auto recorded = record (2);
@@ -309,4 +334,25 @@ TEST_F (StandaloneFixture, PlaysIntoJackAndKeepsItsSoundFromOneStartToTheNext)
     ASSERT_NE (app.window, 0u);
     quit (app);
     expectValues (savedSound(), chosen);
+}
+
+// No server and no sound card: the keys would light and nothing would sound.
+struct StandaloneWithoutAudioFixture : StandaloneFixture
+{
+    bool startsJack() const override { return false; }
+};
+
+TEST_F (StandaloneWithoutAudioFixture, SaysThatNoAudioDeviceIsOpenAndOpensTheAudioSettings)
+{
+    writeSettings (std::nullopt);
+
+    auto app = startApp();
+    ASSERT_NE (app.window, 0u);
+    EXPECT_TRUE (waitFor ([&] { return showsNoAudioNotice (app.window); })) << "the window says nothing is heard";
+
+    click (app.window, audioSettingsButton);
+    EXPECT_TRUE (waitFor ([&] {
+        return findWindow (xDisplay, DefaultRootWindow (xDisplay), "Audio/MIDI Settings", app.process->id()) != 0;
+    })) << "the button opens the audio settings";
+    quit (app);
 }

@@ -10,6 +10,13 @@
 
 using namespace HostTest;
 
+namespace juce
+{
+    // JUCE's Linux message loop (juce_linux_Messaging.cpp): dispatches one
+    // message, or returns false when none is waiting.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
     // The bundle built beside the tests, or another (an installed one) named
@@ -203,17 +210,52 @@ TEST_F (Vst3Fixture, ShowsTheNineParametersWithTheProcessorsTexts)
     }
 }
 
-TEST_F (Vst3Fixture, ListsTheFactoryPresetsAsProgramsAndLoadsTheOneChosen)
+TEST_F (Vst3Fixture, ListsTheFactoryPresetsAsProgramsThenCustom)
 {
     auto instance = instantiate();
     ASSERT_NE (instance, nullptr);
     juce::StringArray names;
     for (int i = 0; i < instance->getNumPrograms(); ++i)
         names.add (instance->getProgramName (i));
-    EXPECT_EQ (names, programNames);
+    auto expected = programNames;
+    expected.add ("Custom");
+    EXPECT_EQ (names, expected);
+}
 
-    instance->setCurrentProgram (programNames.indexOf ("Killer lead"));
+// The host shows the program the plug-in reports and JUCE's wrapper only
+// loads a program that differs from it: the report must follow the sound, on
+// a fresh instance and after an edit, and every choice must load its preset.
+TEST_F (Vst3Fixture, TheProgramShownIsWhatPlaysAndEveryChoiceLoads)
+{
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    // The plug-in tells the host from its message thread, a moment later:
+    // what the host shows once it has been told, or after a few seconds.
+    const auto shown = [&] (const juce::String& expected) {
+        const auto name = [&] { return instance->getProgramName (instance->getCurrentProgram()); };
+        for (const auto end = juce::Time::getMillisecondCounter() + 5000; name() != expected && juce::Time::getMillisecondCounter() < end;)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (5);
+        return name();
+    };
+    const auto badConnection = programNames.indexOf ("Bad connection"), killer = programNames.indexOf ("Killer lead");
+
+    EXPECT_EQ (shown ("Custom"), "Custom") << "a fresh instance plays the default sound";
+    expectValues (savedValues (*instance), defaults());
+
+    instance->setCurrentProgram (badConnection);
+    EXPECT_EQ (shown ("Bad connection"), "Bad connection");
+    EXPECT_NEAR (savedValues (*instance)["resonance"], 1.0f, 1.0e-6f) << "the first preset loads on a fresh instance";
+
+    instance->setCurrentProgram (killer);
     expectValues (savedValues (*instance), killerLead);
+    setPlain (*instance, "masterTune", -0.5f);
+    EXPECT_EQ (shown ("Custom"), "Custom") << "an edited preset is no longer that preset";
+
+    instance->setCurrentProgram (killer);
+    EXPECT_EQ (shown ("Killer lead"), "Killer lead");
+    expectValues (savedValues (*instance), killerLead);
+    EXPECT_NEAR (semitonesBetween (pitchOfNote (*instance, 57), 880.0), 0.0, pitchTolerance) << "the preset plays again";
 }
 
 TEST_F (Vst3Fixture, ANoteSoundsAtItsPitchAndAParameterChangesIt)
