@@ -492,6 +492,13 @@ namespace
         return { text.data(), text.size() };
     }
 
+    bool linkTo (const char* target, const juce::File& link)
+    {
+        std::error_code error;
+        std::filesystem::create_symlink (target, link.getFullPathName().toStdString(), error);
+        return ! error;
+    }
+
     // Runs the load on a thread of its own. Should it block, the FIFO is
     // opened for writing and closed, which wakes the reader with an empty
     // file, so the test fails instead of hanging.
@@ -518,7 +525,7 @@ TEST_F (PresetFixture, PresetFilesThatAreNotRegularOrTooLargeAreRefusedUnread)
     const auto odd = folder.getChildFile ("odd.xml");
     struct Row { const char* name; std::function<bool()> make; };
     const Row rows[] {
-        { "link to /dev/zero", [&] { return odd.createSymbolicLink (juce::File ("/dev/zero"), true); } },
+        { "link to /dev/zero", [&] { return linkTo ("/dev/zero", odd); } },
         { "FIFO", [&] { return ::mkfifo (odd.getFullPathName().toRawUTF8(), 0600) == 0; } },
         { "folder", [&] { return odd.createDirectory().wasOk(); } },
         { "one byte past the limit", [&] { const auto bytes = presetOfSize (limit + 1);

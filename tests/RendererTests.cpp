@@ -431,7 +431,7 @@ namespace
         int errorPipe = -1;
 
         RendererProcess (const juce::File& folder, const std::vector<std::string>& arguments,
-                         const juce::String& configFolder, rlim_t largestFileBytes = RLIM_INFINITY)
+                         const juce::String& home, rlim_t largestFileBytes = RLIM_INFINITY)
         {
             std::vector<std::string> words { CRUMBOTRON_RENDER_PATH };
             words.insert (words.end(), arguments.begin(), arguments.end());
@@ -440,9 +440,10 @@ namespace
                 argv.push_back (word.data());
             argv.push_back (nullptr);
 
-            std::vector<std::string> variables { "XDG_CONFIG_HOME=" + configFolder.toStdString() };
+            // The presets live under $HOME/.config.
+            std::vector<std::string> variables { "HOME=" + home.toStdString() };
             for (char** variable = environ; *variable != nullptr; ++variable)
-                if (std::strncmp (*variable, "XDG_CONFIG_HOME=", 16) != 0)
+                if (std::strncmp (*variable, "HOME=", 5) != 0)
                     variables.emplace_back (*variable);
             std::vector<char*> envp;
             for (auto& variable : variables)
@@ -499,6 +500,33 @@ namespace
         return file.replaceWithData (text.data(), text.size());
     }
 
+    // A type 1 file at 960 ticks a beat with one note from 0.5 s, padded to
+    // the given size by a chunk of a kind readers pass over.
+    bool writeMidiOfSize (const juce::File& file, size_t size)
+    {
+        const uint8_t head[] {
+            'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x03, 0xc0,
+            'M', 'T', 'r', 'k', 0, 0, 0, 14,
+            0x87, 0x40, 0x90, 69, 100,      // 960 ticks on: note on
+            0x83, 0x60, 0x80, 69, 0,        // 480 ticks on: note off
+            0x00, 0xff, 0x2f, 0x00,         // end of track
+        };
+        const auto padding = (juce::uint32) (size - sizeof head - 8);
+        juce::MemoryOutputStream bytes;
+        bytes.write (head, sizeof head);
+        bytes.write ("XPAD", 4);
+        bytes.writeIntBigEndian ((int) padding);
+        bytes.writeRepeatedByte (0, padding);
+        return file.replaceWithData (bytes.getData(), bytes.getDataSize());
+    }
+
+    bool linkTo (const char* target, const juce::File& link)
+    {
+        std::error_code error;
+        std::filesystem::create_symlink (target, link.getFullPathName().toStdString(), error);
+        return ! error;
+    }
+
     bool padWithZeros (const juce::File& file, size_t size)
     {
         std::error_code error;
@@ -509,16 +537,14 @@ namespace
 
 TEST_F (RendererFixture, InputsThatAreNotRegularFilesOrTooLargeAreRefusedUnread)
 {
-    environment = "XDG_CONFIG_HOME=" + file ("config").getFullPathName().quoted();
+    environment = "HOME=" + file ("home").getFullPathName().quoted();
     killAfterSeconds = 60;
     ASSERT_EQ (run ("--list-presets").exitCode, 0) << "installs the factory presets";
-    const auto presets = file ("config/TALLOWMERE LABS/Crumbotron/Presets");
+    const auto presets = file ("home/.config/TALLOWMERE LABS/Crumbotron/Presets");
+    ASSERT_TRUE (presets.isDirectory());
 
     // Each kind of input: the file the renderer reads, its limit, how a valid
     // one of a given size is made, and how a render shows that it was used.
-    juce::MidiMessageSequence track;
-    track.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 960);
-    track.addEvent (juce::MidiMessage::noteOff (1, 69), 1440);
     struct Kind { const char* name; juce::File odd; size_t limit; juce::String arguments; std::function<bool (size_t)> makeValid; };
     const Kind kinds[] {
         { "preset", presets.getChildFile ("odd.xml"), 1 << 20, "--preset odd --list-params",
@@ -526,12 +552,12 @@ TEST_F (RendererFixture, InputsThatAreNotRegularFilesOrTooLargeAreRefusedUnread)
         { "state", file ("odd.state"), 1 << 20, "--state-in odd.state --list-params",
           [&] (size_t size) { return run ("--set resonance=0.25 --state-out odd.state").exitCode == 0 && padWithZeros (file ("odd.state"), size); } },
         { "MIDI file", file ("odd.mid"), 16 << 20, "out.wav --midi odd.mid --seconds 1",
-          [&] (size_t size) { return writeMidiFile ("odd.mid", track) && padWithZeros (file ("odd.mid"), size); } },
+          [&] (size_t size) { return writeMidiOfSize (file ("odd.mid"), size); } },
     };
 
     struct Case { const char* name; std::function<bool (const Kind&)> make; };
     const Case cases[] {
-        { "link to /dev/zero", [] (const Kind& kind) { return kind.odd.createSymbolicLink (juce::File ("/dev/zero"), true); } },
+        { "link to /dev/zero", [] (const Kind& kind) { return linkTo ("/dev/zero", kind.odd); } },
         { "FIFO", [] (const Kind& kind) { return ::mkfifo (kind.odd.getFullPathName().toRawUTF8(), 0600) == 0; } },
         { "folder", [] (const Kind& kind) { return kind.odd.createDirectory().wasOk(); } },
         { "one byte past the limit", [] (const Kind& kind) { return kind.makeValid (kind.limit + 1); } },
@@ -564,26 +590,28 @@ TEST_F (RendererFixture, InputsThatAreNotRegularFilesOrTooLargeAreRefusedUnread)
 
 TEST_F (RendererFixture, OutputsAndNamesThatCannotBeUsedAreRefusedBeforeRendering)
 {
-    environment = "XDG_CONFIG_HOME=" + file ("config").getFullPathName().quoted();
+    environment = "HOME=" + file ("home").getFullPathName().quoted();
     killAfterSeconds = 60;
     ASSERT_EQ (run ("--list-presets").exitCode, 0) << "installs the factory presets";
 
     juce::MidiMessageSequence track;
     track.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 96);
-    const auto writeTimedMidi = [&] (const char* name, short timeFormat) {
+    // frames 0: ticks a quarter note; otherwise frames a second (as JUCE
+    // codes them: 29 for 29.97) and ticks a frame.
+    const auto writeTimedMidi = [&] (const char* name, int frames, int ticks) {
         juce::MidiFile midi;
         midi.addTrack (track);
-        if (timeFormat >= 0)
-            midi.setTicksPerQuarterNote (timeFormat);
+        if (frames == 0)
+            midi.setTicksPerQuarterNote (ticks);
         else
-            midi.setSmpteTimeFormat (-(timeFormat >> 8), timeFormat & 0xff);
+            midi.setSmpteTimeFormat (frames, ticks);
         juce::FileOutputStream stream (file (name));
         return midi.writeTo (stream, 1);
     };
-    ASSERT_TRUE (writeTimedMidi ("untimed.mid", 0));
-    ASSERT_TRUE (writeTimedMidi ("one-frame.mid", (short) ((-1 << 8) | 40)));
-    ASSERT_TRUE (writeTimedMidi ("no-ticks.mid", (short) ((-25 << 8) | 0)));
-    ASSERT_TRUE (file ("full.png").createSymbolicLink (juce::File ("/dev/full"), true));
+    ASSERT_TRUE (writeTimedMidi ("untimed.mid", 0, 0));
+    ASSERT_TRUE (writeTimedMidi ("one-frame.mid", 1, 40));
+    ASSERT_TRUE (writeTimedMidi ("no-ticks.mid", 25, 0));
+    ASSERT_TRUE (linkTo ("/dev/full", file ("full.png")));
     ASSERT_EQ (::mkfifo (file ("pipe.state").getFullPathName().toRawUTF8(), 0600), 0);
     ASSERT_TRUE (file ("earlier.state").replaceWithText ("kept"));
 
@@ -635,8 +663,9 @@ TEST_F (RendererFixture, MidiFilesInSmpteTimeKeepTheirFrameRate)
         midi.setSmpteTimeFormat (row.frames, row.ticksPerFrame);
         midi.addTrack (track);
         {
+            file ("smpte.mid").deleteFile();
             juce::FileOutputStream stream (file ("smpte.mid"));
-            ASSERT_TRUE (stream.truncate().wasOk() && midi.writeTo (stream, 1)) << row.name;
+            ASSERT_TRUE (midi.writeTo (stream, 1)) << row.name;
         }
         const auto result = run ("out.wav --midi smpte.mid --seconds 2 --rate 48000");
         ASSERT_EQ (result.exitCode, 0) << row.name << ": " << result.err;
@@ -648,8 +677,8 @@ TEST_F (RendererFixture, MidiFilesInSmpteTimeKeepTheirFrameRate)
 // the size of a file makes the same failure without filling a disk.
 TEST_F (RendererFixture, OutputsThatCannotBeWrittenWholeFailAndLeaveNothing)
 {
-    const auto config = file ("config").getFullPathName();
-    ASSERT_EQ (RendererProcess (folder, { "--list-presets" }, config).finish().exitCode, 0) << "installs the factory presets";
+    const auto home = file ("home").getFullPathName();
+    ASSERT_EQ (RendererProcess (folder, { "--list-presets" }, home).finish().exitCode, 0) << "installs the factory presets";
 
     struct Row { const char* name; std::vector<std::string> arguments; rlim_t largestFileBytes; };
     const Row rows[] {
@@ -661,7 +690,7 @@ TEST_F (RendererFixture, OutputsThatCannotBeWrittenWholeFailAndLeaveNothing)
     for (const auto& row : rows)
     {
         const auto before = contentsOf (folder);
-        const auto result = RendererProcess (folder, row.arguments, config, row.largestFileBytes).finish();
+        const auto result = RendererProcess (folder, row.arguments, home, row.largestFileBytes).finish();
         EXPECT_EQ (result.exitCode, 1) << row.name << ": " << result.err;
         EXPECT_TRUE (isOneLine (result.err)) << row.name << ": " << result.err;
         EXPECT_TRUE (contentsOf (folder) == before) << row.name;
@@ -672,13 +701,13 @@ TEST_F (RendererFixture, OutputsThatCannotBeWrittenWholeFailAndLeaveNothing)
 // the file it was writing and ends as the signal ends a program.
 TEST_F (RendererFixture, AnInterruptedRenderLeavesNoFileBehind)
 {
-    const auto config = file ("config").getFullPathName();
-    ASSERT_EQ (RendererProcess (folder, { "--list-presets" }, config).finish().exitCode, 0) << "installs the factory presets";
+    const auto home = file ("home").getFullPathName();
+    ASSERT_EQ (RendererProcess (folder, { "--list-presets" }, home).finish().exitCode, 0) << "installs the factory presets";
 
     for (const int signalNumber : { SIGINT, SIGTERM })
     {
         const auto before = contentsOf (folder);
-        RendererProcess renderer (folder, { "out.wav", "--note", "60", "--seconds", "36000", "--rate", "8000", "--channels", "1" }, config);
+        RendererProcess renderer (folder, { "out.wav", "--note", "60", "--seconds", "36000", "--rate", "8000", "--channels", "1" }, home);
         ASSERT_GT (renderer.pid, 0);
 
         // Waits (for at most a minute) until the render has begun writing.

@@ -62,26 +62,59 @@ namespace
     }
 }
 
-// Unbuffered, so that every write's outcome is known: JUCE's buffered stream
-// drops the outcome of the write its flush makes, and its status does not
-// record a write cut short (as the last one before a disk fills up is).
+// Buffered here rather than by JUCE's stream, whose flush drops the outcome
+// of the write it makes, and whose status does not record a write cut short
+// (as the last one before a disk fills up is): every write's outcome is kept.
 class WholeFileWriter::CheckedStream final : public juce::FileOutputStream
 {
 public:
-    explicit CheckedStream (const juce::File& file) : juce::FileOutputStream (file, 0) {}
+    explicit CheckedStream (const juce::File& target) : juce::FileOutputStream (target, 0) { pending.preallocate (bufferBytes); }
 
-    bool write (const void* data, size_t size) override { return noted (juce::FileOutputStream::write (data, size)); }
-    bool setPosition (juce::int64 position) override { return noted (juce::FileOutputStream::setPosition (position)); }
+    bool write (const void* data, size_t size) override
+    {
+        if (pending.getDataSize() + size > bufferBytes && ! writePending())
+            return false;
+        if (size >= bufferBytes)
+            return noted (juce::FileOutputStream::write (data, size));
+        return pending.write (data, size);
+    }
+
+    bool setPosition (juce::int64 position) override
+    {
+        return writePending() && noted (juce::FileOutputStream::setPosition (position));
+    }
+
+    juce::int64 getPosition() override
+    {
+        return juce::FileOutputStream::getPosition() + (juce::int64) pending.getDataSize();
+    }
+
+    void flush() override
+    {
+        writePending();
+        juce::FileOutputStream::flush();
+    }
 
     bool everyWriteSucceeded() const { return ! anyFailed; }
 
 private:
+    static constexpr size_t bufferBytes = 1 << 16;
+
+    bool writePending()
+    {
+        const bool written = pending.getDataSize() == 0
+                             || noted (juce::FileOutputStream::write (pending.getData(), pending.getDataSize()));
+        pending.reset();
+        return written;
+    }
+
     bool noted (bool succeeded)
     {
         anyFailed = anyFailed || ! succeeded;
         return succeeded;
     }
 
+    juce::MemoryOutputStream pending;
     bool anyFailed = false;
 };
 

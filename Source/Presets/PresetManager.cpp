@@ -54,7 +54,8 @@ juce::StringArray PresetManager::getPresetList() const
                                                             juce::File::findFiles))
     {
         const auto name = entry.getFile().getFileNameWithoutExtension();
-        if (isUsableName (name) && BoundedRead::isRegularFile (entry.getFile()))
+        if (isUsableName (name) && BoundedRead::isRegularFile (entry.getFile())
+            && entry.getFileSize() <= (juce::int64) StateDocument::largestFileBytes)
             names.add (name);
     }
 

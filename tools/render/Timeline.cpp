@@ -50,7 +50,7 @@ namespace
     // The file's messages, each stamped with its time in seconds.
     std::vector<juce::MidiMessage> readMidiFile (const juce::File& file)
     {
-        juce::MemoryInputStream stream (readMidiBytes (file), false);
+        juce::MemoryInputStream stream (readMidiBytes (file), true);
         juce::MidiFile midi;
         int fileType = 0;
         if (! midi.readFrom (stream, true, &fileType))

@@ -9,6 +9,7 @@
 #include "Files/BoundedRead.h"
 #include "Files/WholeFileWriter.h"
 #include "Processor/PluginProcessor.h"
+#include "State/StateChunk.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
