@@ -1,9 +1,9 @@
 #include "WholeFileWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 
 #ifdef _WIN32
  #include <wchar.h>
@@ -28,8 +28,8 @@ namespace
     // only while it is marked ready, and is marked so only once its path is whole.
     struct UnfinishedSlot
     {
-        enum State : int { free, filling, ready };
-        std::atomic<int> state { free };
+        enum State : int { unused, filling, ready };
+        std::atomic<int> state { unused };
         std::array<NativeChar, 4096> path {};
     };
 
@@ -45,7 +45,7 @@ namespace
         for (size_t i = 0; i < unfinishedSlots.size(); ++i)
         {
             auto& slot = unfinishedSlots[i];
-            int expected = UnfinishedSlot::free;
+            int expected = UnfinishedSlot::unused;
             if (length >= slot.path.size() || ! slot.state.compare_exchange_strong (expected, UnfinishedSlot::filling))
                 continue;
             std::copy (native, native + length + 1, slot.path.begin());
@@ -58,7 +58,7 @@ namespace
     void forgetUnfinished (int index)
     {
         if (index >= 0)
-            unfinishedSlots[(size_t) index].state.store (UnfinishedSlot::free);
+            unfinishedSlots[(size_t) index].state.store (UnfinishedSlot::unused);
     }
 }
 
