@@ -9,9 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -509,4 +514,92 @@ TEST_F (PresetFixture, TwoProcessorsSavingTheSameNameAtOnceLeaveOneWholeFile)
     const auto last = folder.getChildFile ("shared.xml").loadFileAsString();
     EXPECT_TRUE (last == mine || last == theirs);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 9);
+}
+
+//==============================================================================
+// What a folder holds that is not a preset file to read: a link to /dev/zero
+// reports no size and never ends, a FIFO blocks whoever opens it to read.
+namespace
+{
+    // A preset that sets resonance to 0.25, padded with spaces to the given size.
+    juce::MemoryBlock presetOfSize (size_t size)
+    {
+        const std::string head = R"(<GrittleState><PARAM id="resonance" value="0.25"/>)", tail = "</GrittleState>";
+        const auto text = head + std::string (size - head.size() - tail.size(), ' ') + tail;
+        return { text.data(), text.size() };
+    }
+
+    bool linkTo (const char* target, const juce::File& link)
+    {
+        std::error_code error;
+        std::filesystem::create_symlink (target, link.getFullPathName().toStdString(), error);
+        return ! error;
+    }
+
+    // Runs the load on a thread of its own. Should it block, the FIFO is
+    // opened for writing and closed, which wakes the reader with an empty
+    // file, so the test fails instead of hanging.
+    bool loadWithoutHanging (ProcessorPresets& presets, const juce::String& name, const juce::File& possibleFifo)
+    {
+        auto loaded = std::make_shared<std::promise<bool>>();
+        auto result = loaded->get_future();
+        std::thread loader ([&presets, name, loaded] { loaded->set_value (presets.loadPreset (name)); });
+        if (result.wait_for (std::chrono::seconds (30)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "loading " << name << " blocked";
+            const int writer = ::open (possibleFifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close (writer);
+        }
+        loader.join();
+        return result.get();
+    }
+}
+
+TEST_F (PresetFixture, PresetFilesThatAreNotRegularOrTooLargeAreRefusedUnread)
+{
+    constexpr size_t limit = 1 << 20;
+    const auto odd = folder.getChildFile ("odd.xml");
+    struct Row { const char* name; std::function<bool()> make; };
+    const Row rows[] {
+        { "link to /dev/zero", [&] { return linkTo ("/dev/zero", odd); } },
+        { "FIFO", [&] { return ::mkfifo (odd.getFullPathName().toRawUTF8(), 0600) == 0; } },
+        { "folder", [&] { return odd.createDirectory().wasOk(); } },
+        { "one byte past the limit", [&] { const auto bytes = presetOfSize (limit + 1);
+                                           return odd.replaceWithData (bytes.getData(), bytes.getSize()); } },
+    };
+
+    auto presets = store();
+    set ("resonance", 0.6f);
+    for (const auto& row : rows)
+    {
+        ASSERT_TRUE (row.make()) << row.name;
+        const auto before = Snapshot::of (processor, folder, odd.getFileName());
+        EXPECT_FALSE (presets->getPresetList().contains ("odd")) << row.name;
+        EXPECT_FALSE (loadWithoutHanging (*presets, "odd", odd)) << row.name;
+        EXPECT_TRUE (Snapshot::of (processor, folder, odd.getFileName()) == before) << row.name;
+        std::filesystem::remove (odd.getFullPathName().toStdString());
+    }
+
+    // The limit itself is a size a preset may have.
+    const auto atLimit = presetOfSize (limit);
+    ASSERT_TRUE (odd.replaceWithData (atLimit.getData(), atLimit.getSize()));
+    EXPECT_TRUE (presets->getPresetList().contains ("odd"));
+    EXPECT_TRUE (presets->loadPreset ("odd"));
+    EXPECT_FLOAT_EQ (value ("resonance"), 0.25f);
+}
+
+// A name becomes a file name and a line in a menu: one that holds a control
+// character or a path separator is refused, and no file is made.
+TEST_F (PresetFixture, NamesWithControlCharactersOrSeparatorsAreRefused)
+{
+    auto presets = store();
+    const auto before = Snapshot::of (processor, folder);
+    for (const auto& name : { juce::String ("two\nlines"), juce::String ("tab\there"), juce::String ("back\\slash"),
+                              juce::String ("bell\a"), juce::String ("escape\x1b[31m"), juce::String ("delete\x7f") })
+    {
+        EXPECT_FALSE (presets->savePreset (name)) << name;
+        EXPECT_FALSE (presets->loadPreset (name)) << name;
+    }
+    EXPECT_TRUE (Snapshot::of (processor, folder) == before);
 }

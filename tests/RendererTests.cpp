@@ -4,8 +4,23 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 // The renderer is tested from outside, as a user runs it.
 namespace
@@ -19,6 +34,10 @@ namespace
     struct RendererFixture : ::testing::Test
     {
         juce::File folder = juce::File::createTempFile ("render");
+        // Set before the command, as VARIABLE=value.
+        juce::String environment;
+        // A renderer that hangs is killed, and the test fails instead of hanging.
+        int killAfterSeconds = 600;
 
         RendererFixture() { folder.createDirectory(); }
         ~RendererFixture() override { folder.deleteRecursively(); }
@@ -41,7 +60,8 @@ namespace
         Outcome run (const juce::String& arguments) const
         {
             const auto out = file ("stdout.txt"), err = file ("stderr.txt");
-            const auto command = juce::String ("cd ") + folder.getFullPathName().quoted() + " && "
+            const auto command = juce::String ("cd ") + folder.getFullPathName().quoted() + " && " + environment
+                                 + " timeout -s KILL " + juce::String (killAfterSeconds) + " "
                                  + juce::String (CRUMBOTRON_RENDER_PATH).quoted() + " " + arguments
                                  + " > " + out.getFullPathName().quoted() + " 2> " + err.getFullPathName().quoted();
             const int status = std::system (command.toRawUTF8());
@@ -375,5 +395,334 @@ TEST_F (RendererFixture, SeededRendersKeepTheirSoundBitForBit)
         const auto result = run ("out.wav " + row.arguments);
         ASSERT_EQ (result.exitCode, 0) << row.name << ": " << result.err;
         EXPECT_EQ (sampleHash (readWav (file ("out.wav"))), row.hash) << row.name;
+    }
+}
+
+//==============================================================================
+// Files that are not what they seem, outputs that cannot be written whole,
+// and interruptions: each ends with one line, a non-zero exit, and the folder
+// as it was, with no partial or temporary file.
+namespace
+{
+    // Every name below the folder with its size, but the renderer's own stdout and stderr.
+    std::map<juce::String, juce::int64> contentsOf (const juce::File& folder)
+    {
+        std::map<juce::String, juce::int64> contents;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+        {
+            const auto name = entry.getFile().getRelativePathFrom (folder);
+            if (name != "stdout.txt" && name != "stderr.txt")
+                contents[name] = entry.isDirectory() ? -1 : entry.getFileSize();
+        }
+        return contents;
+    }
+
+    bool isOneLine (const juce::String& text)
+    {
+        return juce::StringArray::fromLines (text.trimEnd()).size() == 1;
+    }
+
+    // The renderer run directly, so that a limit or a signal reaches it and
+    // not a shell. Its stderr comes through a pipe: a limit on the size of
+    // files would cut a file short.
+    struct RendererProcess
+    {
+        pid_t pid = -1;
+        int errorPipe = -1;
+
+        RendererProcess (const juce::File& folder, const std::vector<std::string>& arguments,
+                         const juce::String& home, rlim_t largestFileBytes = RLIM_INFINITY)
+        {
+            std::vector<std::string> words { CRUMBOTRON_RENDER_PATH };
+            words.insert (words.end(), arguments.begin(), arguments.end());
+            std::vector<char*> argv;
+            for (auto& word : words)
+                argv.push_back (word.data());
+            argv.push_back (nullptr);
+
+            // The presets live under $HOME/.config.
+            std::vector<std::string> variables { "HOME=" + home.toStdString() };
+            for (char** variable = environ; *variable != nullptr; ++variable)
+                if (std::strncmp (*variable, "HOME=", 5) != 0)
+                    variables.emplace_back (*variable);
+            std::vector<char*> envp;
+            for (auto& variable : variables)
+                envp.push_back (variable.data());
+            envp.push_back (nullptr);
+
+            const auto directory = folder.getFullPathName().toStdString();
+            int pipeEnds[2];
+            if (::pipe (pipeEnds) != 0)
+                return;
+            pid = ::fork();
+            if (pid == 0)
+            {
+                // Only async-signal-safe calls between fork and exec.
+                const int nothing = ::open ("/dev/null", O_WRONLY);
+                ::dup2 (nothing, 1);
+                ::dup2 (pipeEnds[1], 2);
+                ::close (pipeEnds[0]);
+                const rlimit limit { largestFileBytes, largestFileBytes };
+                ::setrlimit (RLIMIT_FSIZE, &limit);
+                // A full disk fails a write; a file size limit would otherwise also end the program.
+                ::signal (SIGXFSZ, SIG_IGN);
+                ::signal (SIGINT, SIG_DFL);
+                ::signal (SIGTERM, SIG_DFL);
+                if (::chdir (directory.c_str()) == 0)
+                    ::execve (argv[0], argv.data(), envp.data());
+                ::_exit (127);
+            }
+            ::close (pipeEnds[1]);
+            errorPipe = pipeEnds[0];
+        }
+
+        // Waits for the end: the exit code, or 128 and the signal that ended it.
+        Outcome finish()
+        {
+            juce::MemoryOutputStream error;
+            char chunk[4096];
+            for (ssize_t got; errorPipe >= 0 && (got = ::read (errorPipe, chunk, sizeof chunk)) > 0;)
+                error.write (chunk, (size_t) got);
+            if (errorPipe >= 0)
+                ::close (errorPipe);
+            int status = 0;
+            if (pid <= 0 || ::waitpid (pid, &status, 0) != pid)
+                return { -1, {}, error.toString() };
+            return { WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status), {}, error.toString() };
+        }
+    };
+
+    // A preset that sets resonance to 0.25, padded with spaces to the given size.
+    bool writePresetOfSize (const juce::File& file, size_t size)
+    {
+        const std::string head = R"(<GrittleState><PARAM id="resonance" value="0.25"/>)", tail = "</GrittleState>";
+        const auto text = head + std::string (size - head.size() - tail.size(), ' ') + tail;
+        return file.replaceWithData (text.data(), text.size());
+    }
+
+    // A type 1 file at 960 ticks a beat with one note from 0.5 s, padded to
+    // the given size by a chunk of a kind readers pass over.
+    bool writeMidiOfSize (const juce::File& file, size_t size)
+    {
+        const uint8_t head[] {
+            'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x03, 0xc0,
+            'M', 'T', 'r', 'k', 0, 0, 0, 14,
+            0x87, 0x40, 0x90, 69, 100,      // 960 ticks on: note on
+            0x83, 0x60, 0x80, 69, 0,        // 480 ticks on: note off
+            0x00, 0xff, 0x2f, 0x00,         // end of track
+        };
+        const auto padding = (juce::uint32) (size - sizeof head - 8);
+        juce::MemoryOutputStream bytes;
+        bytes.write (head, sizeof head);
+        bytes.write ("XPAD", 4);
+        bytes.writeIntBigEndian ((int) padding);
+        bytes.writeRepeatedByte (0, padding);
+        return file.replaceWithData (bytes.getData(), bytes.getDataSize());
+    }
+
+    bool linkTo (const char* target, const juce::File& link)
+    {
+        std::error_code error;
+        std::filesystem::create_symlink (target, link.getFullPathName().toStdString(), error);
+        return ! error;
+    }
+
+    bool padWithZeros (const juce::File& file, size_t size)
+    {
+        std::error_code error;
+        std::filesystem::resize_file (file.getFullPathName().toStdString(), (std::uintmax_t) size, error);
+        return ! error && file.getSize() == (juce::int64) size;
+    }
+}
+
+TEST_F (RendererFixture, InputsThatAreNotRegularFilesOrTooLargeAreRefusedUnread)
+{
+    environment = "HOME=" + file ("home").getFullPathName().quoted();
+    killAfterSeconds = 60;
+    ASSERT_EQ (run ("--list-presets").exitCode, 0) << "installs the factory presets";
+    const auto presets = file ("home/.config/TALLOWMERE LABS/Crumbotron/Presets");
+    ASSERT_TRUE (presets.isDirectory());
+
+    // Each kind of input: the file the renderer reads, its limit, how a valid
+    // one of a given size is made, and how a render shows that it was used.
+    struct Kind { const char* name; juce::File odd; size_t limit; juce::String arguments; std::function<bool (size_t)> makeValid; };
+    const Kind kinds[] {
+        { "preset", presets.getChildFile ("odd.xml"), 1 << 20, "--preset odd --list-params",
+          [&] (size_t size) { return writePresetOfSize (presets.getChildFile ("odd.xml"), size); } },
+        { "state", file ("odd.state"), 1 << 20, "--state-in odd.state --list-params",
+          [&] (size_t size) { return run ("--set resonance=0.25 --state-out odd.state").exitCode == 0 && padWithZeros (file ("odd.state"), size); } },
+        { "MIDI file", file ("odd.mid"), 16 << 20, "out.wav --midi odd.mid --seconds 1",
+          [&] (size_t size) { return writeMidiOfSize (file ("odd.mid"), size); } },
+    };
+
+    struct Case { const char* name; std::function<bool (const Kind&)> make; };
+    const Case cases[] {
+        { "link to /dev/zero", [] (const Kind& kind) { return linkTo ("/dev/zero", kind.odd); } },
+        { "FIFO", [] (const Kind& kind) { return ::mkfifo (kind.odd.getFullPathName().toRawUTF8(), 0600) == 0; } },
+        { "folder", [] (const Kind& kind) { return kind.odd.createDirectory().wasOk(); } },
+        { "one byte past the limit", [] (const Kind& kind) { return kind.makeValid (kind.limit + 1); } },
+    };
+
+    for (const auto& kind : kinds)
+    {
+        for (const auto& refused : cases)
+        {
+            const auto name = juce::String (kind.name) + ", " + refused.name;
+            ASSERT_TRUE (refused.make (kind)) << name;
+            const auto before = contentsOf (folder);
+            const auto result = run (kind.arguments);
+            EXPECT_EQ (result.exitCode, 1) << name << ": " << result.err;
+            EXPECT_TRUE (isOneLine (result.err)) << name << ": " << result.err;
+            EXPECT_TRUE (contentsOf (folder) == before) << name;
+            std::filesystem::remove (kind.odd.getFullPathName().toStdString());
+        }
+
+        ASSERT_TRUE (kind.makeValid (kind.limit)) << kind.name;
+        const auto result = run (kind.arguments);
+        ASSERT_EQ (result.exitCode, 0) << kind.name << " exactly at the limit: " << result.err;
+        if (kind.odd.hasFileExtension ("mid"))
+            EXPECT_EQ (firstSampleAbove (readWav (file ("out.wav")), 0.0f), 24000) << "the note at 0.5 s";
+        else
+            EXPECT_TRUE (result.out.contains ("resonance\tResonance\t0 to 1\tdefault 0 (0%)\tcurrent 0.25 (25%)")) << kind.name << ": " << result.out;
+        kind.odd.deleteFile();
+    }
+}
+
+TEST_F (RendererFixture, OutputsAndNamesThatCannotBeUsedAreRefusedBeforeRendering)
+{
+    environment = "HOME=" + file ("home").getFullPathName().quoted();
+    killAfterSeconds = 60;
+    ASSERT_EQ (run ("--list-presets").exitCode, 0) << "installs the factory presets";
+
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 96);
+    // frames 0: ticks a quarter note; otherwise frames a second (as JUCE
+    // codes them: 29 for 29.97) and ticks a frame.
+    const auto writeTimedMidi = [&] (const char* name, int frames, int ticks) {
+        juce::MidiFile midi;
+        midi.addTrack (track);
+        if (frames == 0)
+            midi.setTicksPerQuarterNote (ticks);
+        else
+            midi.setSmpteTimeFormat (frames, ticks);
+        juce::FileOutputStream stream (file (name));
+        return midi.writeTo (stream, 1);
+    };
+    ASSERT_TRUE (writeTimedMidi ("untimed.mid", 0, 0));
+    ASSERT_TRUE (writeTimedMidi ("one-frame.mid", 1, 40));
+    ASSERT_TRUE (writeTimedMidi ("no-ticks.mid", 25, 0));
+    ASSERT_TRUE (linkTo ("/dev/full", file ("full.png")));
+    ASSERT_EQ (::mkfifo (file ("pipe.state").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (file ("earlier.state").replaceWithText ("kept"));
+
+    struct Row { const char* name; juce::String arguments; };
+    const Row rows[] {
+        { "--png naming the WAV", "out.wav --note 60 --seconds 0.5 --png ./out.wav" },
+        { "--state-out naming the WAV", "out.wav --note 60 --seconds 0.5 --state-out sub/../out.wav" },
+        { "--png naming --state-out", "out.wav --note 60 --seconds 0.5 --png earlier.state --state-out ./earlier.state" },
+        { "--png naming a device", "out.wav --note 60 --seconds 0.5 --png full.png" },
+        { "--state-out naming a FIFO", "--state-out pipe.state" },
+        { "a preset name with a line break", "--save-preset \"$(printf 'two\\nlines')\"" },
+        { "a preset name with a tab", "--save-preset \"$(printf 'a\\tb')\"" },
+        { "a preset name with a slash", "--save-preset sub/name" },
+        { "a preset name with a backslash", "--save-preset 'back\\slash'" },
+        { "loading a name with a line break", "out.wav --note 60 --seconds 0.5 --preset \"$(printf 'two\\nlines')\"" },
+        { "MIDI file with a time division of 0", "out.wav --midi untimed.mid --seconds 1" },
+        { "MIDI file at one SMPTE frame a second", "out.wav --midi one-frame.mid --seconds 1" },
+        { "MIDI file with no ticks in an SMPTE frame", "out.wav --midi no-ticks.mid --seconds 1" },
+    };
+    file ("sub").createDirectory();
+    for (const auto& row : rows)
+    {
+        const auto before = contentsOf (folder);
+        const auto result = run (row.arguments);
+        EXPECT_EQ (result.exitCode, 1) << row.name << ": " << result.err;
+        EXPECT_TRUE (isOneLine (result.err)) << row.name << ": " << result.err;
+        EXPECT_TRUE (contentsOf (folder) == before) << row.name;
+        EXPECT_FALSE (file ("out.wav").exists()) << row.name;
+    }
+    EXPECT_TRUE (std::filesystem::is_character_file ("/dev/full"));
+    EXPECT_EQ (file ("earlier.state").loadFileAsString(), "kept");
+}
+
+// 29.97 frames a second (coded as 29) is not 29: a note 2997 ticks of a
+// hundred a frame in starts at one second.
+TEST_F (RendererFixture, MidiFilesInSmpteTimeKeepTheirFrameRate)
+{
+    struct Row { const char* name; int frames, ticksPerFrame, tick; int firstSample; };
+    const Row rows[] {
+        { "25 frames a second", 25, 40, 1500, 72000 },
+        { "29.97 frames a second, drop-frame", 29, 100, 2997, 48000 },
+        { "30 frames a second", 30, 80, 1200, 24000 },
+    };
+    for (const auto& row : rows)
+    {
+        juce::MidiMessageSequence track;
+        track.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), row.tick);
+        juce::MidiFile midi;
+        midi.setSmpteTimeFormat (row.frames, row.ticksPerFrame);
+        midi.addTrack (track);
+        {
+            file ("smpte.mid").deleteFile();
+            juce::FileOutputStream stream (file ("smpte.mid"));
+            ASSERT_TRUE (midi.writeTo (stream, 1)) << row.name;
+        }
+        const auto result = run ("out.wav --midi smpte.mid --seconds 2 --rate 48000");
+        ASSERT_EQ (result.exitCode, 0) << row.name << ": " << result.err;
+        EXPECT_EQ (firstSampleAbove (readWav (file ("out.wav")), 0.0f), row.firstSample) << row.name;
+    }
+}
+
+// A full disk shows as a failed write part of the way through; a limit on
+// the size of a file makes the same failure without filling a disk.
+TEST_F (RendererFixture, OutputsThatCannotBeWrittenWholeFailAndLeaveNothing)
+{
+    const auto home = file ("home").getFullPathName();
+    ASSERT_EQ (RendererProcess (folder, { "--list-presets" }, home).finish().exitCode, 0) << "installs the factory presets";
+
+    struct Row { const char* name; std::vector<std::string> arguments; rlim_t largestFileBytes; };
+    const Row rows[] {
+        { "picture", { "out.wav", "--note", "60", "--seconds", "0.2", "--rate", "8000", "--channels", "1", "--png", "out.png" }, 32 * 1024 },
+        { "WAV", { "out.wav", "--note", "60", "--seconds", "2" }, 32 * 1024 },
+        { "state", { "--set", "resonance=0.5", "--state-out", "out.state" }, 64 },
+        { "preset", { "--set", "resonance=0.5", "--save-preset", "Mine" }, 64 },
+    };
+    for (const auto& row : rows)
+    {
+        const auto before = contentsOf (folder);
+        const auto result = RendererProcess (folder, row.arguments, home, row.largestFileBytes).finish();
+        EXPECT_EQ (result.exitCode, 1) << row.name << ": " << result.err;
+        EXPECT_TRUE (isOneLine (result.err)) << row.name << ": " << result.err;
+        EXPECT_TRUE (contentsOf (folder) == before) << row.name;
+    }
+}
+
+// Interrupted part of the way through a long render, the renderer removes
+// the file it was writing and ends as the signal ends a program.
+TEST_F (RendererFixture, AnInterruptedRenderLeavesNoFileBehind)
+{
+    const auto home = file ("home").getFullPathName();
+    ASSERT_EQ (RendererProcess (folder, { "--list-presets" }, home).finish().exitCode, 0) << "installs the factory presets";
+
+    for (const int signalNumber : { SIGINT, SIGTERM })
+    {
+        const auto before = contentsOf (folder);
+        RendererProcess renderer (folder, { "out.wav", "--note", "60", "--seconds", "36000", "--rate", "8000", "--channels", "1" }, home);
+        ASSERT_GT (renderer.pid, 0);
+
+        // Waits (for at most a minute) until the render has begun writing.
+        const auto writing = [&] {
+            const auto now = contentsOf (folder);
+            return std::any_of (now.begin(), now.end(), [&] (const auto& entry) { return before.count (entry.first) == 0 && entry.second > 0; });
+        };
+        for (int tries = 0; tries < 6000 && ! writing(); ++tries)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        EXPECT_TRUE (writing()) << "signal " << signalNumber;
+
+        ::kill (renderer.pid, signalNumber);
+        const auto result = renderer.finish();
+        EXPECT_EQ (result.exitCode, 128 + signalNumber) << result.err;
+        EXPECT_TRUE (result.err.contains ("interrupted")) << result.err;
+        EXPECT_TRUE (contentsOf (folder) == before) << "signal " << signalNumber;
     }
 }

@@ -1,6 +1,8 @@
 #include "PresetManager.h"
 
 #include "FactoryPresets.h"
+#include "Files/BoundedRead.h"
+#include "Files/WholeFileWriter.h"
 #include "State/StateChunk.h"
 
 #include <cstring>
@@ -41,7 +43,7 @@ void PresetManager::installFactoryPresets() const
 
         const auto target = presetFolder.getChildFile (juce::String (preset.displayName) + presetExtension);
         if (! target.existsAsFile())
-            target.replaceWithData (preset.data, (size_t) preset.size);
+            WholeFileWriter::replace (target, preset.data, (size_t) preset.size, WholeFileWriter::Visibility::hidden);
     }
 }
 
@@ -50,7 +52,12 @@ juce::StringArray PresetManager::getPresetList() const
     juce::StringArray names;
     for (const auto& entry : juce::RangedDirectoryIterator (presetFolder, false, "*" + presetExtension,
                                                             juce::File::findFiles))
-        names.add (entry.getFile().getFileNameWithoutExtension());
+    {
+        const auto name = entry.getFile().getFileNameWithoutExtension();
+        if (isUsableName (name) && BoundedRead::isRegularFile (entry.getFile())
+            && entry.getFileSize() <= (juce::int64) StateDocument::largestFileBytes)
+            names.add (name);
+    }
 
     std::sort (names.begin(), names.end());
     return names;
@@ -59,7 +66,7 @@ juce::StringArray PresetManager::getPresetList() const
 std::unique_ptr<juce::XmlElement> PresetManager::loadPreset (const juce::String& name) const
 {
     const auto file = fileFor (name);
-    if (! file || ! file->existsAsFile())
+    if (! file)
         return nullptr;
 
     const auto text = readPresetText (*file);
@@ -72,20 +79,18 @@ std::unique_ptr<juce::XmlElement> PresetManager::loadPreset (const juce::String&
     return document;
 }
 
-// A preset is a few hundred bytes of UTF-8. Anything far larger is not one of
-// ours and is refused unread, so a stray file cannot stall the editor or eat
-// memory. Unless a byte-order mark says the text is UTF-16 (an editor may have
-// saved it so), bytes that are not UTF-8, or a zero byte (after which the text
-// would silently end), make a document that is not well-formed.
+// A preset is a few hundred bytes of UTF-8. Anything far larger, or anything
+// but a regular file, is not one of ours and is refused unread, so a stray
+// file cannot stall the editor or eat memory. Unless a byte-order mark says
+// the text is UTF-16 (an editor may have saved it so), bytes that are not
+// UTF-8, or a zero byte (after which the text would silently end), make a
+// document that is not well-formed.
 std::optional<juce::String> PresetManager::readPresetText (const juce::File& file)
 {
-    constexpr juce::int64 largestPresetBytes = 1 << 20;
-    if (file.getSize() > largestPresetBytes)
-        return std::nullopt;
-
     // An empty file holds no document, and an empty block has no data to scan.
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || bytes.isEmpty() || bytes.getSize() > (size_t) largestPresetBytes)
+    const auto contents = BoundedRead::readRegularFile (file, StateDocument::largestFileBytes);
+    const auto& bytes = contents.bytes;
+    if (contents.refusal || bytes.isEmpty())
         return std::nullopt;
 
     const auto* data = static_cast<const char*> (bytes.getData());
@@ -100,12 +105,15 @@ std::optional<juce::String> PresetManager::readPresetText (const juce::File& fil
     return juce::String::createStringFromData (data, (int) bytes.getSize());
 }
 
-// replaceWithText writes a temporary file beside the target and renames it
-// over the target, so a failed save leaves the old preset whole.
+// A failed save leaves the old preset whole.
 bool PresetManager::savePreset (const juce::String& name, const juce::XmlElement& document) const
 {
     const auto file = fileFor (name);
-    return file && file->replaceWithText (document.toString(), false, false, "\r\n");
+    if (! file)
+        return false;
+    juce::MemoryOutputStream text;
+    text.writeText (document.toString(), false, false, "\r\n");
+    return WholeFileWriter::replace (*file, text.getData(), text.getDataSize(), WholeFileWriter::Visibility::hidden);
 }
 
 bool PresetManager::deletePreset (const juce::String& name) const
@@ -114,9 +122,22 @@ bool PresetManager::deletePreset (const juce::String& name) const
     return file && file->existsAsFile() && file->deleteFile();
 }
 
-std::optional<juce::File> PresetManager::fileFor (const juce::String& name) const
+// A name becomes a file name, shown in menus and typed on command lines: a
+// control character or either path separator in it is refused on every
+// system, so that a preset made on one opens on all.
+bool PresetManager::isUsableName (const juce::String& name)
 {
     if (name.isEmpty())
+        return false;
+    for (const auto character : name)
+        if (character < 0x20 || (character >= 0x7f && character < 0xa0) || character == '/' || character == '\\')
+            return false;
+    return true;
+}
+
+std::optional<juce::File> PresetManager::fileFor (const juce::String& name) const
+{
+    if (! isUsableName (name))
         return std::nullopt;
 
     auto file = presetFolder.getChildFile (name + presetExtension);

@@ -28,6 +28,10 @@ public:
 
     const juce::File& getFolder() const { return presetFolder; }
 
+    // Whether a preset may have this name: not empty, and neither a control
+    // character nor a path separator in it.
+    static bool isUsableName (const juce::String& name);
+
 private:
     void installFactoryPresets() const;
     static std::optional<juce::String> readPresetText (const juce::File& file);

@@ -14,6 +14,10 @@ namespace StateDocument
 {
     inline constexpr const char* stateType = "GrittleState";
 
+    // A state document is a few hundred bytes: a preset or state file larger
+    // than this is not one, and is refused unread.
+    inline constexpr size_t largestFileBytes = 1 << 20;
+
     // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF,
     // no sequence cut short. JUCE's own check lets overlong forms through, and
     // a JUCE string holding one measures its bytes by re-encoding each

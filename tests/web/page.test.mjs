@@ -300,6 +300,10 @@ test("the keyboard reaches the controls, and the player's preset survives a relo
         await page.locator("#preset-import").setInputFiles({ name: "broken.xml", mimeType: "text/xml", buffer: Buffer.from("<nothing/>") });
         await page.locator("#status", { hasText: "not a Crumbotron preset" }).waitFor();
         await expectValues(page, presetValues("Dark_sea.xml"), "after a file that is no preset");
+        const padded = `<GrittleState><PARAM id="resonance" value="0.25"/>${" ".repeat(1 << 20)}</GrittleState>`;
+        await page.locator("#preset-import").setInputFiles({ name: "padded.xml", mimeType: "text/xml", buffer: Buffer.from(padded) });
+        await page.locator("#status", { hasText: "padded.xml is not a Crumbotron preset" }).waitFor();
+        await expectValues(page, presetValues("Dark_sea.xml"), "after a file larger than a preset");
     });
 });
 

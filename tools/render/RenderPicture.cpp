@@ -1,5 +1,7 @@
 #include "RenderPicture.h"
 
+#include "Files/WholeFileWriter.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -190,12 +192,7 @@ juce::Image draw (const std::vector<float>& signal, double sampleRate, const juc
 
 bool write (const juce::Image& picture, const juce::File& file)
 {
-    juce::TemporaryFile temporary (file);
-    {
-        juce::FileOutputStream stream (temporary.getFile());
-        if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (picture, stream))
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+    WholeFileWriter writer (file);
+    return writer.openedOk() && juce::PNGImageFormat().writeImageToStream (picture, writer.stream()) && writer.finish();
 }
 }

@@ -1,5 +1,6 @@
 #include "Timeline.h"
 
+#include "Files/BoundedRead.h"
 #include "Parameters/ParameterValues.h"
 
 #include <algorithm>
@@ -19,12 +20,37 @@ namespace
         return 8192 + (int) std::lround (position * (position < 0.0 ? 8192.0 : 8191.0));
     }
 
-    juce::MidiFile readMidiFile (const juce::File& file)
-    {
-        juce::FileInputStream stream (file);
-        if (! stream.openedOk())
-            throw RenderError (("cannot read the MIDI file " + file.getFullPathName()).toStdString());
+    // Far beyond any song; a file larger than this is not one to play.
+    constexpr size_t largestMidiFileBytes = 16 << 20;
 
+    // A division in SMPTE time names its frame rate as a negative byte
+    // (-29 is 29.97 drop-frame) and its ticks per frame; tempo plays no part.
+    std::optional<double> smpteTicksPerSecond (short timeFormat)
+    {
+        const int framesCode = -(timeFormat >> 8), ticksPerFrame = timeFormat & 0xff;
+        if (ticksPerFrame == 0)
+            return std::nullopt;
+        switch (framesCode)
+        {
+            case 24: case 25: case 30: return framesCode * (double) ticksPerFrame;
+            case 29:                   return 30000.0 / 1001.0 * ticksPerFrame;
+            default:                   return std::nullopt;
+        }
+    }
+
+    juce::MemoryBlock readMidiBytes (const juce::File& file)
+    {
+        auto contents = BoundedRead::readRegularFile (file, largestMidiFileBytes);
+        if (contents.refusal)
+            throw RenderError (("cannot read the MIDI file " + file.getFullPathName() + ": it "
+                                + BoundedRead::describe (*contents.refusal, largestMidiFileBytes)).toStdString());
+        return std::move (contents.bytes);
+    }
+
+    // The file's messages, each stamped with its time in seconds.
+    std::vector<juce::MidiMessage> readMidiFile (const juce::File& file)
+    {
+        juce::MemoryInputStream stream (readMidiBytes (file), true);
         juce::MidiFile midi;
         int fileType = 0;
         if (! midi.readFrom (stream, true, &fileType))
@@ -33,8 +59,27 @@ namespace
             throw RenderError ((file.getFullPathName() + " is a type " + juce::String (fileType)
                                 + " MIDI file; only types 0 and 1 are played").toStdString());
 
-        midi.convertTimestampTicksToSeconds();
-        return midi;
+        // JUCE leaves times in ticks for a division of 0, and divides by the
+        // SMPTE code itself, which makes 29.97 frames a second 29.
+        const auto timeFormat = midi.getTimeFormat();
+        std::optional<double> ticksPerSecond;
+        if (timeFormat == 0)
+            throw RenderError ((file.getFullPathName() + " has a time division of 0 ticks; it cannot be timed").toStdString());
+        if (timeFormat < 0 && ! (ticksPerSecond = smpteTicksPerSecond (timeFormat)))
+            throw RenderError ((file.getFullPathName() + " has an SMPTE time division that names no frame rate"
+                                " (24, 25, 29.97 or 30 frames a second, at least one tick a frame)").toStdString());
+        if (! ticksPerSecond)
+            midi.convertTimestampTicksToSeconds();
+
+        std::vector<juce::MidiMessage> messages;
+        for (int track = 0; track < midi.getNumTracks(); ++track)
+            for (const auto* holder : *midi.getTrack (track))
+            {
+                messages.push_back (holder->message);
+                if (ticksPerSecond)
+                    messages.back().setTimeStamp (holder->message.getTimeStamp() / *ticksPerSecond);
+            }
+        return messages;
     }
 }
 
@@ -68,11 +113,9 @@ Timeline buildTimeline (const RenderOptions& options)
 
     if (options.midiFile)
     {
-        const auto midi = readMidiFile (*options.midiFile);
-        for (int track = 0; track < midi.getNumTracks(); ++track)
-            for (const auto* holder : *midi.getTrack (track))
-                if (! holder->message.isMetaEvent())
-                    ranked.push_back ({ toSample (holder->message.getTimeStamp(), rate), holder->message });
+        for (auto& message : readMidiFile (*options.midiFile))
+            if (! message.isMetaEvent())
+                ranked.push_back ({ toSample (message.getTimeStamp(), rate), std::move (message) });
     }
 
     std::stable_sort (ranked.begin(), ranked.end(), [] (const Ranked& a, const Ranked& b) {

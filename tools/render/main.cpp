@@ -6,12 +6,23 @@
 #include "RenderProgress.h"
 #include "Timeline.h"
 
+#include "Files/BoundedRead.h"
+#include "Files/WholeFileWriter.h"
 #include "Processor/PluginProcessor.h"
+#include "State/StateChunk.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include <csignal>
+#include <filesystem>
 #include <iostream>
+
+#ifdef _WIN32
+ #include <io.h>
+#else
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -38,26 +49,72 @@ namespace
         }
     }
 
-    juce::MemoryBlock readFile (const juce::File& file)
+    juce::MemoryBlock readStateFile (const juce::File& file)
     {
-        juce::MemoryBlock data;
-        if (! file.existsAsFile() || ! file.loadFileAsData (data))
-            throw RenderError (("cannot read " + file.getFullPathName()).toStdString());
-        return data;
+        auto contents = BoundedRead::readRegularFile (file, StateDocument::largestFileBytes);
+        if (contents.refusal)
+            throw RenderError (("cannot read " + file.getFullPathName() + ": it "
+                                + BoundedRead::describe (*contents.refusal, StateDocument::largestFileBytes)).toStdString());
+        return std::move (contents.bytes);
     }
 
-    void requireWritableFolder (const juce::File& file)
+    // Checked before anything is rendered, so that a long render is not
+    // thrown away at the end. A device or a FIFO named as an output is
+    // refused: the finished file would be moved over it.
+    void requireWritableTarget (const juce::File& file)
     {
         const auto folder = file.getParentDirectory();
         if (file.isDirectory() || ! folder.isDirectory() || ! folder.hasWriteAccess())
             throw RenderError (("cannot write " + file.getFullPathName()).toStdString());
+        if (! BoundedRead::isRegularFileOrMissing (file))
+            throw RenderError (("cannot write " + file.getFullPathName() + ": it is not a regular file").toStdString());
+    }
+
+    // Through links, "." and "..": the file a path leads to, as far as it exists.
+    juce::File resolved (const juce::File& file)
+    {
+        namespace fs = std::filesystem;
+        std::error_code error;
+        const auto path = fs::weakly_canonical (fs::u8path (file.getFullPathName().toStdString()), error);
+        return error ? file : juce::File (juce::String::fromUTF8 (path.u8string().c_str()));
+    }
+
+    bool sameFile (const juce::File& a, const juce::File& b)
+    {
+        namespace fs = std::filesystem;
+        std::error_code error;
+        if (fs::equivalent (fs::u8path (a.getFullPathName().toStdString()), fs::u8path (b.getFullPathName().toStdString()), error))
+            return true;
+        return resolved (a) == resolved (b);
+    }
+
+    // Each output written over another would silently replace it.
+    void requireDistinctOutputs (const RenderOptions& options)
+    {
+        struct Output { const char* role; std::optional<juce::File> file; };
+        const bool wantsAudio = options.output != juce::File();
+        const Output outputs[] { { "the WAV output", wantsAudio ? std::optional<juce::File> (options.output) : std::nullopt },
+                                 { "--png", options.picture },
+                                 { "--state-out", options.stateOut } };
+        for (size_t i = 0; i < std::size (outputs); ++i)
+            for (size_t j = i + 1; j < std::size (outputs); ++j)
+                if (outputs[i].file && outputs[j].file && sameFile (*outputs[i].file, *outputs[j].file))
+                    throw RenderError ((juce::String (outputs[j].role) + " names the same file as " + outputs[i].role
+                                        + ": " + outputs[j].file->getFullPathName()).toStdString());
+    }
+
+    void requireUsablePresetNames (const RenderOptions& options)
+    {
+        for (const auto& name : { options.preset, options.savePreset })
+            if (name && ! PresetManager::isUsableName (*name))
+                throw RenderError ("a preset name must not be empty nor hold a control character, \"/\" or \"\\\"");
     }
 
     void applySettings (GrittleAudioProcessor& processor, const RenderOptions& options)
     {
         if (options.stateIn)
         {
-            const auto chunk = readFile (*options.stateIn);
+            const auto chunk = readStateFile (*options.stateIn);
             if (! processor.restoreState (chunk.getData(), (int) chunk.getSize()))
                 throw RenderError (("the state chunk in " + options.stateIn->getFullPathName()
                                     + " was refused; it is not a Crumbotron state").toStdString());
@@ -80,7 +137,7 @@ namespace
     {
         juce::MemoryBlock chunk;
         processor.getStateInformation (chunk);
-        if (! file.replaceWithData (chunk.getData(), chunk.getSize()))
+        if (! WholeFileWriter::replace (file, chunk.getData(), chunk.getSize()))
             throw RenderError (("cannot write " + file.getFullPathName()).toStdString());
     }
 
@@ -120,7 +177,7 @@ namespace
             processor.processBlock (buffer, midi);
             midi.clear();
             if (! writer.writeFromAudioSampleBuffer (buffer, 0, numSamples))
-                throw RenderError ("writing the WAV file failed");
+                throw RenderError (("cannot write " + options.output.getFullPathName()).toStdString());
             if (options.picture)
                 firstChannel.insert (firstChannel.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + numSamples);
             position += numSamples;
@@ -147,30 +204,39 @@ namespace
         processor.releaseResources();
     }
 
+    // The WAV writer owns the stream it is given and would close the file
+    // before it could be checked; this one leaves the file to its writer.
+    struct BorrowedStream final : juce::OutputStream
+    {
+        explicit BorrowedStream (juce::OutputStream& streamToUse) : target (streamToUse) {}
+
+        void flush() override { target.flush(); }
+        bool setPosition (juce::int64 position) override { return target.setPosition (position); }
+        juce::int64 getPosition() override { return target.getPosition(); }
+        bool write (const void* data, size_t size) override { return target.write (data, size); }
+
+        juce::OutputStream& target;
+    };
+
     void renderToFile (GrittleAudioProcessor& processor, const Timeline& timeline, const RenderOptions& options,
                        const juce::String& caption)
     {
         std::vector<float> firstChannel;
-        // Written beside the target and moved over it at the end, so a failed
-        // render leaves no half-written file behind.
-        juce::TemporaryFile temporary (options.output);
+        WholeFileWriter wavFile (options.output);
+        if (! wavFile.openedOk())
+            throw RenderError (("cannot write " + options.output.getFullPathName()).toStdString());
         {
-            auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
-            if (! stream->openedOk())
-                throw RenderError (("cannot write " + options.output.getFullPathName()).toStdString());
-
             std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-                stream.get(), options.sampleRate, (unsigned int) options.channels, 32, {}, 0));
+                new BorrowedStream (wavFile.stream()), options.sampleRate, (unsigned int) options.channels, 32, {}, 0));
             if (writer == nullptr)
                 throw RenderError ("cannot make a WAV file at this rate and channel count");
-            stream.release();
 
             render (processor, timeline, options, *writer, firstChannel);
         }
         if (options.picture
             && ! RenderPicture::write (RenderPicture::draw (firstChannel, options.sampleRate, caption), *options.picture))
             throw RenderError (("cannot write " + options.picture->getFullPathName()).toStdString());
-        if (! temporary.overwriteTargetFileWithTemporary())
+        if (! wavFile.finish())
             throw RenderError (("cannot write " + options.output.getFullPathName()).toStdString());
     }
 
@@ -180,11 +246,13 @@ namespace
         if (options.rendersAudio() && ! wantsAudio && ! options.listParams && ! options.listPresets && ! options.savePreset)
             throw RenderError ("an output file OUT.wav is needed to render notes");
         if (wantsAudio)
-            requireWritableFolder (options.output);
+            requireWritableTarget (options.output);
         if (options.stateOut)
-            requireWritableFolder (*options.stateOut);
+            requireWritableTarget (*options.stateOut);
         if (options.picture)
-            requireWritableFolder (*options.picture);
+            requireWritableTarget (*options.picture);
+        requireDistinctOutputs (options);
+        requireUsablePresetNames (options);
 
         const auto timeline = buildTimeline (options);
 
@@ -227,6 +295,48 @@ namespace
     }
 }
 
+namespace
+{
+    // Whatever was finished stays; the file being written goes. Only
+    // async-signal-safe calls, and then the signal's own ending, so that a
+    // shell sees the program was interrupted.
+    extern "C" void endOnInterruption (int signalNumber)
+    {
+        WholeFileWriter::removeUnfinishedFiles();
+        static const char message[] = "crumbotron-render: interrupted; the file being written was removed\n";
+       #ifdef _WIN32
+        _write (2, message, (unsigned int) sizeof message - 1);
+       #else
+        [[maybe_unused]] const auto written = ::write (2, message, sizeof message - 1);
+       #endif
+        std::signal (signalNumber, SIG_DFL);
+        std::raise (signalNumber);
+    }
+
+    // A signal ignored by whoever started the program stays ignored.
+    void removeUnfinishedFilesWhenInterrupted()
+    {
+        for (const int signalNumber : { SIGINT, SIGTERM })
+            if (std::signal (signalNumber, endOnInterruption) == SIG_IGN)
+                std::signal (signalNumber, SIG_IGN);
+    }
+
+    // A name or path given on the command line may hold a line break; the
+    // error stays one line.
+    std::string oneLine (const std::string& text)
+    {
+        std::string line;
+        for (const char character : text)
+        {
+            if ((unsigned char) character < 0x20 || character == 0x7f)
+                line += juce::String::formatted ("\\x%02x", (unsigned char) character).toStdString();
+            else
+                line += character;
+        }
+        return line;
+    }
+}
+
 int main (int argc, char* argv[])
 {
     juce::StringArray args;
@@ -239,6 +349,8 @@ int main (int argc, char* argv[])
         return args.isEmpty() ? 2 : 0;
     }
 
+    removeUnfinishedFilesWhenInterrupted();
+
     // The parameter tree runs a timer, which needs the message machinery; no window is opened.
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     try
@@ -247,7 +359,7 @@ int main (int argc, char* argv[])
     }
     catch (const RenderError& error)
     {
-        std::cerr << "crumbotron-render: " << error.what() << '\n';
+        std::cerr << "crumbotron-render: " << oneLine (error.what()) << '\n';
         return 1;
     }
 }

@@ -3,7 +3,7 @@
 // an audio worklet once the first click allows sound.
 
 import { loadCrumbotron } from "./crumbotron-wasm.mjs";
-import { PresetStore } from "./crumbotron-presets.mjs";
+import { PresetStore, largestPresetBytes } from "./crumbotron-presets.mjs";
 import { Picture } from "./crumbotron-picture.mjs";
 import { Sound } from "./crumbotron-sound.mjs";
 import { playComputerKeyboard, playMidiInputs } from "./crumbotron-inputs.mjs";
@@ -286,7 +286,9 @@ document.getElementById("preset-import").addEventListener("change", async (event
     const file = event.target.files[0];
     if (!file) return;
     const name = file.name.replace(/\.xml$/i, "");
-    if (presets.import(name, await file.text())) {
+    // Read no further than a preset can reach: a larger file is not one.
+    const head = file.slice(0, largestPresetBytes + 1);
+    if (head.size <= largestPresetBytes && presets.import(name, await head.text())) {
         applyLoadedValues();
         listPresets();
         nameBox.value = name;

@@ -4,6 +4,9 @@
 
 const storageKey = "crumbotron.presets";
 
+// As for preset files on disk: a state document is a few hundred bytes.
+export const largestPresetBytes = 1 << 20;
+
 export class PresetStore {
     constructor(crumbotron, values, storage) {
         this.values = values;
