@@ -3,6 +3,7 @@
 #include "DenormalFlush.h"
 #include "FastMath.h"
 #include "MidiBytes.h"
+#include "Parameters/KnobFrequencies.h"
 
 #include <algorithm>
 #include <cmath>
@@ -234,7 +235,7 @@ void GrittleEngine::computeBlockSettings()
 
     settings.pulseWidth = std::clamp (params.pulseWidth, 0.05f, 0.95f);
     settings.tuneSemitones = 24.0 * (double) params.masterTune;
-    settings.lfoIncrement = std::pow (10.0, 3.0 * (double) params.lfoRate - 1.0) / sampleRate;
+    settings.lfoIncrement = KnobFrequencies::lfoRateHz (params.lfoRate) / sampleRate;
     settings.vibratoDepth = 0.05f + 0.5f * params.lfoRate;
     settings.cutoffSweepDepth = params.lfoRate * 0.15f;
 
