@@ -125,6 +125,8 @@ void GrittleEngine::handleController (int number, int value)
         moveModWheel (value);
     else if (number == 64)
         moveSustainPedal (value >= 64);
+    else if (number == 121)
+        resetControllers();
 }
 
 void GrittleEngine::moveSustainPedal (bool down)
@@ -151,6 +153,16 @@ void GrittleEngine::movePitchWheel (int value)
     // half is scaled by its own length so both ends reach the full two.
     const int fromCentre = value - 8192;
     pitchBendSemitones = 2.0 * (double) fromCentre / (fromCentre < 0 ? 8192.0 : 8191.0);
+}
+
+// Reset All Controllers, which hosts send in their panic and on stop: the
+// wheels and the pedal go back to rest as if the player had moved them, so a
+// note the pedal held is let go while a note a key holds keeps sounding.
+void GrittleEngine::resetControllers()
+{
+    movePitchWheel (8192);
+    moveModWheel (0);
+    moveSustainPedal (false);
 }
 
 void GrittleEngine::restControllers()

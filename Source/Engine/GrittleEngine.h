@@ -111,6 +111,7 @@ private:
     void moveSustainPedal (bool down);
     void moveModWheel (int value);
     void movePitchWheel (int value);
+    void resetControllers();
     void restControllers();
 
     double sampleRate = 44100.0;
