@@ -52,6 +52,7 @@ void GrittleEngine::prepare (double newSampleRate, int maxBlockSize)
     settingsValid = false;
     incrementNote = -1;
     gate = keyHeld = false;
+    publishGate();
     voiceActive.store (false);
     currentNote.store (-1);
     restControllers();
@@ -69,6 +70,7 @@ void GrittleEngine::reset()
     voice.oscPhase = voice.lfoPhase = 0.0;
     voice.envelope = 0.0f;
     gate = keyHeld = false;
+    publishGate();
     voiceActive.store (false);
     restControllers();
 }
@@ -109,6 +111,13 @@ void GrittleEngine::handleMidi (const juce::MidiMessage& message)
     {
         movePitchWheel (message.getPitchWheelValue());
     }
+
+    publishGate();
+}
+
+void GrittleEngine::publishGate()
+{
+    gateOpen.store (gate, std::memory_order_relaxed);
 }
 
 void GrittleEngine::releaseKey()
@@ -219,6 +228,7 @@ void GrittleEngine::renderBlock (juce::AudioBuffer<float>& buffer, const juce::M
     }
 
     renderSpan (buffer, position, numSamples - position);
+    publishGate();
 }
 
 const GrittleEngine::BlockSettings& GrittleEngine::settingsForBlock()
@@ -311,6 +321,7 @@ void GrittleEngine::renderSegment (juce::AudioBuffer<float>& buffer, int start, 
         chaos.letGoOfGate (gate, keyHeld);
 
     chaos.knobsMayHaveMoved();
+    hearReleaseSliderTouches();
 
     settingsForBlock();
     const double pitchIncrement = pulseIncrementForNote();
@@ -352,6 +363,19 @@ void GrittleEngine::renderSegment (juce::AudioBuffer<float>& buffer, int start, 
     voice = state;
     ladder = filter;
     voiceActive.store (active, std::memory_order_relaxed);
+}
+
+// A touch restarts the burst at full strength, however many came since the
+// last block and whatever is left of the one before.
+void GrittleEngine::hearReleaseSliderTouches()
+{
+    const auto touches = releaseSliderTouches.load (std::memory_order_relaxed);
+
+    if (touches != releaseSliderTouchesHeard)
+    {
+        releaseSliderTouchesHeard = touches;
+        voice.crackle = touchCrackle;
+    }
 }
 
 //==============================================================================
@@ -421,12 +445,10 @@ inline float GrittleEngine::backgroundNoise (VoiceState& state, Sines& sines)
     const float hum = (float) sines.hum.value() * 0.002f;
     float noise = hum + hiss;
 
-    const float crackle = crackleLevel.load (std::memory_order_relaxed);
-
-    if (crackle > 0.0f)
+    if (state.crackle > 0.0f)
     {
-        noise += random.bipolar() * crackle * 0.15f;
-        crackleLevel.store (crackle * 0.95f, std::memory_order_relaxed);
+        noise += random.bipolar() * state.crackle * 0.15f;
+        state.crackle *= 0.95f;
     }
 
     state.humPhase = wrapRadians (state.humPhase + settings.humIncrement);
