@@ -64,6 +64,12 @@ add_test(NAME install/UserFoldersReplaceAndUninstall
 add_test(NAME lv2/PluginBinaryLoadsNoGuiCodecOrDeviceLibrary
     COMMAND bash -c "readelf -d \"$1\" | grep NEEDED && ! readelf -d \"$1\" | grep -E 'NEEDED.*(X11|Xext|freetype|fontconfig|png|jpeg|FLAC|vorbis|ogg|asound|GL|gtk)'"
             -- "$<TARGET_FILE:Crumbotron_LV2_Plugin>")
+# The recordings play from buffers resampled at activation: no framework
+# player, with its locks on the audio thread, and nothing of the audio
+# devices module, is linked into the plug-in.
+add_test(NAME lv2/PluginBinaryHoldsNoFrameworkPlayerOrDeviceCode
+    COMMAND bash -c "nm -C \"$1\" | grep -q 'SampleSlots::' && ! nm -C \"$1\" | grep -E 'AudioTransportSource|AudioIODevice|AudioDeviceManager|BufferingAudioSource'"
+            -- "$<TARGET_FILE:Crumbotron_LV2_Plugin>")
 # The editor binary is the panel over the plug-in's ports: nothing of the
 # processor or the engine is linked into it, nor the recordings it never plays.
 add_test(NAME lv2/EditorBinaryHoldsNoProcessorEngineOrRecordings

@@ -12,7 +12,6 @@ set(CRUMBOTRON_LV2_BUNDLE_DIR "${CMAKE_BINARY_DIR}/lv2/Crumbotron.lv2")
 add_library(crumbotron_lv2_juce STATIC)
 target_link_libraries(crumbotron_lv2_juce
     PRIVATE
-        juce::juce_audio_devices
         juce::juce_audio_formats
         juce::juce_audio_basics
     PUBLIC
@@ -23,8 +22,6 @@ target_compile_definitions(crumbotron_lv2_juce PUBLIC
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
     JUCE_USE_MP3AUDIOFORMAT=0
-    JUCE_ALSA=0
-    JUCE_JACK=0
     JUCE_USE_CURL=0
     JUCE_WEB_BROWSER=0
     JUCE_MODAL_LOOPS_PERMITTED=0

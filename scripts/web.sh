@@ -25,23 +25,19 @@ patched_juce() {
     fi
     rm -rf "$out/juce"
     mkdir -p "$out/juce"
-    cp -r "$juce_modules"/{juce_core,juce_events,juce_graphics,juce_audio_basics,juce_audio_formats,juce_audio_devices} "$out/juce/"
+    cp -r "$juce_modules"/{juce_core,juce_events,juce_graphics,juce_audio_basics,juce_audio_formats} "$out/juce/"
     patch -s -d "$out/juce" -p1 < "$patch"
     cp "$patch" "$stamp"
 }
 
-# One translation unit per module, and of juce_audio_devices only the
-# transport the recordings play through; of juce_graphics only the colour
-# its headers make at start-up (the layout needs nothing else of it).
+# One translation unit per module; of juce_graphics only the colour its
+# headers make at start-up (the layout needs nothing else of it).
 module_units() {
     mkdir -p "$out/obj"
     local module
     for module in juce_core juce_events juce_audio_basics juce_audio_formats; do
         write_if_changed "$out/obj/$module.cpp" "#include <$module/$module.cpp>"
     done
-    write_if_changed "$out/obj/juce_AudioTransportSource.cpp" \
-        "#include <juce_audio_devices/juce_audio_devices.h>
-#include <juce_audio_devices/sources/juce_AudioTransportSource.cpp>"
     write_if_changed "$out/obj/juce_Colour.cpp" \
         "#include <juce_graphics/juce_graphics.h>
 #include <juce_graphics/colour/juce_Colour.cpp>"

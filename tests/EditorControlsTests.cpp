@@ -80,10 +80,10 @@ TEST (EditorControls, TheReleaseSliderAcceleratesAwayFromThePressPoint)
     slider.setValue (slider.getMinimum() + 0.25 * range);
     const double start = slider.getValue();
 
-    engine.crackleLevel = 0.0f;
+    const auto touchesBefore = engine.getReleaseSliderTouches();
     send (slider, Press::down, pressedAt);
     EXPECT_DOUBLE_EQ (slider.getValue(), start) << "a press alone moves nothing";
-    EXPECT_EQ (engine.crackleLevel.load(), 0.9f) << "a press always crackles";
+    EXPECT_EQ (engine.getReleaseSliderTouches(), touchesBefore + 1) << "a press always crackles";
 
     for (int offset : { 1, 2, 3 })
         send (slider, Press::drag, pressedAt + juce::Point<int> (offset, 0), pressedAt);
@@ -111,9 +111,9 @@ TEST (EditorControls, DraggingTheReleaseSliderCrackleNowAndThen)
     constexpr int drags = 400;
     for (int i = 0; i < drags; ++i)
     {
-        engine.crackleLevel = 0.0f;
+        const auto touchesBefore = engine.getReleaseSliderTouches();
         send (slider, Press::drag, pressedAt + juce::Point<int> (i % 2, 0), pressedAt);
-        crackles += engine.crackleLevel.load() == 0.9f ? 1 : 0;
+        crackles += (int) (engine.getReleaseSliderTouches() - touchesBefore);
     }
     send (slider, Press::up, pressedAt, pressedAt);
 

@@ -98,7 +98,7 @@ TEST (EngineAllocation, RenderingNeverAllocates)
     {
         engine.params.filterCutoff = (float) (i % 10) / 10.0f;   // knob movement cancels chaos events
         engine.params.waveSelect = (i / 50) % 2 == 1;
-        engine.crackleLevel = 0.9f;
+        engine.touchReleaseSlider();
         engine.renderBlock (block, i % 7 == 0 ? notes : none);
     }
     engine.renderBlock (longBlock, notes);
@@ -218,7 +218,7 @@ TEST (EngineSoak, HoursOfRandomPlayingStayBoundedAndNeverAllocate)
             if (random.nextInt (50) == 0)
                 parameters[random.nextInt (parameters.size())]->setValueNotifyingHost (random.nextFloat());
             if (random.nextInt (200) == 0)
-                processor.engine.crackleLevel = 0.9f;
+                processor.engine.touchReleaseSlider();
             if (random.nextInt (300) == 0)
                 processor.postSampleTrigger (random.nextInt (4));
 

@@ -1,4 +1,5 @@
-// The player's controllers: pitch wheel, mod wheel and sustain pedal.
+// The player's controllers: pitch wheel, mod wheel and sustain pedal, and
+// Reset All Controllers, which puts all three back at rest.
 #include "EngineTestRig.h"
 
 #include <functional>
@@ -198,6 +199,12 @@ TEST (EngineControllers, SustainPedalHoldsTheVoiceUntilItLifts)
         { "all sound off wins over the pedal",
           { { 0.0, pedal (127) }, { 0.0, noteOn (60) }, { 0.3, controllerValue (120, 0) } },
           { { 0.31, false } } },
+        { "reset all controllers lifts the pedal and lets its note go",
+          { { 0.0, pedal (127) }, { 0.0, noteOn (60) }, { 0.2, noteOff (60) }, { 0.4, controllerValue (121, 0) } },
+          { { 0.3, true }, { 0.6, false } } },
+        { "reset all controllers keeps a key's note, and the pedal no longer holds it",
+          { { 0.0, pedal (127) }, { 0.0, noteOn (60) }, { 0.2, controllerValue (121, 0, 5) }, { 0.6, noteOff (60) } },
+          { { 0.5, true, 60 }, { 0.8, false } } },
     };
     for (const auto& row : rows)
     {
@@ -217,5 +224,39 @@ TEST (EngineControllers, SustainPedalHoldsTheVoiceUntilItLifts)
                     << row.name << " at " << check.time << " s";
             }
         }
+    }
+}
+
+TEST (EngineControllers, ResetAllControllersCentresTheWheels)
+{
+    // After the reset the pitch follows a twin that never touched a wheel;
+    // before it, the wheel is heard.
+    struct Row { const char* name; juce::MidiMessage wheel; double leastHeardBefore; };
+    const Row rows[] {
+        { "pitch wheel full up", pitchWheel (16383), 1.9 },
+        { "pitch wheel full down, on channel 7", pitchWheel (0, 7), 1.9 },
+        { "mod wheel full", controllerValue (1, 127), 0.3 },
+    };
+    constexpr double resetAt = 0.5, window = 0.1, seconds = 1.5;
+    for (const auto& row : rows)
+    {
+        const auto pair = renderBoth ([&] (EngineRig& rig, bool wheel) {
+            rig.engine.params.lfoRate = 0.3f;
+            rig.now (noteOn (81));
+            if (wheel)
+            {
+                rig.now (row.wheel);
+                rig.at (rig.samples (resetAt), controllerValue (121, 0, 16));
+            }
+        }, seconds);
+
+        double largestBefore = 0.0, largestAfter = 0.0;
+        for (double t = 0.05; t + window <= resetAt; t += window)
+            largestBefore = std::max (largestBefore, std::abs (semitonesHeard (pair, t, t + window)));
+        for (double t = resetAt + 0.02; t + window <= seconds; t += window)
+            largestAfter = std::max (largestAfter, std::abs (semitonesHeard (pair, t, t + window)));
+
+        EXPECT_GT (largestBefore, row.leastHeardBefore) << row.name;
+        EXPECT_LT (largestAfter, 0.02) << row.name;
     }
 }

@@ -346,7 +346,7 @@ namespace
 
             if (block == performance.crackleAtBlock)
             {
-                engine.crackleLevel = 0.9f;
+                engine.touchReleaseSlider();
                 reference.crackleLevel = 0.9f;
             }
 

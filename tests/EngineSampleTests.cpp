@@ -1,6 +1,12 @@
 #include "EngineTestRig.h"
 
 #include "BinaryData.h"
+#include "Engine/DenormalFlush.h"
+#include "Engine/SampleSlots.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <cstring>
 
 using namespace enginetest;
 
@@ -215,3 +221,120 @@ INSTANTIATE_TEST_SUITE_P (
                        LengthCase { "Ahdonai48k", 2, "ahdonai_wav", 44614, 48000.0 },
                        LengthCase { "Shadai48k", 3, "shadai_wav", 36852, 48000.0 }),
     RowName());
+
+//==============================================================================
+namespace
+{
+    // The framework's player the recordings once went through on the audio
+    // thread: a transport per slot that resamples block by block. Kept here
+    // as the oracle: the slots must play exactly what it plays.
+    class TransportSlots
+    {
+    public:
+        TransportSlots (double rate, int maxBlockSize)
+        {
+            formats.registerBasicFormats();
+            for (size_t slot = 0; slot < transports.size(); ++slot)
+            {
+                const auto& bytes = embeddedRecordings()[slot];
+                auto* reader = formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (bytes.data, bytes.size, false));
+                const double recordedRate = reader->sampleRate;
+                sources[slot] = std::make_unique<juce::AudioFormatReaderSource> (reader, true);
+                transports[slot].setSource (sources[slot].get(), 0, nullptr, recordedRate, 2);
+                transports[slot].prepareToPlay (maxBlockSize, rate);
+                transports[slot].prepareToPlay (maxBlockSize, rate);
+            }
+            region.setSize (1, maxBlockSize);
+        }
+
+        ~TransportSlots()
+        {
+            for (auto& transport : transports)
+                transport.setSource (nullptr);
+        }
+
+        void restart (size_t slot)
+        {
+            transports[slot].setPosition (0.0);
+            transports[slot].start();
+        }
+
+        bool isPlaying (size_t slot) const { return transports[slot].isPlaying(); }
+
+        bool renderAdding (float* destination, int numSamples)
+        {
+            bool anyPlayed = false;
+            for (auto& transport : transports)
+            {
+                if (! transport.isPlaying())
+                    continue;
+                transport.getNextAudioBlock (juce::AudioSourceChannelInfo (&region, 0, numSamples));
+                juce::FloatVectorOperations::add (destination, region.getReadPointer (0), numSamples);
+                anyPlayed = true;
+            }
+            return anyPlayed;
+        }
+
+    private:
+        juce::AudioFormatManager formats;
+        std::array<std::unique_ptr<juce::AudioFormatReaderSource>, SampleSlots::numSlots> sources;
+        std::array<juce::AudioTransportSource, SampleSlots::numSlots> transports;
+        juce::AudioBuffer<float> region;
+    };
+}
+
+// Every sample, and the block after which each recording has ended, whatever
+// the rate, the longest block and how the blocks and restarts fall.
+TEST (EngineSamples, RecordingsPlayExactlyAsTheFrameworksTransportPlayedThem)
+{
+    struct Row { double rate; int maxBlockSize; uint32_t seed; };
+    const Row rows[] { { 44100.0, 512, 1 }, { 48000.0, 512, 2 },   { 22050.0, 1024, 3 },
+                       { 8000.0, 512, 4 },  { 96000.0, 2048, 5 }, { 37000.0, 700, 6 } };
+    for (const auto& row : rows)
+    {
+        TransportSlots reference (row.rate, row.maxBlockSize);
+        SampleSlots slots;
+        for (size_t slot = 0; slot < (size_t) SampleSlots::numSlots; ++slot)
+            slots.load ((int) slot, embeddedRecordings()[slot].data, embeddedRecordings()[slot].size);
+        slots.prepare (row.rate, row.maxBlockSize);
+
+        // The engine renders with denormals flushed, and so did the transport.
+        const ScopedDenormalFlush flushDenormals;
+        juce::Random random (row.seed);
+        std::vector<float> expected ((size_t) row.maxBlockSize), played ((size_t) row.maxBlockSize);
+        int differentSamples = 0, differentEnds = 0, endsHeard = 0;
+
+        for (int block = 0; block < 8000; ++block)
+        {
+            // Now and then, so most recordings play to their end.
+            if (random.nextInt (150) == 0)
+            {
+                const auto slot = (size_t) random.nextInt (SampleSlots::numSlots);
+                reference.restart (slot);
+                slots.restart ((int) slot);
+            }
+
+            const int length = 1 + random.nextInt (random.nextBool() ? row.maxBlockSize : 40);
+            std::fill (expected.begin(), expected.end(), 0.0f);
+            std::fill (played.begin(), played.end(), 0.0f);
+            std::array<bool, SampleSlots::numSlots> wasPlaying {};
+            for (int slot = 0; slot < SampleSlots::numSlots; ++slot)
+                wasPlaying[(size_t) slot] = reference.isPlaying ((size_t) slot);
+
+            const bool referencePlayed = reference.renderAdding (expected.data(), length);
+            differentEnds += referencePlayed != slots.renderAdding (played.data(), length) ? 1 : 0;
+
+            for (int slot = 0; slot < SampleSlots::numSlots; ++slot)
+            {
+                differentEnds += reference.isPlaying ((size_t) slot) != slots.isPlaying (slot) ? 1 : 0;
+                endsHeard += wasPlaying[(size_t) slot] && ! reference.isPlaying ((size_t) slot) ? 1 : 0;
+            }
+            for (size_t i = 0; i < (size_t) length; ++i)
+                differentSamples += std::memcmp (&expected[i], &played[i], sizeof (float)) != 0 ? 1 : 0;
+        }
+
+        EXPECT_GT (endsHeard, 20) << row.rate;
+        EXPECT_EQ (differentSamples, 0) << row.rate << " Hz, blocks up to " << row.maxBlockSize;
+        EXPECT_EQ (differentEnds, 0) << row.rate << " Hz, blocks up to " << row.maxBlockSize;
+    }
+}

@@ -16,7 +16,7 @@ TEST (EngineNotes, SilentBeforeAnyNoteWhateverTheKnobsSay)
 {
     EngineRig rig;
     rig.engine.params = { 0.7f, 0.1f, 0.2f, 1.0f, 1.0f, 1.0f, 0.0f, true, true };
-    rig.engine.crackleLevel = 0.9f;
+    rig.engine.touchReleaseSlider();
     rig.engine.triggerSample (0);
 
     const auto out = rig.renderSeconds (1.0);
@@ -439,7 +439,7 @@ TEST_P (EngineExtremes, StaysFiniteAndBoundedUnderAnySettings)
         if (block % 10 == 0)
             rig.now (noteOn ((int) pick ({ 0.0f, 36.0f, 38.0f, 64.0f, 127.0f }), 127));
         if (block % 37 == 0)
-            rig.engine.crackleLevel = 0.9f;
+            rig.engine.touchReleaseSlider();
         if (block % 97 == 0)
             rig.now (controller (123));
 
@@ -472,12 +472,12 @@ TEST (EngineDenormals, FlushedWhileRenderingAndTheCallersSettingRestored)
 
         EngineRig rig;
         rig.now (noteOn (60));
-        rig.engine.crackleLevel.store (0.9f);
+        rig.engine.touchReleaseSlider();
         rig.render (1800);
         const unsigned int stateAfter = _mm_getcsr() & ~exceptionFlags;
         _mm_setcsr (callerState & ~0x8040u);
 
-        EXPECT_EQ (rig.engine.crackleLevel.load(), 0.0f) << "caller flags " << callerFlags;
+        EXPECT_EQ (rig.engine.getCrackleLevel(), 0.0f) << "caller flags " << callerFlags;
         EXPECT_EQ (stateAfter, callerState) << "caller flags " << callerFlags;
     }
 }

@@ -254,10 +254,32 @@ TEST (EngineCrackle, TouchingReleaseAddsAShortBurst)
     EngineRig rig;
     rig.openFilter().silentNote().render (rig.blockSize);
 
-    rig.engine.crackleLevel = 0.9f;
+    rig.engine.touchReleaseSlider();
     const auto out = rig.render (4096);
 
     EXPECT_GT (peak (out, 0, 20), 0.05f) << "starts near 0.135";
     EXPECT_LT (peak (out, 200, 4096), 0.01f) << "falls below 1 % within about 90 samples, leaving the hiss";
-    EXPECT_EQ (rig.engine.crackleLevel.load(), 0.0f) << "the burst ends completely";
+    EXPECT_EQ (rig.engine.getCrackleLevel(), 0.0f) << "the burst ends completely";
+}
+
+TEST (EngineCrackle, EveryTouchBetweenBlocksStartsTheBurstAfreshAtFullStrength)
+{
+    struct Row { const char* name; int samplesBefore, touches; };
+    const Row rows[] {
+        { "while the last burst still dies away", 60, 1 },
+        { "after the last burst has ended", 4000, 1 },
+        { "several at once are one burst", 60, 3 },
+    };
+    for (const auto& row : rows)
+    {
+        EngineRig rig (44100.0, 1, 20);
+        rig.openFilter().silentNote().render (rig.blockSize);
+        rig.engine.touchReleaseSlider();
+        rig.render (row.samplesBefore);
+
+        for (int touch = 0; touch < row.touches; ++touch)
+            rig.engine.touchReleaseSlider();
+        rig.render (1);
+        EXPECT_EQ (rig.engine.getCrackleLevel(), GrittleEngine::touchCrackle * 0.95f) << row.name;
+    }
 }

@@ -1,3 +1,5 @@
+#include "EngineTestRig.h"
+#include "Engine/LadderFilter.h"
 #include "Processor/PluginProcessor.h"
 #include "Parameters/ParameterText.h"
 
@@ -50,7 +52,7 @@ TEST_F (ParameterFixture, HostSeesNineParametersInFixedOrderWithNames)
 
 TEST_F (ParameterFixture, NewInstanceShowsDefaultTexts)
 {
-    const std::vector<juce::String> expected { "0.0 st", "50%", "4.6 kHz", "0%", "0.25 Hz", "0%", "50%", "Off", "Off" };
+    const std::vector<juce::String> expected { "0.0 st", "50%", "6.4 kHz", "0%", "0.20 Hz", "0%", "50%", "Off", "Off" };
     const auto& all = processor.getParameters();
     for (int i = 0; i < all.size(); ++i)
         EXPECT_EQ (all[i]->getText (all[i]->getValue(), 0), expected[(size_t) i]) << "index " << i;
@@ -82,20 +84,20 @@ TEST_F (ParameterFixture, ValueTexts)
         { "masterTune", -1.0f, "-24.0 st" },  { "masterTune", 0.5f, "12.0 st" },     { "masterTune", 1.0f, "24.0 st" },
         { "masterTune", -0.001f, "-0.0 st" }, { "masterTune", -0.002f, "-0.0 st" },  { "masterTune", -0.003f, "-0.1 st" },
         { "pulseWidth", 0.05f, "5%" },        { "pulseWidth", 0.341f, "34.1%" },     { "release", 1.0f, "100%" },
-        { "filterCutoff", 0.0f, "20 Hz" },    { "filterCutoff", 0.1f, "39.487 Hz" }, { "filterCutoff", 0.5f, "600 Hz" },
-        { "filterCutoff", 0.576f, "1.0 kHz" }, { "filterCutoff", 1.0f, "18.0 kHz" },
-        { "lfoRate", 0.0f, "0.10 Hz" },       { "lfoRate", 0.25f, "0.95 Hz" },       { "lfoRate", 0.5f, "8.9 Hz" },
-        { "lfoRate", 1.0f, "800.0 Hz" },
+        { "filterCutoff", 0.0f, "100 Hz" },   { "filterCutoff", 0.1f, "168.084 Hz" }, { "filterCutoff", 0.433f, "947.399 Hz" },
+        { "filterCutoff", 0.434f, "1.0 kHz" }, { "filterCutoff", 0.5f, "1.3 kHz" },   { "filterCutoff", 1.0f, "18.0 kHz" },
+        { "lfoRate", 0.0f, "0.10 Hz" },       { "lfoRate", 0.25f, "0.56 Hz" },        { "lfoRate", 0.332f, "0.99 Hz" },
+        { "lfoRate", 0.333f, "1.0 Hz" },      { "lfoRate", 0.5f, "3.2 Hz" },          { "lfoRate", 1.0f, "100.0 Hz" },
     };
     for (const auto& row : rows)
         EXPECT_EQ (textAt (row.id, row.value), row.text) << row.id << " at " << row.value;
 }
 
 // Straight from the plain value, without the host's normalising round trip.
-TEST (ParameterText, CutoffJustBelowOneKilohertzKeepsHertz)
+TEST (ParameterText, CutoffTurnsToKilohertzWhereTheyReadOne)
 {
-    EXPECT_EQ (ParameterText::cutoff (0.575f), "999.354 Hz");
-    EXPECT_EQ (ParameterText::cutoff (0.5751f).getLastCharacters (3), "kHz");
+    EXPECT_EQ (ParameterText::cutoff (0.4335f), "949.862 Hz");
+    EXPECT_EQ (ParameterText::cutoff (0.4336f), "1.0 kHz");
 }
 
 TEST_F (ParameterFixture, HostEndsOfPulseWidthStayInsideItsRange)
@@ -113,9 +115,9 @@ TEST_F (ParameterFixture, TypedTextWithItsUnitReadsBackAsTheValueItNames)
 {
     struct Row { const char* id; const char* text; float expected; };
     const Row rows[] {
-        { "masterTune", "12.0 st", 0.5f },    { "masterTune", "-24 st", -1.0f },  { "pulseWidth", "50%", 0.5f },
-        { "resonance", "34.1 %", 0.341f },    { "filterCutoff", "600 Hz", 0.5f }, { "filterCutoff", "4.6 kHz", 0.799f },
-        { "filterCutoff", "18.0 kHz", 1.0f }, { "lfoRate", "0.25 hz", 0.102f },      { "lfoRate", "800.0 Hz", 1.0f },
+        { "masterTune", "12.0 st", 0.5f },    { "masterTune", "-24 st", -1.0f },   { "pulseWidth", "50%", 0.5f },
+        { "resonance", "34.1 %", 0.341f },    { "filterCutoff", "1341.64 Hz", 0.5f }, { "filterCutoff", "4.6 kHz", 0.737f },
+        { "filterCutoff", "18.0 kHz", 1.0f }, { "lfoRate", "0.25 hz", 0.133f },    { "lfoRate", "100.0 Hz", 1.0f },
         // A bare number is the plain value, limited to the range.
         { "masterTune", "0.5", 0.5f },        { "resonance", "7", 1.0f },         { "pulseWidth", "-2", 0.05f },
         { "filterCutoff", "0.25", 0.25f },
@@ -136,11 +138,8 @@ TEST_F (ParameterFixture, EveryShownTextReadsBackToTheSameText)
             const float v = range.start + (float) step * range.interval;
             const auto text = textAt (id, v);
             p.setValueNotifyingHost (p.getValueForText (text));
-            // Where the display changes unit or decimals the named value sits on
-            // the edge: "1.0 kHz" names 1000 Hz, whose nearest step shows
-            // 999.354 Hz, "1.0 Hz" comes back as "1.00 Hz", and "-0.0 st"
-            // names zero, which shows without its sign.
-            if (text == "1.0 kHz" || text == "1.0 Hz" || text == "-0.0 st")
+            // "-0.0 st" names zero, which shows without its sign.
+            if (text == "-0.0 st")
                 continue;
             ASSERT_EQ (p.getCurrentValueAsText(), text) << id << " at " << v;
         }
@@ -171,9 +170,9 @@ TEST_F (ParameterFixture, TextsIgnoreTheHostsLocaleAndStillReadBack)
     const ScopedGlobalLocale decimalComma (std::locale (std::locale::classic(), new DecimalCommaNumbers));
 
     struct Row { const char* id; float value; const char* text; };
-    const Row rows[] { { "masterTune", 0.5f, "12.0 st" },     { "pulseWidth", 0.341f, "34.1%" },
-                       { "filterCutoff", 0.1f, "39.487 Hz" }, { "filterCutoff", 1.0f, "18.0 kHz" },
-                       { "lfoRate", 0.25f, "0.95 Hz" },       { "release", 1.0f, "100%" } };
+    const Row rows[] { { "masterTune", 0.5f, "12.0 st" },      { "pulseWidth", 0.341f, "34.1%" },
+                       { "filterCutoff", 0.1f, "168.084 Hz" }, { "filterCutoff", 1.0f, "18.0 kHz" },
+                       { "lfoRate", 0.25f, "0.56 Hz" },        { "release", 1.0f, "100%" } };
     for (const auto& row : rows)
     {
         EXPECT_EQ (textAt (row.id, row.value), row.text) << row.id;
@@ -188,4 +187,129 @@ TEST_F (ParameterFixture, SwitchesUseOnOffTexts)
     EXPECT_EQ (wave.getText (0.0f, 0), "Off");
     EXPECT_EQ (wave.getValueForText ("on"), 1.0f);
     EXPECT_EQ (wave.getValueForText ("false"), 0.0f);
+}
+
+TEST_F (ParameterFixture, TypedTextsInTheirUsualFormsSetTheValueThatShowsThem)
+{
+    struct Row { const char* id; const char* typed; const char* shown; };
+    const Row rows[] {
+        { "filterCutoff", "4.6 kHz", "4.6 kHz" }, { "filterCutoff", "4.6kHz", "4.6 kHz" },
+        { "filterCutoff", "1200 Hz", "1.2 kHz" }, { "filterCutoff", "1200hz", "1.2 kHz" },
+        { "filterCutoff", " 250 HZ ", "249.418 Hz" }, { "filterCutoff", "18 kHz", "18.0 kHz" },
+        { "lfoRate", "0.5 Hz", "0.50 Hz" },       { "lfoRate", "12Hz", "12.0 Hz" },
+        { "lfoRate", "0.1 Hz", "0.10 Hz" },       { "lfoRate", "100 Hz", "100.0 Hz" },
+        { "pulseWidth", "50 %", "50%" },          { "resonance", "12.5%", "12.5%" },
+        { "release", "100 %", "100%" },
+        { "masterTune", "+0.5 st", "0.5 st" },    { "masterTune", "+0.5st", "0.5 st" },
+        { "masterTune", "-12 st", "-12.0 st" },   { "masterTune", "7.2 ST", "7.2 st" },
+        { "waveSelect", "On", "On" },             { "waveSelect", "on", "On" },
+        { "chaosMode", "On", "On" },              { "chaosMode", "Off", "Off" },
+    };
+    for (const auto& row : rows)
+    {
+        auto& p = parameter (row.id);
+        p.setValueNotifyingHost (p.getValueForText (row.typed));
+        EXPECT_EQ (p.getCurrentValueAsText(), row.shown) << row.id << " typed \"" << row.typed << "\"";
+    }
+}
+
+namespace
+{
+    // The frequency a text names, and how far from it the text would still read the same.
+    struct NamedFrequency
+    {
+        double hz, tolerance;
+    };
+
+    NamedFrequency frequencyNamedBy (const juce::String& text)
+    {
+        const auto number = text.upToFirstOccurrenceOf (" ", false, false);
+        const double scale = text.endsWith (" kHz") ? 1000.0 : 1.0;
+        const int decimals = number.containsChar ('.') ? number.fromFirstOccurrenceOf (".", false, false).length() : 0;
+        const double hz = number.getDoubleValue() * scale;
+        return { hz, std::max (0.5 * std::pow (10.0, -decimals) * scale, 1.0e-5 * hz) };
+    }
+
+    // The cutoff the ladder is set to, from its own coefficient, at a rate
+    // where neither of the coefficient's limits acts.
+    double cutoffHzPlayed (float value)
+    {
+        constexpr double rate = 192000.0, pi = 3.141592653589793;
+        return LadderFilter::coefficientsFor (value, 0.0f, rate).g * rate / pi;
+    }
+
+    // The LFO's rate as heard: a full mod wheel makes its vibrato more than a
+    // semitone deep, far above the drift, and the pitch of each cycle of a
+    // high note follows it. Its upward passes through the middle are timed.
+    // The pulse's edges fall on whole samples, so each cycle's own pitch is
+    // only as fine as one sample in a period: at this rate about 0.1 semitone.
+    double lfoHzHeard (float value, double seconds)
+    {
+        using namespace enginetest;
+        constexpr double rate = 192000.0;
+        EngineRig rig (rate, 3);
+        rig.engine.params.filterCutoff = 1.0f;
+        rig.engine.params.lfoRate = value;
+        rig.now (noteOn (93)).now (controllerValue (1, 127));
+        const auto y = rig.renderSeconds (seconds);
+
+        std::vector<std::pair<double, double>> pitchTrack;   // seconds, semitones
+        double lastCrossing = -1.0;
+        for (size_t i = 1; i < y.size(); ++i)
+        {
+            if (! (y[i - 1] <= 0.0f && y[i] > 0.0f))
+                continue;
+            const double at = (double) (i - 1) + (double) -y[i - 1] / (double) (y[i] - y[i - 1]);
+            if (lastCrossing >= 0.0)
+                pitchTrack.emplace_back (0.5 * (at + lastCrossing) / rate, 12.0 * std::log2 (rate / (at - lastCrossing)));
+            lastCrossing = at;
+        }
+
+        double mean = 0.0;
+        for (const auto& point : pitchTrack)
+            mean += point.second / (double) pitchTrack.size();
+
+        std::vector<double> upwardPasses;
+        bool below = false;
+        for (size_t i = 1; i < pitchTrack.size(); ++i)
+        {
+            const double deviation = pitchTrack[i].second - mean;
+            below = below || deviation < -0.3;
+            if (below && deviation >= 0.0 && pitchTrack[i - 1].second - mean < 0.0)
+            {
+                upwardPasses.push_back (pitchTrack[i].first);
+                below = false;
+            }
+        }
+        if (upwardPasses.size() < 2)
+            return 0.0;
+        return (double) (upwardPasses.size() - 1) / (upwardPasses.back() - upwardPasses.front());
+    }
+}
+
+// The two frequency knobs' texts at their ends and their defaults, against
+// what the ladder is set to and the LFO is heard to run at.
+TEST (ParameterTextsFollowTheSound, FrequencyKnobsShowWhatTheEnginePlays)
+{
+    struct Row { const char* name; ParameterSpec::Text kind; float value; const char* text; double seconds; };
+    const Row rows[] {
+        { "cutoff at the bottom", ParameterSpec::Text::cutoff, 0.0f, "100 Hz", 0.0 },
+        { "cutoff by default", ParameterSpec::Text::cutoff, 0.8f, "6.4 kHz", 0.0 },
+        { "cutoff at the top", ParameterSpec::Text::cutoff, 1.0f, "18.0 kHz", 0.0 },
+        { "LFO at the bottom", ParameterSpec::Text::lfoRate, 0.0f, "0.10 Hz", 25.0 },
+        { "LFO by default", ParameterSpec::Text::lfoRate, 0.1f, "0.20 Hz", 12.0 },
+        { "LFO at the top", ParameterSpec::Text::lfoRate, 1.0f, "100.0 Hz", 1.0 },
+    };
+    for (const auto& row : rows)
+    {
+        const bool cutoff = row.kind == ParameterSpec::Text::cutoff;
+        const auto text = cutoff ? ParameterText::cutoff (row.value) : ParameterText::lfoRate (row.value);
+        EXPECT_EQ (text, row.text) << row.name;
+
+        const auto named = frequencyNamedBy (text);
+        const double played = cutoff ? cutoffHzPlayed (row.value) : lfoHzHeard (row.value, row.seconds);
+        // What is heard is measured over a few hundred cycles at most.
+        const double tolerance = cutoff ? named.tolerance : std::max (named.tolerance, 0.005 * named.hz);
+        EXPECT_NEAR (played, named.hz, tolerance) << row.name << " shows " << text;
+    }
 }

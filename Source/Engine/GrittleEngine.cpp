@@ -3,6 +3,7 @@
 #include "DenormalFlush.h"
 #include "FastMath.h"
 #include "MidiBytes.h"
+#include "Parameters/KnobFrequencies.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +52,7 @@ void GrittleEngine::prepare (double newSampleRate, int maxBlockSize)
     settingsValid = false;
     incrementNote = -1;
     gate = keyHeld = false;
+    publishGate();
     voiceActive.store (false);
     currentNote.store (-1);
     restControllers();
@@ -68,6 +70,7 @@ void GrittleEngine::reset()
     voice.oscPhase = voice.lfoPhase = 0.0;
     voice.envelope = 0.0f;
     gate = keyHeld = false;
+    publishGate();
     voiceActive.store (false);
     restControllers();
 }
@@ -108,6 +111,13 @@ void GrittleEngine::handleMidi (const juce::MidiMessage& message)
     {
         movePitchWheel (message.getPitchWheelValue());
     }
+
+    publishGate();
+}
+
+void GrittleEngine::publishGate()
+{
+    gateOpen.store (gate, std::memory_order_relaxed);
 }
 
 void GrittleEngine::releaseKey()
@@ -124,6 +134,8 @@ void GrittleEngine::handleController (int number, int value)
         moveModWheel (value);
     else if (number == 64)
         moveSustainPedal (value >= 64);
+    else if (number == 121)
+        resetControllers();
 }
 
 void GrittleEngine::moveSustainPedal (bool down)
@@ -150,6 +162,16 @@ void GrittleEngine::movePitchWheel (int value)
     // half is scaled by its own length so both ends reach the full two.
     const int fromCentre = value - 8192;
     pitchBendSemitones = 2.0 * (double) fromCentre / (fromCentre < 0 ? 8192.0 : 8191.0);
+}
+
+// Reset All Controllers, which hosts send in their panic and on stop: the
+// wheels and the pedal go back to rest as if the player had moved them, so a
+// note the pedal held is let go while a note a key holds keeps sounding.
+void GrittleEngine::resetControllers()
+{
+    movePitchWheel (8192);
+    moveModWheel (0);
+    moveSustainPedal (false);
 }
 
 void GrittleEngine::restControllers()
@@ -206,6 +228,7 @@ void GrittleEngine::renderBlock (juce::AudioBuffer<float>& buffer, const juce::M
     }
 
     renderSpan (buffer, position, numSamples - position);
+    publishGate();
 }
 
 const GrittleEngine::BlockSettings& GrittleEngine::settingsForBlock()
@@ -234,7 +257,7 @@ void GrittleEngine::computeBlockSettings()
 
     settings.pulseWidth = std::clamp (params.pulseWidth, 0.05f, 0.95f);
     settings.tuneSemitones = 24.0 * (double) params.masterTune;
-    settings.lfoIncrement = std::pow (10.0, 3.0 * (double) params.lfoRate - 1.0) / sampleRate;
+    settings.lfoIncrement = KnobFrequencies::lfoRateHz (params.lfoRate) / sampleRate;
     settings.vibratoDepth = 0.05f + 0.5f * params.lfoRate;
     settings.cutoffSweepDepth = params.lfoRate * 0.15f;
 
@@ -298,6 +321,7 @@ void GrittleEngine::renderSegment (juce::AudioBuffer<float>& buffer, int start, 
         chaos.letGoOfGate (gate, keyHeld);
 
     chaos.knobsMayHaveMoved();
+    hearReleaseSliderTouches();
 
     settingsForBlock();
     const double pitchIncrement = pulseIncrementForNote();
@@ -339,6 +363,19 @@ void GrittleEngine::renderSegment (juce::AudioBuffer<float>& buffer, int start, 
     voice = state;
     ladder = filter;
     voiceActive.store (active, std::memory_order_relaxed);
+}
+
+// A touch restarts the burst at full strength, however many came since the
+// last block and whatever is left of the one before.
+void GrittleEngine::hearReleaseSliderTouches()
+{
+    const auto touches = releaseSliderTouches.load (std::memory_order_relaxed);
+
+    if (touches != releaseSliderTouchesHeard)
+    {
+        releaseSliderTouchesHeard = touches;
+        voice.crackle = touchCrackle;
+    }
 }
 
 //==============================================================================
@@ -408,12 +445,10 @@ inline float GrittleEngine::backgroundNoise (VoiceState& state, Sines& sines)
     const float hum = (float) sines.hum.value() * 0.002f;
     float noise = hum + hiss;
 
-    const float crackle = crackleLevel.load (std::memory_order_relaxed);
-
-    if (crackle > 0.0f)
+    if (state.crackle > 0.0f)
     {
-        noise += random.bipolar() * crackle * 0.15f;
-        crackleLevel.store (crackle * 0.95f, std::memory_order_relaxed);
+        noise += random.bipolar() * state.crackle * 0.15f;
+        state.crackle *= 0.95f;
     }
 
     state.humPhase = wrapRadians (state.humPhase + settings.humIncrement);

@@ -19,6 +19,11 @@
 class GrittleEngine
 {
 public:
+    // Threads: the thread that renders (the audio thread) calls everything
+    // here unless a member says otherwise; prepare, reset, setSeed and
+    // loadRecording also come from it, or from another thread while no block
+    // is rendering. Members marked "any thread" may be called at any time,
+    // from any thread, while blocks render.
     GrittleEngine();
 
     // Reseeds the one generator behind all noise and chance, for exact reproducibility.
@@ -27,29 +32,41 @@ public:
     void prepare (double sampleRate, int maxBlockSize = 512);
     void reset();
 
-    // Audio thread. Each MIDI event takes effect at its own sample position.
+    // Each MIDI event takes effect at its own sample position.
     void renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
 
-    // Audio thread only: apply at once.
+    // Apply at once.
     void handleMidi (const juce::MidiMessage& message);
     void triggerSample (int slot);
 
-    // Any thread: a touch of the worn release slider crackles, dying away by itself.
-    void touchReleaseSlider() { crackleLevel.store (touchCrackle, std::memory_order_relaxed); }
+    // Any thread: a touch of the worn release slider crackles, dying away by
+    // itself. Touches are only counted here; the audio thread alone keeps
+    // the crackle's level and starts a burst when the next block the voice
+    // renders begins, so a touch made while a burst decays is never lost.
+    void touchReleaseSlider() { releaseSliderTouches.fetch_add (1, std::memory_order_relaxed); }
+    uint32_t getReleaseSliderTouches() const { return releaseSliderTouches.load (std::memory_order_relaxed); }
+
+    // How loud the crackle of a burst is now.
+    float getCrackleLevel() const { return voice.crackle; }
 
     // Replaces a slot's recording with one decoded from these bytes (WAV);
     // bytes that do not decode leave the slot as it was. Not while rendering.
     void loadRecording (int slot, const void* data, size_t numBytes);
 
+    // Any thread: the note last played (-1 before any), and whether the gate
+    // stood open when the last block or message had been handled.
     int getCurrentNote() const { return currentNote.load (std::memory_order_relaxed); }
-    bool isGateOpen() const { return gate; }
+    bool isGateOpen() const { return gateOpen.load (std::memory_order_relaxed); }
+
     bool isSamplePlaying (int slot) const { return sampleSlots.isPlaying (slot); }
 
     // How loud the crackle of a touch starts.
     static constexpr float touchCrackle = 0.9f;
 
+    // Filled by whoever drives the engine before each block, on the audio thread.
     EngineParams params;
-    std::atomic<float> crackleLevel { 0.0f };
+
+    // Any thread may read it: the voice or a recording still sounds.
     std::atomic<bool> voiceActive { false };
 
 private:
@@ -83,6 +100,7 @@ private:
         double driftTarget = 0.0, driftDepth = 0.0, drift = 0.0;
         float lfoValue = 0.0f;
         double humPhase = 0.0;
+        float crackle = 0.0f;
     };
 
     // The LFO, hum and drift sines, rotating from where their phases stand.
@@ -105,12 +123,15 @@ private:
     LadderFilter::Coefficients filterCoefficients (const VoiceState& state) const;
     void stepDrift (VoiceState& state, Sines& sines);
     void silenceVoice();
+    void hearReleaseSliderTouches();
+    void publishGate();
 
     void releaseKey();
     void handleController (int number, int value);
     void moveSustainPedal (bool down);
     void moveModWheel (int value);
     void movePitchWheel (int value);
+    void resetControllers();
     void restControllers();
 
     double sampleRate = 44100.0;
@@ -119,6 +140,7 @@ private:
     std::atomic<int> currentNote { -1 };
     float velocity = 0.0f;
     bool gate = false;
+    std::atomic<bool> gateOpen { false };   // the gate as the last block or message left it, for other threads
     bool keyHeld = false;   // the key, or the sustain pedal, still holds the voice
 
     // The player's controllers. At rest (wheel centred, mod wheel down, pedal
@@ -129,6 +151,8 @@ private:
     bool keyUpUnderPedal = false;
 
     VoiceState voice;
+    std::atomic<uint32_t> releaseSliderTouches { 0 };
+    uint32_t releaseSliderTouchesHeard = 0;
     float attackCoeff = 0.001f;
 
     BlockSettings settings;

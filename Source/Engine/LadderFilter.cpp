@@ -1,5 +1,7 @@
 #include "LadderFilter.h"
 
+#include "Parameters/KnobFrequencies.h"
+
 #include <cmath>
 
 namespace
@@ -9,9 +11,9 @@ namespace
 
 LadderFilter::Coefficients LadderFilter::coefficientsFor (float cutoff, float resonance, double sampleRate)
 {
-    // 100 Hz to 18 kHz on an exponential knob, without pre-warping: the top of
-    // the range simply runs into the g limit at ordinary rates.
-    const double cutoffHz = std::clamp (100.0 * std::pow (180.0, (double) cutoff), 20.0, 19000.0);
+    // No pre-warping: the top of the range simply runs into the g limit at
+    // ordinary rates.
+    const double cutoffHz = std::clamp (KnobFrequencies::cutoffHz (cutoff), 20.0, 19000.0);
     const double g = std::clamp (cutoffHz / sampleRate * pi, 0.001, 0.999);
     return { g, feedbackFor (resonance, g) };
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FastMath.h"
+#include "Parameters/KnobFrequencies.h"
 
 #include <algorithm>
 #include <array>
@@ -32,8 +33,8 @@ public:
     // to about one part in 1e9, cheap enough for every sample.
     static Coefficients sweptCoefficientsFor (float cutoff, const Sweep& sweep)
     {
-        constexpr double log2Of180 = 7.491853096329675;
-        const double cutoffHz = std::clamp (100.0 * fastmath::exp2 ((double) cutoff * log2Of180), 20.0, 19000.0);
+        using namespace KnobFrequencies;
+        const double cutoffHz = std::clamp (cutoffLowestHz * fastmath::exp2 ((double) cutoff * log2OfCutoffSpan), 20.0, 19000.0);
         const double g = std::clamp (cutoffHz * sweep.radiansPerHz, 0.001, 0.999);
 
         // No resonance, no feedback, and no division to find that out.

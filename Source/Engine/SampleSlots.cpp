@@ -1,9 +1,25 @@
 #include "SampleSlots.h"
 
+#include "DenormalFlush.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace
+{
+    // How many recorded samples a juce::ResamplingAudioSource asks its input
+    // for, at least, to render a block of this many samples.
+    int64_t resamplerLookahead (int numSamples, double ratio)
+    {
+        return juce::roundToInt ((double) numSamples * ratio) + 3;
+    }
+}
+
 SampleSlots::SampleSlots()
 {
     formatManager.registerBasicFormats();
-    slotRegion.setSize (1, 512);
 }
 
 void SampleSlots::load (int slot, const void* data, size_t numBytes)
@@ -12,52 +28,98 @@ void SampleSlots::load (int slot, const void* data, size_t numBytes)
         return;
 
     auto stream = std::make_unique<juce::MemoryInputStream> (data, numBytes, false);
-    auto* reader = formatManager.createReaderFor (std::move (stream));
+    const std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (std::move (stream)));
 
-    if (reader == nullptr)
+    if (reader == nullptr || reader->lengthInSamples > std::numeric_limits<int>::max() / 4)
         return;
 
-    const double recordedRate = reader->sampleRate;
-    auto source = std::make_unique<juce::AudioFormatReaderSource> (reader, true);
+    auto& recording = recordings[(size_t) slot];
+    recording.decoded.setSize (1, (int) reader->lengthInSamples);
+    reader->read (&recording.decoded, 0, (int) reader->lengthInSamples, 0, true, true);
+    recording.recordedRate = reader->sampleRate;
 
-    // No read-ahead thread: the recordings are in memory, and restarting one
-    // must never wait on another thread.
-    transports[(size_t) slot].setSource (source.get(), 0, nullptr, recordedRate, 2);
-    readerSources[(size_t) slot] = std::move (source);
+    playbacks[(size_t) slot] = {};
+
+    if (sampleRate > 0.0)
+        resample ((size_t) slot);
 }
 
-void SampleSlots::prepare (double sampleRate, int maxBlockSize)
+void SampleSlots::prepare (double newSampleRate, int newMaxBlockSize)
 {
-    slotRegion.setSize (1, maxBlockSize);
+    sampleRate = newSampleRate;
+    maxBlockSize = newMaxBlockSize;
 
-    // A transport hands its resampler the new rate only after preparing it,
-    // so a single call sizes the resampler's buffer for the previous rate and
-    // the first playback would grow it on the audio thread. The second call
-    // prepares with the ratio the first one set.
-    for (auto& transport : transports)
+    for (size_t slot = 0; slot < (size_t) numSlots; ++slot)
     {
-        transport.prepareToPlay (maxBlockSize, sampleRate);
-        transport.prepareToPlay (maxBlockSize, sampleRate);
-        transport.setLooping (false);
+        playbacks[slot] = {};
+        resample (slot);
     }
+}
+
+// The recordings used to play through juce::AudioTransportSource, which
+// resampled them block by block on the audio thread. Its resampler's output
+// does not depend on how the blocks fall, so rendering it once here gives
+// the very same samples. Where the transport stopped did depend on them: it
+// stopped after the block in which the resampler had read more than one
+// sample past the recording's end, and the samples up to there included the
+// resampler's tail. Both are kept, so the recordings sound as they did.
+void SampleSlots::resample (size_t slot)
+{
+    auto& recording = recordings[slot];
+    auto& target = resampled[slot];
+
+    if (recording.recordedRate <= 0.0 || sampleRate <= 0.0)
+    {
+        target = {};
+        return;
+    }
+
+    target.ratio = recording.recordedRate / sampleRate;
+    target.recordedLength = recording.decoded.getNumSamples();
+
+    // The transport stops in the block in which the resampler's lookahead
+    // passes the end; by then no more than this has been played.
+    const auto length = (int) std::ceil ((double) (target.recordedLength + 2) / target.ratio) + maxBlockSize + 2;
+
+    target.inputConsumed.resize ((size_t) length + 1);
+    double subSampleOffset = 0.0;
+    int32_t consumed = 0;
+
+    for (size_t i = 0; i <= (size_t) length; ++i)
+    {
+        target.inputConsumed[i] = consumed;
+        subSampleOffset += target.ratio;
+
+        while (subSampleOffset >= 1.0)
+        {
+            ++consumed;
+            subSampleOffset -= 1.0;
+        }
+    }
+
+    // As the audio thread rendered it, with denormals flushed.
+    const ScopedDenormalFlush flushDenormals;
+    juce::MemoryAudioSource input (recording.decoded, false);
+    juce::ResamplingAudioSource resampler (&input, false, 1);
+    resampler.setResamplingRatio (target.ratio);
+    resampler.prepareToPlay (maxBlockSize, sampleRate);
+
+    juce::AudioBuffer<float> output (1, length);
+    for (int done = 0; done < length; done += maxBlockSize)
+        resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (&output, done, std::min (maxBlockSize, length - done)));
+
+    target.samples.assign (output.getReadPointer (0), output.getReadPointer (0) + length);
 }
 
 bool SampleSlots::isLoaded (int slot) const
 {
-    return slot >= 0 && slot < numSlots && readerSources[(size_t) slot] != nullptr;
+    return slot >= 0 && slot < numSlots && ! resampled[(size_t) slot].samples.empty();
 }
 
 void SampleSlots::restart (int slot)
 {
-    if (! isLoaded (slot))
-        return;
-
-    // Rewind and start, never stop(): stop() waits for a render that a
-    // skipped slot never performs, so it would hang the calling thread.
-    auto& transport = transports[(size_t) slot];
-    transport.setPosition (0.0);
-    transport.start();
-    slotActive[(size_t) slot] = true;
+    if (isLoaded (slot))
+        playbacks[(size_t) slot] = { true, 0, 0 };
 }
 
 bool SampleSlots::renderAdding (float* destination, int numSamples)
@@ -66,22 +128,29 @@ bool SampleSlots::renderAdding (float* destination, int numSamples)
 
     for (size_t slot = 0; slot < (size_t) numSlots; ++slot)
     {
-        if (! slotActive[slot])
+        if (! playbacks[slot].playing)
             continue;
 
-        if (! transports[slot].isPlaying())
-        {
-            slotActive[slot] = false;
-            continue;
-        }
-
-        // Each slot renders into its own region and is added, so recordings
-        // fired together are all heard.
-        const juce::AudioSourceChannelInfo region (&slotRegion, 0, numSamples);
-        transports[slot].getNextAudioBlock (region);
-        juce::FloatVectorOperations::add (destination, slotRegion.getReadPointer (0), numSamples);
+        // Each slot is added, so recordings fired together are all heard.
+        renderSlot (slot, destination, numSamples);
         anySlotPlayed = true;
     }
 
     return anySlotPlayed;
+}
+
+void SampleSlots::renderSlot (size_t slot, float* destination, int numSamples)
+{
+    const auto& source = resampled[slot];
+    auto& playback = playbacks[slot];
+
+    const int available = std::clamp ((int) source.samples.size() - playback.position, 0, numSamples);
+    juce::FloatVectorOperations::add (destination, source.samples.data() + playback.position, available);
+
+    playback.inputRead = std::max (playback.inputRead, source.inputConsumed[(size_t) playback.position]
+                                                           + resamplerLookahead (numSamples, source.ratio));
+    playback.position += available;
+
+    if (playback.inputRead > source.recordedLength + 1 || available < numSamples)
+        playback.playing = false;
 }

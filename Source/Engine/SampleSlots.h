@@ -1,14 +1,15 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
-#include <memory>
+#include <cstdint>
+#include <vector>
 
-// The four one-shot voice recordings, each decoded from memory and resampled
-// to the engine rate by its own transport.
+// The four one-shot voice recordings. Each is decoded once when loaded and
+// resampled once to the engine rate when prepared, so playing one on the
+// audio thread is a copy from memory, with no lock and no framework player.
 class SampleSlots
 {
 public:
@@ -16,22 +17,54 @@ public:
 
     SampleSlots();
 
-    // Replaces the slot's recording; undecodable data leaves the slot as it was.
+    // Not while rendering. Replaces the slot's recording; undecodable data
+    // leaves the slot as it was.
     void load (int slot, const void* data, size_t numBytes);
+
+    // Not while rendering: resamples every recording to this rate, and
+    // silences any that was playing.
     void prepare (double sampleRate, int maxBlockSize);
 
     bool isLoaded (int slot) const;
-    bool isPlaying (int slot) const { return slotActive[(size_t) slot]; }
+    bool isPlaying (int slot) const { return playbacks[(size_t) slot].playing; }
     void restart (int slot);
 
     // Adds every playing slot into destination[0, numSamples); true if any played.
+    // numSamples is at most the prepared block size.
     bool renderAdding (float* destination, int numSamples);
 
 private:
-    // Declared in this order so the transports detach before their sources die.
-    std::array<std::unique_ptr<juce::AudioFormatReaderSource>, numSlots> readerSources;
-    std::array<juce::AudioTransportSource, numSlots> transports;
-    std::array<bool, numSlots> slotActive {};
+    struct Recording
+    {
+        juce::AudioBuffer<float> decoded;   // the first channel, at its own rate
+        double recordedRate = 0.0;
+    };
+
+    // A recording at the engine rate: the samples a JUCE resampler plays from
+    // it, and how far that resampler has read into the recording after each
+    // of them, which decides the block after which the recording has ended.
+    struct Resampled
+    {
+        std::vector<float> samples;
+        std::vector<int32_t> inputConsumed;   // whole recorded samples stepped past before each output sample
+        double ratio = 1.0;                   // recorded samples per output sample
+        int64_t recordedLength = 0;
+    };
+
+    struct Playback
+    {
+        bool playing = false;
+        int position = 0;
+        int64_t inputRead = 0;   // recorded samples the resampler would have read so far
+    };
+
+    void resample (size_t slot);
+    void renderSlot (size_t slot, float* destination, int numSamples);
+
     juce::AudioFormatManager formatManager;
-    juce::AudioBuffer<float> slotRegion;
+    std::array<Recording, numSlots> recordings;
+    std::array<Resampled, numSlots> resampled;
+    std::array<Playback, numSlots> playbacks {};
+    double sampleRate = 0.0;
+    int maxBlockSize = 512;
 };

@@ -1,5 +1,7 @@
 #include "ParameterText.h"
 
+#include "KnobFrequencies.h"
+
 #include <cmath>
 #include <iomanip>
 #include <locale>
@@ -30,10 +32,6 @@ namespace
         return out.str();
     }
 
-    // Display mappings for the two frequency knobs (what the knob shows, f = base x span^v).
-    constexpr float cutoffBaseHz = 20.0f, cutoffSpan = 900.0f;
-    constexpr float lfoBaseHz = 0.1f, lfoSpan = 8000.0f;
-
     // A typed text split into its leading number and its unit (lower case, spacing ignored).
     struct TextWithUnit
     {
@@ -52,21 +50,18 @@ namespace
                  trimmed.substring (unitStart).trim().toLowerCase() };
     }
 
-    float frequencyToValue (double hz, float baseHz, float span)
-    {
-        if (! (hz > 0.0))
-            return 0.0f;
-        return (float) (std::log (hz / baseHz) / std::log ((double) span));
-    }
-
-    float frequencyTextToValue (const juce::String& text, float baseHz, float span)
+    // A typed frequency in hertz, or a bare number as the plain value itself.
+    template <typename ValueForHz>
+    float frequencyTextToValue (const juce::String& text, ValueForHz valueForHz)
     {
         const auto [number, unit] = split (text);
-        if (unit == "hz")
-            return frequencyToValue (number, baseHz, span);
-        if (unit == "khz")
-            return frequencyToValue (number * 1000.0, baseHz, span);
-        return (float) number;
+        const double hz = unit == "khz" ? number * 1000.0 : number;
+
+        if (unit != "hz" && unit != "khz")
+            return (float) number;
+
+        // At or below zero hertz is the bottom of the knob.
+        return hz > 0.0 ? (float) valueForHz (hz) : 0.0f;
     }
 }
 
@@ -86,16 +81,20 @@ namespace ParameterText
 
     juce::String cutoff (float value)
     {
-        const float hz = std::pow (cutoffSpan, value) * cutoffBaseHz;
-        if (hz < 1000.0f)
+        // Kilohertz as soon as they read 1.0, so the step nearest 1000 Hz
+        // reads "1.0 kHz", as typing "1.0 kHz" sets it.
+        const double hz = KnobFrequencies::cutoffHz (value);
+        if (hz < 950.0)
             return general (hz) + " Hz";
-        return fixed (hz / 1000.0f, 1) + " kHz";
+        return fixed (hz / 1000.0, 1) + " kHz";
     }
 
     juce::String lfoRate (float value)
     {
-        const float hz = std::pow (lfoSpan, value) * lfoBaseHz;
-        return fixed (hz, hz < 1.0f ? 2 : 1) + " Hz";
+        // Two decimals only while they read less than 1.00, so the step
+        // nearest 1 Hz reads "1.0 Hz", as typing "1.0 Hz" sets it.
+        const double hz = KnobFrequencies::lfoRateHz (value);
+        return fixed (hz, hz < 0.995 ? 2 : 1) + " Hz";
     }
 
     float semitonesToValue (const juce::String& text)
@@ -112,12 +111,12 @@ namespace ParameterText
 
     float cutoffToValue (const juce::String& text)
     {
-        return frequencyTextToValue (text, cutoffBaseHz, cutoffSpan);
+        return frequencyTextToValue (text, KnobFrequencies::cutoffValueFor);
     }
 
     float lfoRateToValue (const juce::String& text)
     {
-        return frequencyTextToValue (text, lfoBaseHz, lfoSpan);
+        return frequencyTextToValue (text, KnobFrequencies::lfoRateValueFor);
     }
 
     juce::String of (const ParameterSpec& spec, float value)

@@ -1033,3 +1033,36 @@ TEST_F (Lv2Fixture, TheOutPortHoldsOnlyWholeEventsAndCatchesUpOnWhatDidNotFit)
         EXPECT_EQ (voicesTold, 2) << offered << ": the answer to patch:Get";
     }
 }
+
+// Reset All Controllers, as hosts send it in their panic and on stop, reaches
+// the engine through the MIDI port: it lifts the pedal, letting go of the note
+// the pedal held, while a note a key still holds sounds on.
+TEST_F (Lv2Fixture, ResetAllControllersLetsGoOfThePedalsNoteButNotTheKeys)
+{
+    struct Row { const char* name; bool keyUp; bool soundsAfter; };
+    const Row rows[] { { "pedal-held note", true, false }, { "key-held note", false, true } };
+    for (const auto& row : rows)
+    {
+        Lv2Instance instance (plugin, urids);
+        ASSERT_TRUE (instance.isValid()) << row.name;
+        instance.set ("release", 0.0f);
+        instance.midiBytes ({ 0xb0, 0x40, 0x7f });
+        instance.noteOn (57);
+        if (row.keyUp)
+            instance.noteOff (57);
+        const auto held = instance.render (0.3);
+
+        instance.midiBytes ({ 0xb0, 0x79, 0x00 });
+        const auto after = instance.render (0.5);
+
+        const auto levelOver = [] (const std::vector<float>& y, size_t begin)
+        {
+            double sum = 0.0;
+            for (size_t i = begin; i < y.size(); ++i)
+                sum += (double) y[i] * y[i];
+            return std::sqrt (sum / (double) (y.size() - begin));
+        };
+        EXPECT_GT (levelOver (held, held.size() / 2), 0.3) << row.name << " sounds before";
+        EXPECT_EQ (levelOver (after, after.size() / 2) > 0.3, row.soundsAfter) << row.name << " after B0 79 00";
+    }
+}

@@ -358,3 +358,23 @@ TEST_F (Vst3Fixture, BypassSilencesTheOutputButFollowsTheNotes)
         }
     }
 }
+
+// What a host does with text typed into a parameter's field: it asks the
+// plug-in for the value the text names, and shows the value's text.
+TEST_F (Vst3Fixture, TypedTextSetsTheValueThatShowsIt)
+{
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+
+    struct Row { const char* id; const char* typed; const char* shown; };
+    const Row rows[] { { "filterCutoff", "4.6 kHz", "4.6 kHz" }, { "filterCutoff", "1200 Hz", "1.2 kHz" },
+                       { "lfoRate", "2.5Hz", "2.5 Hz" },         { "pulseWidth", "50 %", "50%" },
+                       { "masterTune", "+0.5 st", "0.5 st" },    { "waveSelect", "On", "On" } };
+    for (const auto& row : rows)
+    {
+        auto* parameter = parameterNamed (*instance, row.id);
+        ASSERT_NE (parameter, nullptr) << row.id;
+        parameter->setValueNotifyingHost (parameter->getValueForText (row.typed));
+        EXPECT_EQ (parameter->getCurrentValueAsText(), row.shown) << row.id << " typed \"" << row.typed << "\"";
+    }
+}

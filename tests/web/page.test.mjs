@@ -268,7 +268,7 @@ test("a factory preset loads from the preset bar", async () => {
         await page.locator("#preset-name").fill("Killer lead");
         await expectValues(page, presetValues("Killer_lead.xml"), "Killer lead");
         const text = await page.locator("[data-parameter=filterCutoff]").getAttribute("aria-valuetext");
-        assert.notEqual(text, "4.6 kHz");
+        assert.equal(text, "18.0 kHz");
     });
 });
 
