@@ -73,7 +73,7 @@ add_test(NAME lv2/PluginBinaryHoldsNoFrameworkPlayerOrDeviceCode
 # The editor binary is the panel over the plug-in's ports: nothing of the
 # processor or the engine is linked into it, nor the recordings it never plays.
 add_test(NAME lv2/EditorBinaryHoldsNoProcessorEngineOrRecordings
-    COMMAND bash -c "nm -C \"$1\" | grep -q 'InstrumentPanel::' && nm -C \"$1\" | grep -q 'BinaryData::background_png' && ! nm -C \"$1\" | grep -E 'GrittleAudioProcessor|GrittleEngine|SampleSlots|LadderFilter|EmbeddedRecordings|BinaryData::[a-z]+_wav$'"
+    COMMAND bash -c "nm -C \"$1\" | grep -q 'InstrumentPanel::' && nm -C \"$1\" | grep -q 'BinaryData::background_png' && ! nm -C \"$1\" | grep -E 'CrumbotronAudioProcessor|CrumbotronEngine|SampleSlots|LadderFilter|EmbeddedRecordings|BinaryData::[a-z]+_wav$'"
             -- "$<TARGET_FILE:Crumbotron_LV2_Editor>")
 # Each binary offers the host its descriptor and no other symbol, as LV2's
 # linters require: in a host's process another plug-in's symbol of the same

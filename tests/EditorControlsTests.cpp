@@ -4,7 +4,7 @@ using namespace editortest;
 
 namespace
 {
-    float plainValue (GrittleAudioProcessor& processor, const char* id)
+    float plainValue (CrumbotronAudioProcessor& processor, const char* id)
     {
         return processor.parameters.getRawParameterValue (id)->load();
     }
@@ -33,7 +33,7 @@ TEST (EditorControls, EveryControlFollowsItsParameterBothWays)
     release.setValue (release.getMaximum(), juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (plainValue (rig.processor, "release"), (float) release.getMaximum());
 
-    struct SwitchCase { const char* id; CustomSwitch& control; };
+    struct SwitchCase { const char* id; LeverSwitch& control; };
     for (const auto& s : { SwitchCase { "waveSelect", rig.panel().getWaveSwitch() }, SwitchCase { "chaosMode", rig.panel().getChaosSwitch() } })
     {
         parameters.getParameter (s.id)->setValueNotifyingHost (1.0f);

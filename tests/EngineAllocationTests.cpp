@@ -71,7 +71,7 @@ TEST (EngineAllocation, TheCounterSeesAllocations)
 
 TEST (EngineAllocation, RenderingNeverAllocates)
 {
-    GrittleEngine engine;
+    CrumbotronEngine engine;
     loadEmbeddedRecordings (engine);
     engine.setSeed (3);
     engine.prepare (48000.0, 256);
@@ -107,7 +107,7 @@ TEST (EngineAllocation, RenderingNeverAllocates)
 
 TEST (EngineAllocation, ProcessorBlocksAndEditorNotesNeverAllocateOnTheAudioThread)
 {
-    GrittleAudioProcessor processor;
+    CrumbotronAudioProcessor processor;
     processor.prepareToPlay (44100.0, 512);
     juce::AudioBuffer<float> block (2, 512);
     juce::MidiBuffer midi;
@@ -136,7 +136,7 @@ TEST (EngineAllocation, EveryRecordingPlaysWithoutAllocatingAfterRateChanges)
     const Row rows[] { { 96000.0, 256 }, { 44100.0, 512 }, { 16000.0, 64 }, { 8000.0, 1024 },
                        { 192000.0, 2048 }, { 22050.0, 128 }, { 48000.0, 480 } };
 
-    GrittleEngine engine;
+    CrumbotronEngine engine;
     loadEmbeddedRecordings (engine);
     engine.setSeed (5);
     juce::AudioBuffer<float> block (2, 2048);
@@ -199,7 +199,7 @@ TEST (EngineSoak, HoursOfRandomPlayingStayBoundedAndNeverAllocate)
 
     for (const auto& row : rows)
     {
-        GrittleAudioProcessor processor;
+        CrumbotronAudioProcessor processor;
         processor.prepareToPlay (row.sampleRate, row.blockSize);
         processor.engine.setSeed (11);
         juce::Random random (17);

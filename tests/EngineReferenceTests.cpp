@@ -323,7 +323,7 @@ namespace
     {
         constexpr uint32_t seed = 2024;
 
-        GrittleEngine engine;
+        CrumbotronEngine engine;
         loadEmbeddedRecordings (engine);
         engine.setSeed (seed);
         engine.prepare (performance.sampleRate, blockSize);

@@ -46,7 +46,7 @@ namespace
     // A processor's presets, kept in a folder of the test's own.
     struct ProcessorPresets
     {
-        ProcessorPresets (GrittleAudioProcessor& p, const juce::File& folder) : processor (p)
+        ProcessorPresets (CrumbotronAudioProcessor& p, const juce::File& folder) : processor (p)
         {
             processor.presetManager = std::make_unique<PresetManager> (folder);
         }
@@ -57,14 +57,14 @@ namespace
         juce::StringArray getPresetList() const { return processor.presetManager->getPresetList(); }
         const juce::File& getFolder() const { return processor.presetManager->getFolder(); }
 
-        GrittleAudioProcessor& processor;
+        CrumbotronAudioProcessor& processor;
     };
 
     struct PresetFixture : ::testing::Test
     {
         juce::TemporaryFile scratch;
         juce::File folder = scratch.getFile().getChildFile ("Presets");
-        GrittleAudioProcessor processor;
+        CrumbotronAudioProcessor processor;
 
         std::unique_ptr<ProcessorPresets> store() { return std::make_unique<ProcessorPresets> (processor, folder); }
 
@@ -301,7 +301,7 @@ TEST_F (PresetFixture, AFailedSaveLeavesTheOldPresetWhole)
 
 TEST (PresetStore, ProcessorUsesTheUsersApplicationDataFolder)
 {
-    GrittleAudioProcessor processor;
+    CrumbotronAudioProcessor processor;
     const auto expected = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                               .getChildFile ("TALLOWMERE LABS/Crumbotron/Presets");
     EXPECT_EQ (processor.presetManager->getFolder(), expected);
@@ -319,7 +319,7 @@ namespace
         juce::MemoryBlock state;
         std::map<juce::String, juce::MemoryBlock> files;
 
-        static Snapshot of (GrittleAudioProcessor& processor, const juce::File& folder, const juce::String& except = {})
+        static Snapshot of (CrumbotronAudioProcessor& processor, const juce::File& folder, const juce::String& except = {})
         {
             Snapshot snapshot;
             for (auto* parameter : processor.getParameters())
@@ -477,7 +477,7 @@ TEST_F (PresetFixture, APresetFolderThatIsAFileFailsWithoutDamage)
 TEST_F (PresetFixture, TwoProcessorsSavingTheSameNameAtOnceLeaveOneWholeFile)
 {
     auto presets = store();
-    GrittleAudioProcessor other;
+    CrumbotronAudioProcessor other;
     ProcessorPresets otherPresets (other, folder);
     set ("resonance", 0.25f);
     other.parameters.getParameter ("resonance")->setValueNotifyingHost (0.75f);

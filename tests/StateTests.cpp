@@ -28,14 +28,14 @@ namespace
         return chunkForBytes (text.toStdString(), lengthField);
     }
 
-    juce::MemoryBlock stateOf (GrittleAudioProcessor& processor)
+    juce::MemoryBlock stateOf (CrumbotronAudioProcessor& processor)
     {
         juce::MemoryBlock chunk;
         processor.getStateInformation (chunk);
         return chunk;
     }
 
-    std::vector<float> valuesOf (GrittleAudioProcessor& processor)
+    std::vector<float> valuesOf (CrumbotronAudioProcessor& processor)
     {
         std::vector<float> values;
         for (const char* id : ids)
@@ -50,14 +50,14 @@ namespace
             EXPECT_NEAR (actual[i], expected[i], 1.0e-6f) << ids[i];
     }
 
-    void set (GrittleAudioProcessor& processor, const char* id, float plainValue)
+    void set (CrumbotronAudioProcessor& processor, const char* id, float plainValue)
     {
         auto* parameter = processor.parameters.getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
     }
 
     // Non-default values everywhere, so an accidental reset shows.
-    void setDistinctValues (GrittleAudioProcessor& processor)
+    void setDistinctValues (CrumbotronAudioProcessor& processor)
     {
         set (processor, "masterTune", -0.387f);
         set (processor, "pulseWidth", 0.123f);
@@ -81,7 +81,7 @@ namespace
 
 TEST (HostState, NewInstanceSavesTheDefaultDocumentByteForByte)
 {
-    GrittleAudioProcessor processor;
+    CrumbotronAudioProcessor processor;
     const auto chunk = stateOf (processor);
     const auto expected = chunkFor (newInstanceDocument);
     ASSERT_EQ (chunk.getSize(), newInstanceDocument.getNumBytesAsUTF8() + 9);
@@ -90,11 +90,11 @@ TEST (HostState, NewInstanceSavesTheDefaultDocumentByteForByte)
 
 TEST (HostState, RoundTripRestoresEveryValueBitForBit)
 {
-    GrittleAudioProcessor source;
+    CrumbotronAudioProcessor source;
     setDistinctValues (source);
     const auto chunk = stateOf (source);
 
-    GrittleAudioProcessor restored;
+    CrumbotronAudioProcessor restored;
     ASSERT_TRUE (restored.restoreState (chunk.getData(), (int) chunk.getSize()));
     const auto want = valuesOf (source), got = valuesOf (restored);
     for (size_t i = 0; i < want.size(); ++i)
@@ -136,7 +136,7 @@ TEST (HostState, RejectedChunksChangeNothing)
 
     for (const auto& row : rows)
     {
-        GrittleAudioProcessor processor;
+        CrumbotronAudioProcessor processor;
         setDistinctValues (processor);
         const auto before = valuesOf (processor);
         const auto stateBefore = stateOf (processor);
@@ -181,7 +181,7 @@ TEST (StateText, Utf8IsTakenOnlyInItsShortestFormAndWithinUnicode)
 
 TEST (HostState, LengthBeyondTheDataUsesTheBytesPresent)
 {
-    GrittleAudioProcessor processor;
+    CrumbotronAudioProcessor processor;
     const auto chunk = chunkFor (R"(<?xml version="1.0" encoding="UTF-8"?> <GrittleState><PARAM id="resonance" value="0.25"/></GrittleState>)", 100000);
     processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
     EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("resonance")->load(), 0.25f);
@@ -189,13 +189,13 @@ TEST (HostState, LengthBeyondTheDataUsesTheBytesPresent)
 
 TEST (HostState, LowerCaseRootTagIsAccepted)
 {
-    GrittleAudioProcessor processor;
+    CrumbotronAudioProcessor processor;
     const auto chunk = chunkFor (R"(<grittlestate><PARAM id="glitchAmount" value="0.75"/></grittlestate>)");
     EXPECT_TRUE (processor.restoreState (chunk.getData(), (int) chunk.getSize()));
     EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("glitchAmount")->load(), 0.75f);
 
     // And the instrument still takes its own chunks afterwards.
-    GrittleAudioProcessor other;
+    CrumbotronAudioProcessor other;
     set (other, "release", 0.9f);
     const auto next = stateOf (other);
     EXPECT_TRUE (processor.restoreState (next.getData(), (int) next.getSize()));
@@ -204,7 +204,7 @@ TEST (HostState, LowerCaseRootTagIsAccepted)
 
 TEST (HostState, ValuesAreLimitedAndSnappedToTheirRanges)
 {
-    GrittleAudioProcessor processor;
+    CrumbotronAudioProcessor processor;
     const auto chunk = chunkFor (R"(<GrittleState><PARAM id="resonance" value="7"/><PARAM id="pulseWidth" value="-2"/>)"
                                  R"(<PARAM id="masterTune" value="0.12345"/></GrittleState>)");
     processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
@@ -218,7 +218,7 @@ TEST (HostState, ValuesAreLimitedAndSnappedToTheirRanges)
 // put the missing ones back to their defaults.
 TEST (HostState, PartialDocumentKeepsTheRestAndTheNextSaveCarriesAllValues)
 {
-    GrittleAudioProcessor processor;
+    CrumbotronAudioProcessor processor;
     setDistinctValues (processor);
     auto expected = valuesOf (processor);
     expected[0] = 0.5f;
@@ -235,14 +235,14 @@ TEST (HostState, PartialDocumentKeepsTheRestAndTheNextSaveCarriesAllValues)
     for (auto* child : xml->getChildIterator())
         EXPECT_TRUE (child->hasAttribute ("value")) << child->getStringAttribute ("id");
 
-    GrittleAudioProcessor fresh;
+    CrumbotronAudioProcessor fresh;
     ASSERT_TRUE (fresh.restoreState (saved.getData(), (int) saved.getSize()));
     expectValuesNear (valuesOf (fresh), expected);
 }
 
 TEST (HostState, UnknownChildrenSurviveARoundTrip)
 {
-    GrittleAudioProcessor processor;
+    CrumbotronAudioProcessor processor;
     const auto chunk = chunkForBytes (R"(<GrittleState><PARAM id="futureKnob" value="0.3"/><NOTE text="héllo ✓ 𝄞"/></GrittleState>)");
     ASSERT_TRUE (processor.restoreState (chunk.getData(), (int) chunk.getSize()));
 
@@ -259,14 +259,14 @@ TEST (HostState, UnknownChildrenSurviveARoundTrip)
     const auto* note = xml->getChildByName ("NOTE");
     ASSERT_NE (note, nullptr);
     EXPECT_EQ (note->getStringAttribute ("text"), juce::String (juce::CharPointer_UTF8 ("héllo ✓ 𝄞")));
-    EXPECT_EQ (valuesOf (processor), valuesOf (*std::make_unique<GrittleAudioProcessor>()));
+    EXPECT_EQ (valuesOf (processor), valuesOf (*std::make_unique<CrumbotronAudioProcessor>()));
 }
 
 // A chunk with the tag in lower case is taken, but what is saved afterwards,
 // as a chunk or as a preset, carries the instrument's own tag.
 TEST (HostState, LowerCaseRootTagIsWrittenBackInItsOwnCase)
 {
-    GrittleAudioProcessor processor;
+    CrumbotronAudioProcessor processor;
     const auto chunk = chunkFor (R"(<grittlestate><PARAM id="glitchAmount" value="0.75"/></grittlestate>)");
     ASSERT_TRUE (processor.restoreState (chunk.getData(), (int) chunk.getSize()));
 
@@ -301,7 +301,7 @@ TEST (HostState, RepeatedOrForeignChildrenNamingAParameter)
 
     for (const auto& row : rows)
     {
-        GrittleAudioProcessor processor;
+        CrumbotronAudioProcessor processor;
         const auto chunk = chunkFor (juce::String ("<GrittleState>") + row.children + "</GrittleState>");
         ASSERT_TRUE (processor.restoreState (chunk.getData(), (int) chunk.getSize())) << row.name;
         EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("resonance")->load(), row.resonance) << row.name;
@@ -323,7 +323,7 @@ TEST (HostState, RepeatedOrForeignChildrenNamingAParameter)
             EXPECT_TRUE (note->isEquivalentTo (original->getChildByName ("NOTE"), false)) << row.name;
         }
 
-        GrittleAudioProcessor again;
+        CrumbotronAudioProcessor again;
         ASSERT_TRUE (again.restoreState (saved.getData(), (int) saved.getSize())) << row.name;
         EXPECT_EQ (valuesOf (again), valuesOf (processor)) << row.name;
     }
@@ -339,19 +339,19 @@ TEST (HostState, EveryRestoreLeavesTheSwitchesExactlyOffOrOn)
         const char* what;
         float leftAt;          // where automation left both switches
         float expected;        // what the restored sound holds for both
-        std::function<void (GrittleAudioProcessor&)> restore;
+        std::function<void (CrumbotronAudioProcessor&)> restore;
     };
 
     const auto restoreChunkWithSwitches = [] (float value) {
-        return [value] (GrittleAudioProcessor& processor) {
-            GrittleAudioProcessor source;
+        return [value] (CrumbotronAudioProcessor& processor) {
+            CrumbotronAudioProcessor source;
             set (source, "waveSelect", value);
             set (source, "chaosMode", value);
             const auto chunk = stateOf (source);
             processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
         };
     };
-    const auto chooseKillerLead = [] (GrittleAudioProcessor& processor) {
+    const auto chooseKillerLead = [] (CrumbotronAudioProcessor& processor) {
         processor.setCurrentProgram (5);
     };
 
@@ -363,7 +363,7 @@ TEST (HostState, EveryRestoreLeavesTheSwitchesExactlyOffOrOn)
 
     for (const auto& row : rows)
     {
-        GrittleAudioProcessor processor;
+        CrumbotronAudioProcessor processor;
         ASSERT_EQ (processor.getProgramName (5), "Killer lead");
         for (const char* id : { "waveSelect", "chaosMode" })
             processor.parameters.getParameter (id)->setValueNotifyingHost (row.leftAt);

@@ -66,7 +66,7 @@ void InstrumentPanel::attachKnobs()
 {
     for (size_t i = 0; i < knobs.size(); ++i)
     {
-        knobs[i] = std::make_unique<CustomKnob> (knobParamIDs[i], knobImages[i], juce::String());
+        knobs[i] = std::make_unique<PictureKnob> (knobParamIDs[i], knobImages[i], juce::String());
         addAndMakeVisible (*knobs[i]);
         const auto parameter = parameterIndex (knobParamIDs[i]);
         knobAttachments[i] = std::make_unique<SliderValueAttachment> (*knobs[i], instrument, parameter);
@@ -76,13 +76,13 @@ void InstrumentPanel::attachKnobs()
 
 void InstrumentPanel::attachSwitches()
 {
-    waveSwitch = std::make_unique<CustomSwitch> ("waveSelect", waveSwitchImage, juce::String());
+    waveSwitch = std::make_unique<LeverSwitch> ("waveSelect", waveSwitchImage, juce::String());
     addAndMakeVisible (*waveSwitch);
     const auto wave = parameterIndex (ParameterIDs::waveSelect);
     waveAttachment = std::make_unique<ButtonValueAttachment> (*waveSwitch, instrument, wave);
     describeForScreenReaders (*waveSwitch, wave);
 
-    chaosSwitch = std::make_unique<CustomSwitch> ("chaosMode", chaosSwitchImage, juce::String());
+    chaosSwitch = std::make_unique<LeverSwitch> ("chaosMode", chaosSwitchImage, juce::String());
     addAndMakeVisible (*chaosSwitch);
     const auto chaos = parameterIndex (ParameterIDs::chaosMode);
     chaosAttachment = std::make_unique<ButtonValueAttachment> (*chaosSwitch, instrument, chaos);
@@ -91,7 +91,7 @@ void InstrumentPanel::attachSwitches()
 
 void InstrumentPanel::attachReleaseSlider()
 {
-    releaseSlider = std::make_unique<CustomSlider> ("release", releaseImage);
+    releaseSlider = std::make_unique<ReleaseSlider> ("release", releaseImage);
     addAndMakeVisible (*releaseSlider);
     const auto release = parameterIndex (ParameterIDs::release);
     releaseAttachment = std::make_unique<SliderValueAttachment> (*releaseSlider, instrument, release);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CustomKnob.h"
-#include "CustomSlider.h"
-#include "CustomSwitch.h"
+#include "PictureKnob.h"
+#include "ReleaseSlider.h"
+#include "LeverSwitch.h"
 #include "Instrument.h"
 #include "OnScreenKeyboard.h"
 #include "PresetBar.h"
@@ -35,10 +35,10 @@ public:
     static constexpr int numKnobs = 6;
     static const std::array<const char*, numKnobs> knobParamIDs;
 
-    CustomKnob& getKnob (int index)        { return *knobs[(size_t) index]; }
-    CustomSwitch& getWaveSwitch()          { return *waveSwitch; }
-    CustomSwitch& getChaosSwitch()         { return *chaosSwitch; }
-    CustomSlider& getReleaseSlider()       { return *releaseSlider; }
+    PictureKnob& getKnob (int index)        { return *knobs[(size_t) index]; }
+    LeverSwitch& getWaveSwitch()          { return *waveSwitch; }
+    LeverSwitch& getChaosSwitch()         { return *chaosSwitch; }
+    ReleaseSlider& getReleaseSlider()       { return *releaseSlider; }
     PresetBar& getPresetBar()              { return presetBar; }
     const OnScreenKeyboard& getKeyboard() const { return keyboard; }
 
@@ -63,9 +63,9 @@ private:
     ScaledImage releaseImage;
     ScaledImage litLampImage;
 
-    std::array<std::unique_ptr<CustomKnob>, numKnobs> knobs;
-    std::unique_ptr<CustomSwitch> waveSwitch, chaosSwitch;
-    std::unique_ptr<CustomSlider> releaseSlider;
+    std::array<std::unique_ptr<PictureKnob>, numKnobs> knobs;
+    std::unique_ptr<LeverSwitch> waveSwitch, chaosSwitch;
+    std::unique_ptr<ReleaseSlider> releaseSlider;
 
     // Declared after the controls, so they go first.
     std::array<std::unique_ptr<SliderValueAttachment>, numKnobs> knobAttachments;

@@ -65,7 +65,7 @@ namespace
     constexpr int programCheckHz = 5;
 }
 
-GrittleAudioProcessor::GrittleAudioProcessor()
+CrumbotronAudioProcessor::CrumbotronAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier (StateDocument::stateType), createParameterLayout())
 {
@@ -85,12 +85,12 @@ GrittleAudioProcessor::GrittleAudioProcessor()
         startTimerHz (programCheckHz);
 }
 
-GrittleAudioProcessor::~GrittleAudioProcessor()
+CrumbotronAudioProcessor::~CrumbotronAudioProcessor()
 {
     stopTimer();
 }
 
-juce::AudioProcessorValueTreeState::ParameterLayout GrittleAudioProcessor::createParameterLayout()
+juce::AudioProcessorValueTreeState::ParameterLayout CrumbotronAudioProcessor::createParameterLayout()
 {
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> list;
     for (const auto& spec : parameterSpecs)
@@ -104,23 +104,23 @@ juce::AudioProcessorValueTreeState::ParameterLayout GrittleAudioProcessor::creat
     return { list.begin(), list.end() };
 }
 
-void GrittleAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+void CrumbotronAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     engine.prepare (sampleRate, samplesPerBlock);
 }
 
-void GrittleAudioProcessor::releaseResources()
+void CrumbotronAudioProcessor::releaseResources()
 {
     engine.reset();
 }
 
-bool GrittleAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+bool CrumbotronAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto output = layouts.getMainOutputChannelSet();
     return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
 }
 
-void GrittleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void CrumbotronAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     // The engine flushes denormals for whatever it renders of the block.
     takeParameterSnapshot();
@@ -130,7 +130,7 @@ void GrittleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
 // Bypassed, the instrument is silent but still follows the player, so a note
 // let go meanwhile does not come back when the host turns it on again.
-void GrittleAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void CrumbotronAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     processBlock (buffer, midi);
     buffer.clear();
@@ -138,7 +138,7 @@ void GrittleAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buff
 
 // A host may send anything, NaN included: a value that is not finite keeps
 // the previous block's value, and every value stays inside its range.
-void GrittleAudioProcessor::takeParameterSnapshot()
+void CrumbotronAudioProcessor::takeParameterSnapshot()
 {
     for (size_t i = 0; i < parameterSpecs.size(); ++i)
     {
@@ -150,27 +150,27 @@ void GrittleAudioProcessor::takeParameterSnapshot()
     engine.params = EngineParams::from (snapshotValues);
 }
 
-void GrittleAudioProcessor::playEditorEvents()
+void CrumbotronAudioProcessor::playEditorEvents()
 {
     editorEvents.playInto (engine);
 }
 
-void GrittleAudioProcessor::postMidi (const juce::MidiMessage& message)
+void CrumbotronAudioProcessor::postMidi (const juce::MidiMessage& message)
 {
     editorEvents.postMidi (message);
 }
 
-void GrittleAudioProcessor::postSampleTrigger (int slot)
+void CrumbotronAudioProcessor::postSampleTrigger (int slot)
 {
     editorEvents.postPad (slot);
 }
 
-int GrittleAudioProcessor::getNumPrograms()
+int CrumbotronAudioProcessor::getNumPrograms()
 {
     return (int) factoryProgramValues.size() + 1;
 }
 
-ParameterValues GrittleAudioProcessor::currentValues() const
+ParameterValues CrumbotronAudioProcessor::currentValues() const
 {
     ParameterValues values {};
     for (size_t i = 0; i < values.size(); ++i)
@@ -178,7 +178,7 @@ ParameterValues GrittleAudioProcessor::currentValues() const
     return values;
 }
 
-int GrittleAudioProcessor::getCurrentProgram()
+int CrumbotronAudioProcessor::getCurrentProgram()
 {
     const auto values = currentValues();
     for (size_t i = 0; i < factoryProgramValues.size(); ++i)
@@ -190,7 +190,7 @@ int GrittleAudioProcessor::getCurrentProgram()
 // Loaded from the copy compiled in, so a program sounds the same whatever
 // the user has done to the preset files on disk. Choosing "Custom" keeps the
 // sound as it is.
-void GrittleAudioProcessor::setCurrentProgram (int index)
+void CrumbotronAudioProcessor::setCurrentProgram (int index)
 {
     if (! juce::isPositiveAndBelow (index, getNumPrograms()))
         return;
@@ -204,42 +204,42 @@ void GrittleAudioProcessor::setCurrentProgram (int index)
     programShownToHost = -1;
 }
 
-const juce::String GrittleAudioProcessor::getProgramName (int index)
+const juce::String CrumbotronAudioProcessor::getProgramName (int index)
 {
     if (juce::isPositiveAndBelow (index, (int) factoryProgramValues.size()))
         return factoryPresets()[(size_t) index].displayName;
     return index == (int) factoryProgramValues.size() ? customProgramName : juce::String();
 }
 
-void GrittleAudioProcessor::timerCallback()
+void CrumbotronAudioProcessor::timerCallback()
 {
     if (getCurrentProgram() != programShownToHost)
         tellHostTheProgram();
 }
 
-void GrittleAudioProcessor::tellHostTheProgram()
+void CrumbotronAudioProcessor::tellHostTheProgram()
 {
     programShownToHost = getCurrentProgram();
     updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
-juce::AudioProcessorEditor* GrittleAudioProcessor::createEditor()
+juce::AudioProcessorEditor* CrumbotronAudioProcessor::createEditor()
 {
-    return new GrittleAudioProcessorEditor (*this, instrument, presetManager.get());
+    return new CrumbotronAudioProcessorEditor (*this, instrument, presetManager.get());
 }
 
-void GrittleAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+void CrumbotronAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (auto xml = StateDocument::capture (parameters).createXml())
         StateDocument::writeChunk (*xml, destData);
 }
 
-void GrittleAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+void CrumbotronAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     restoreState (data, sizeInBytes);
 }
 
-bool GrittleAudioProcessor::restoreState (const void* data, int sizeInBytes)
+bool CrumbotronAudioProcessor::restoreState (const void* data, int sizeInBytes)
 {
     const auto text = StateDocument::chunkText (data, sizeInBytes);
     if (! text)
@@ -249,13 +249,13 @@ bool GrittleAudioProcessor::restoreState (const void* data, int sizeInBytes)
     return xml != nullptr && StateDocument::apply (parameters, *xml);
 }
 
-bool GrittleAudioProcessor::loadPreset (const juce::String& name)
+bool CrumbotronAudioProcessor::loadPreset (const juce::String& name)
 {
     const auto document = presetManager != nullptr ? presetManager->loadPreset (name) : nullptr;
     return document != nullptr && StateDocument::apply (parameters, *document);
 }
 
-bool GrittleAudioProcessor::savePreset (const juce::String& name)
+bool CrumbotronAudioProcessor::savePreset (const juce::String& name)
 {
     const auto document = StateDocument::capture (parameters).createXml();
     return presetManager != nullptr && document != nullptr && presetManager->savePreset (name, *document);
@@ -263,5 +263,5 @@ bool GrittleAudioProcessor::savePreset (const juce::String& name)
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new GrittleAudioProcessor();
+    return new CrumbotronAudioProcessor();
 }

@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "EditorEventQueue.h"
-#include "Engine/GrittleEngine.h"
+#include "Engine/CrumbotronEngine.h"
 #include "Presets/PresetManager.h"
 #include "ProcessorInstrument.h"
 
@@ -15,12 +15,12 @@
 // The one object every shell talks to: owns the parameters, the sound engine
 // and the preset store, copies the parameters into the engine once per block,
 // and hands the editor's keys and pads to the engine at the start of a block.
-class GrittleAudioProcessor : public juce::AudioProcessor,
+class CrumbotronAudioProcessor : public juce::AudioProcessor,
                               private juce::Timer
 {
 public:
-    GrittleAudioProcessor();
-    ~GrittleAudioProcessor() override;
+    CrumbotronAudioProcessor();
+    ~CrumbotronAudioProcessor() override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
@@ -70,7 +70,7 @@ public:
     void postSampleTrigger (int slot);
 
     juce::AudioProcessorValueTreeState parameters;
-    GrittleEngine engine;
+    CrumbotronEngine engine;
     std::unique_ptr<PresetManager> presetManager;
 
     static constexpr const char* customProgramName = "Custom";
@@ -90,5 +90,5 @@ private:
     EditorEventQueue editorEvents;
     ProcessorInstrument instrument { *this };
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrittleAudioProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CrumbotronAudioProcessor)
 };

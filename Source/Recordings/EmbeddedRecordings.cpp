@@ -1,6 +1,6 @@
 #include "EmbeddedRecordings.h"
 
-#include "Engine/GrittleEngine.h"
+#include "Engine/CrumbotronEngine.h"
 
 #include "BinaryData.h"
 
@@ -15,7 +15,7 @@ const std::array<RecordingBytes, 4>& embeddedRecordings()
     return recordings;
 }
 
-void loadEmbeddedRecordings (GrittleEngine& engine)
+void loadEmbeddedRecordings (CrumbotronEngine& engine)
 {
     const auto& recordings = embeddedRecordings();
     for (size_t slot = 0; slot < recordings.size(); ++slot)

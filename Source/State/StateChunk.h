@@ -12,6 +12,7 @@
 // and the tools read and write the same documents.
 namespace StateDocument
 {
+    // The root's tag: every saved session and preset holds it, so it never changes.
     inline constexpr const char* stateType = "GrittleState";
 
     // A state document is a few hundred bytes: a preset or state file larger

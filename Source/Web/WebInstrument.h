@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine/GrittleEngine.h"
+#include "Engine/CrumbotronEngine.h"
 #include "Parameters/ParameterValues.h"
 #include "Processor/EditorEventQueue.h"
 
@@ -42,7 +42,7 @@ public:
     juce::AudioBuffer<float>& renderBlock (int numSamples);
     const juce::AudioBuffer<float>& lastBlock() const { return buffer; }
 
-    GrittleEngine engine;
+    CrumbotronEngine engine;
 
 private:
     void playPostedEvents();

@@ -37,7 +37,7 @@ namespace
     // The processor starts from its defaults for every input, as the reading here does.
     void requireSameAsProcessor (const juce::MemoryBlock& chunk, const std::optional<ParameterValues>& read)
     {
-        GrittleAudioProcessor fresh;
+        CrumbotronAudioProcessor fresh;
         const bool accepted = fresh.restoreState (chunk.getData(), (int) chunk.getSize());
         require (accepted == read.has_value(), "the values are read from the documents the processor takes");
         if (! accepted)

@@ -1,15 +1,15 @@
-#include "CustomKnobLookAndFeel.h"
+#include "PictureKnobLookAndFeel.h"
 
 #include <algorithm>
 
-CustomKnobLookAndFeel::CustomKnobLookAndFeel (ScaledImage image)
+PictureKnobLookAndFeel::PictureKnobLookAndFeel (ScaledImage image)
     : knobImage (std::move (image))
 {
 }
 
-CustomKnobLookAndFeel::~CustomKnobLookAndFeel() = default;
+PictureKnobLookAndFeel::~PictureKnobLookAndFeel() = default;
 
-void CustomKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+void PictureKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
                                               float sliderPosProportional, float rotaryStartAngle,
                                               float rotaryEndAngle, juce::Slider&)
 {
@@ -32,7 +32,7 @@ void CustomKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, i
                     (int) drawnWidth, (int) drawnHeight);
 }
 
-juce::Label* CustomKnobLookAndFeel::createSliderTextBox (juce::Slider&)
+juce::Label* PictureKnobLookAndFeel::createSliderTextBox (juce::Slider&)
 {
     auto* label = new juce::Label();
     label->setFont (juce::Font (10.0f));

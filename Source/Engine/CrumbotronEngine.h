@@ -16,7 +16,7 @@
 // The monophonic lo-fi voice: pulse or noise with a one-pole envelope, four
 // recordings, hiss and hum, the saturating ladder, the glitch stage, chaos and
 // drift, all rendered to one mono signal.
-class GrittleEngine
+class CrumbotronEngine
 {
 public:
     // Threads: the thread that renders (the audio thread) calls everything
@@ -24,7 +24,7 @@ public:
     // loadRecording also come from it, or from another thread while no block
     // is rendering. Members marked "any thread" may be called at any time,
     // from any thread, while blocks render.
-    GrittleEngine();
+    CrumbotronEngine();
 
     // Reseeds the one generator behind all noise and chance, for exact reproducibility.
     void setSeed (uint32_t seed);

@@ -1,6 +1,6 @@
-#include "CustomKnob.h"
+#include "PictureKnob.h"
 
-CustomKnob::CustomKnob (const juce::String& name, ScaledImage image, const juce::String& tooltip)
+PictureKnob::PictureKnob (const juce::String& name, ScaledImage image, const juce::String& tooltip)
     : juce::Slider (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox),
       lookAndFeel (std::move (image))
 {
@@ -13,7 +13,7 @@ CustomKnob::CustomKnob (const juce::String& name, ScaledImage image, const juce:
     setTooltip (tooltip);
 }
 
-CustomKnob::~CustomKnob()
+PictureKnob::~PictureKnob()
 {
     setLookAndFeel (nullptr);
 }

@@ -1,4 +1,4 @@
-#include "CustomSlider.h"
+#include "ReleaseSlider.h"
 
 namespace
 {
@@ -9,7 +9,7 @@ namespace
     }
 }
 
-CustomSlider::CustomSlider (const juce::String& name, ScaledImage image)
+ReleaseSlider::ReleaseSlider (const juce::String& name, ScaledImage image)
     : juce::Slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox),
       lookAndFeel (std::move (image)),
       randomEngine (freshSeed())
@@ -23,12 +23,12 @@ CustomSlider::CustomSlider (const juce::String& name, ScaledImage image)
     setSliderSnapsToMousePosition (false);
 }
 
-CustomSlider::~CustomSlider()
+ReleaseSlider::~ReleaseSlider()
 {
     setLookAndFeel (nullptr);
 }
 
-void CustomSlider::mouseDown (const juce::MouseEvent& event)
+void ReleaseSlider::mouseDown (const juce::MouseEvent& event)
 {
     juce::Slider::mouseDown (event);
 
@@ -36,7 +36,7 @@ void CustomSlider::mouseDown (const juce::MouseEvent& event)
         onTouch();
 }
 
-void CustomSlider::mouseDrag (const juce::MouseEvent& event)
+void ReleaseSlider::mouseDrag (const juce::MouseEvent& event)
 {
     const int offset = juce::roundToInt (event.position.x - event.mouseDownPosition.x);
     const double step = (double) ((float) offset / (float) getWidth()) * (getMaximum() - getMinimum());
@@ -46,7 +46,7 @@ void CustomSlider::mouseDrag (const juce::MouseEvent& event)
         onTouch();
 }
 
-void CustomSlider::mouseUp (const juce::MouseEvent& event)
+void ReleaseSlider::mouseUp (const juce::MouseEvent& event)
 {
     juce::Slider::mouseUp (event);
 }
