@@ -82,7 +82,6 @@ target_compile_definitions(crumbotron_wine_host_tests PRIVATE
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
     CRUMBOTRON_VERSION="${PROJECT_VERSION}"
     CRUMBOTRON_VST3_BUNDLE="Z:$<TARGET_FILE:Crumbotron_VST3>"
-    CRUMBOTRON_VERSION="${PROJECT_VERSION}"
     CRUMBOTRON_BACKGROUND_PICTURE="Z:${PROJECT_SOURCE_DIR}/Resources/images/background.png")
 add_dependencies(crumbotron_wine_host_tests Crumbotron_VST3)
 
