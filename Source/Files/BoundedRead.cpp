@@ -85,7 +85,7 @@ namespace
         CloseHandle (handle);
         return contents;
     }
-   #else
+   #elif ! defined (__EMSCRIPTEN__)
     Contents readPosixFile (const juce::File& file, size_t largestBytes)
     {
         // O_NONBLOCK: opening a FIFO for reading waits for a writer without it.
@@ -118,7 +118,10 @@ namespace
 
     Kind kindOf (const juce::File& file)
     {
-       #ifdef _WIN32
+       #if defined (__EMSCRIPTEN__)
+        juce::ignoreUnused (file);
+        return Kind::missing;
+       #elif defined (_WIN32)
         const auto attributes = GetFileAttributesW (file.getFullPathName().toWideCharPointer());
         if (attributes == INVALID_FILE_ATTRIBUTES)
             return Kind::missing;
@@ -136,7 +139,12 @@ Contents readRegularFile (const juce::File& file, size_t largestBytes)
 {
     if (file == juce::File())
         return { {}, Refusal::missing };
-   #ifdef _WIN32
+   #if defined (__EMSCRIPTEN__)
+    // The WebAssembly build runs with no file system at all (its renderer
+    // refuses options that name files), and the system calls would be missing.
+    juce::ignoreUnused (largestBytes);
+    return { {}, Refusal::unreadable };
+   #elif defined (_WIN32)
     return readWindowsFile (file, largestBytes);
    #else
     return readPosixFile (file, largestBytes);

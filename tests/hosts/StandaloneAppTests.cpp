@@ -348,6 +348,9 @@ TEST_F (StandaloneWithoutAudioFixture, SaysThatNoAudioDeviceIsOpenAndOpensTheAud
 
     auto app = startApp();
     ASSERT_NE (app.window, 0u);
+    // A window not drawn yet differs from the picture everywhere.
+    ASSERT_TRUE (waitFor ([&] { return largestDifference (lampOnScreen (app.window), lampPicture (false)) <= 2; }))
+        << "the panel is drawn";
     EXPECT_TRUE (waitFor ([&] { return showsNoAudioNotice (app.window); })) << "the window says nothing is heard";
 
     click (app.window, audioSettingsButton);
