@@ -26,7 +26,7 @@ EditorEventQueue::Block EditorEventQueue::takeBlock()
     blocksTaken.store (blocksTaken.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 
     // Nearly every block finds nothing posted: plain loads and a store, and
-    // none of the read-modify-writes that taking a batch costs.
+    // none of the read-modify-writes and fences that taking a batch costs.
     if (fifo.numReady() == 0 && ! overflowed.load (std::memory_order_relaxed))
         return {};
 
