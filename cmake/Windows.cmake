@@ -80,6 +80,7 @@ target_link_libraries(crumbotron_wine_host_tests PRIVATE crumbotron_wine_host_ju
 # JUCE 7.0.5 hosts a Windows VST3 by the module inside the bundle.
 target_compile_definitions(crumbotron_wine_host_tests PRIVATE
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    CRUMBOTRON_VERSION="${PROJECT_VERSION}"
     CRUMBOTRON_VST3_BUNDLE="Z:$<TARGET_FILE:Crumbotron_VST3>"
     CRUMBOTRON_BACKGROUND_PICTURE="Z:${PROJECT_SOURCE_DIR}/Resources/images/background.png")
 add_dependencies(crumbotron_wine_host_tests Crumbotron_VST3)
@@ -101,7 +102,7 @@ add_test(NAME wine/ProgramsNeedOnlyWindowsOwnDlls
 # The installer gets a fresh Windows of its own.
 add_test(NAME wine/InstallerInstallsAndUninstalls
     COMMAND bash "${CRUMBOTRON_WINE_TEST_DIR}/installer-under-wine.sh" "${CMAKE_BINARY_DIR}/wine-installer"
-            "${CRUMBOTRON_WINDOWS_SETUP}" "$<TARGET_FILE:crumbotron_wine_host_tests>")
+            "${CRUMBOTRON_WINDOWS_SETUP}" "$<TARGET_FILE:crumbotron_wine_host_tests>" "${PROJECT_VERSION}")
 set_tests_properties(wine/RendererMatchesLinux wine/Vst3Host wine/StandaloneApp wine/ProgramsNeedOnlyWindowsOwnDlls
                      wine/InstallerInstallsAndUninstalls
     PROPERTIES TIMEOUT 900)

@@ -4,9 +4,9 @@
 # scan of the standard folder finds the bundle and it passes the host checks
 # there; the silent uninstall takes it all away and leaves the user's presets.
 #
-#   installer-under-wine.sh WINE_PREFIX SETUP_EXE VST3_HOST_TESTS_EXE
+#   installer-under-wine.sh WINE_PREFIX SETUP_EXE VST3_HOST_TESTS_EXE VERSION
 set -uo pipefail
-setup="$2" host_tests="$3"
+setup="$2" host_tests="$3" version="$4"
 rm -rf "$1"
 source "$(dirname "$0")/wine-env.sh"
 use_wine_prefix "$1"
@@ -33,7 +33,7 @@ done >"$WINEPREFIX/missing"
 [ -f "$vst3_bundle/Contents/x86_64-win/Crumbotron.vst3" ] && [ ! -s "$WINEPREFIX/missing" ] \
     || fail "the VST3 bundle is not installed as built: $(cat "$WINEPREFIX/missing")"
 [ -f "$start_menu/Crumbotron.lnk" ] || fail "no Start-menu entry"
-wine reg query "$uninstall_key" /v DisplayVersion 2>/dev/null | grep -q "1\.0\.0" || fail "no uninstaller registered"
+wine reg query "$uninstall_key" /v DisplayVersion 2>/dev/null | grep -qwF "$version" || fail "no uninstaller registered for $version"
 
 # A host scanning the standard VST3 folder, then checking what it found.
 CRUMBOTRON_VST3_BUNDLE='C:\Program Files\Common Files\VST3\Crumbotron.vst3\Contents\x86_64-win\Crumbotron.vst3' \
