@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "EditorEventQueue.h"
+#include "EditorEvents/EditorEventQueue.h"
 #include "Engine/CrumbotronEngine.h"
 #include "Presets/PresetManager.h"
 #include "ProcessorInstrument.h"

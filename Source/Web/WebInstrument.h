@@ -2,7 +2,7 @@
 
 #include "Engine/CrumbotronEngine.h"
 #include "Parameters/ParameterValues.h"
-#include "Processor/EditorEventQueue.h"
+#include "EditorEvents/EditorEventQueue.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
