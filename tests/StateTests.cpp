@@ -187,15 +187,18 @@ TEST (HostState, LengthBeyondTheDataUsesTheBytesPresent)
     EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("resonance")->load(), 0.25f);
 }
 
+// A NaN is no value at all: the parameter keeps the one it had.
 TEST (HostState, ValuesAreLimitedAndSnappedToTheirRanges)
 {
     CrumbotronAudioProcessor processor;
+    set (processor, "release", 0.3f);
     const auto chunk = chunkFor (R"(<GrittleState><PARAM id="resonance" value="7"/><PARAM id="pulseWidth" value="-2"/>)"
-                                 R"(<PARAM id="masterTune" value="0.12345"/></GrittleState>)");
+                                 R"(<PARAM id="masterTune" value="0.12345"/><PARAM id="release" value="nan"/></GrittleState>)");
     processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
     EXPECT_EQ (processor.parameters.getRawParameterValue ("resonance")->load(), 1.0f);
     EXPECT_EQ (processor.parameters.getRawParameterValue ("pulseWidth")->load(), 0.05f);
     EXPECT_NEAR (processor.parameters.getRawParameterValue ("masterTune")->load(), 0.123f, 1.0e-6f);
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("release")->load(), 0.3f);
 }
 
 // Restoring a document that names only some parameters keeps the others; the
