@@ -17,7 +17,7 @@ TEST (EditorControls, EveryControlFollowsItsParameterBothWays)
 
     for (int i = 0; i < InstrumentPanel::numKnobs; ++i)
     {
-        const char* id = InstrumentPanel::knobParamIDs[(size_t) i];
+        const char* id = EditorLayout::knobs[(size_t) i].parameterId;
         auto& knob = rig.panel().getKnob (i);
         EXPECT_EQ (knob.getName(), id);
 
@@ -135,7 +135,7 @@ TEST (EditorControls, ScreenReadersHearEachControlsNameAndValue)
 
     std::vector<std::pair<const char*, juce::Slider*>> sliders { { "release", &rig.panel().getReleaseSlider() } };
     for (int i = 0; i < InstrumentPanel::numKnobs; ++i)
-        sliders.push_back ({ InstrumentPanel::knobParamIDs[(size_t) i], &rig.panel().getKnob (i) });
+        sliders.push_back ({ EditorLayout::knobs[(size_t) i].parameterId, &rig.panel().getKnob (i) });
 
     for (const auto& [id, slider] : sliders)
     {

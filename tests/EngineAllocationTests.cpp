@@ -160,13 +160,13 @@ TEST (EngineAllocation, EveryRecordingPlaysWithoutAllocatingAfterRateChanges)
 }
 
 //==============================================================================
-// Soak: long runs of random playing through the processor, the way a session
-// goes for hours: notes, pads, the player's controllers, all nine parameters
+// Soak: runs of random playing through the processor, as a long session
+// goes: notes, pads, the player's controllers, all nine parameters
 // automated, crackle, editor notes, all-notes-off now and then. Every sample
 // stays finite and under the instrument's peak, nothing allocates on the
 // audio side, and afterwards the instrument still plays a clean, in-tune note.
-// CRUMBOTRON_SOAK_SECONDS sets the audio length per rate and block size
-// (hours in minutes: 3600 gives nine hours of sound).
+// Each rate and block size plays 20 s of sound; CRUMBOTRON_SOAK_SECONDS sets
+// another length (3600 gives six hours of sound in all).
 namespace
 {
     constexpr float instrumentPeak = 3.2f;
@@ -192,7 +192,7 @@ namespace
     }
 }
 
-TEST (EngineSoak, HoursOfRandomPlayingStayBoundedAndNeverAllocate)
+TEST (EngineSoak, RandomPlayingAtEveryRateAndBlockSizeStaysBoundedAndNeverAllocates)
 {
     struct Row { double sampleRate; int blockSize; };
     const Row rows[] { { 44100.0, 64 }, { 44100.0, 1024 }, { 48000.0, 7 }, { 48000.0, 480 }, { 96000.0, 256 }, { 96000.0, 4096 } };

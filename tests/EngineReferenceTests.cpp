@@ -7,7 +7,7 @@
 // float output and the glitch quantiser are also held to the literal chain
 // bit for bit.
 #include "EngineTestRig.h"
-#include "FourierTransform.h"
+#include "Analysis/FourierTransform.h"
 
 #include "BinaryData.h"
 

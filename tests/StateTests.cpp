@@ -187,30 +187,18 @@ TEST (HostState, LengthBeyondTheDataUsesTheBytesPresent)
     EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("resonance")->load(), 0.25f);
 }
 
-TEST (HostState, LowerCaseRootTagIsAccepted)
-{
-    CrumbotronAudioProcessor processor;
-    const auto chunk = chunkFor (R"(<grittlestate><PARAM id="glitchAmount" value="0.75"/></grittlestate>)");
-    EXPECT_TRUE (processor.restoreState (chunk.getData(), (int) chunk.getSize()));
-    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("glitchAmount")->load(), 0.75f);
-
-    // And the instrument still takes its own chunks afterwards.
-    CrumbotronAudioProcessor other;
-    set (other, "release", 0.9f);
-    const auto next = stateOf (other);
-    EXPECT_TRUE (processor.restoreState (next.getData(), (int) next.getSize()));
-    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("release")->load(), 0.9f);
-}
-
+// A NaN is no value at all: the parameter keeps the one it had.
 TEST (HostState, ValuesAreLimitedAndSnappedToTheirRanges)
 {
     CrumbotronAudioProcessor processor;
+    set (processor, "release", 0.3f);
     const auto chunk = chunkFor (R"(<GrittleState><PARAM id="resonance" value="7"/><PARAM id="pulseWidth" value="-2"/>)"
-                                 R"(<PARAM id="masterTune" value="0.12345"/></GrittleState>)");
+                                 R"(<PARAM id="masterTune" value="0.12345"/><PARAM id="release" value="nan"/></GrittleState>)");
     processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
     EXPECT_EQ (processor.parameters.getRawParameterValue ("resonance")->load(), 1.0f);
     EXPECT_EQ (processor.parameters.getRawParameterValue ("pulseWidth")->load(), 0.05f);
     EXPECT_NEAR (processor.parameters.getRawParameterValue ("masterTune")->load(), 0.123f, 1.0e-6f);
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("release")->load(), 0.3f);
 }
 
 // Restoring a document that names only some parameters keeps the others; the
@@ -231,9 +219,12 @@ TEST (HostState, PartialDocumentKeepsTheRestAndTheNextSaveCarriesAllValues)
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getNumChildElements(), 9);
-    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("id"), "masterTune");
-    for (auto* child : xml->getChildIterator())
-        EXPECT_TRUE (child->hasAttribute ("value")) << child->getStringAttribute ("id");
+    for (const char* id : ids)
+    {
+        const auto* param = xml->getChildByAttribute ("id", id);
+        ASSERT_NE (param, nullptr) << id;
+        EXPECT_TRUE (param->hasAttribute ("value")) << id;
+    }
 
     CrumbotronAudioProcessor fresh;
     ASSERT_TRUE (fresh.restoreState (saved.getData(), (int) saved.getSize()));
@@ -263,12 +254,14 @@ TEST (HostState, UnknownChildrenSurviveARoundTrip)
 }
 
 // A chunk with the tag in lower case is taken, but what is saved afterwards,
-// as a chunk or as a preset, carries the instrument's own tag.
-TEST (HostState, LowerCaseRootTagIsWrittenBackInItsOwnCase)
+// as a chunk or as a preset, carries the instrument's own tag, and the
+// instrument still takes its own chunks.
+TEST (HostState, LowerCaseRootTagIsReadAndWrittenBackInItsOwnCase)
 {
     CrumbotronAudioProcessor processor;
     const auto chunk = chunkFor (R"(<grittlestate><PARAM id="glitchAmount" value="0.75"/></grittlestate>)");
     ASSERT_TRUE (processor.restoreState (chunk.getData(), (int) chunk.getSize()));
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("glitchAmount")->load(), 0.75f);
 
     const auto saved = stateOf (processor);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
@@ -281,6 +274,12 @@ TEST (HostState, LowerCaseRootTagIsWrittenBackInItsOwnCase)
     file.deleteFile();
     ASSERT_NE (preset, nullptr);
     EXPECT_EQ (preset->getTagName(), "GrittleState");
+
+    CrumbotronAudioProcessor other;
+    set (other, "release", 0.9f);
+    const auto next = stateOf (other);
+    EXPECT_TRUE (processor.restoreState (next.getData(), (int) next.getSize()));
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("release")->load(), 0.9f);
 }
 
 // The last PARAM naming a parameter is the one that counts; other elements

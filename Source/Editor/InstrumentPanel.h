@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditorLayout.h"
 #include "PictureKnob.h"
 #include "ReleaseSlider.h"
 #include "LeverSwitch.h"
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <type_traits>
 
 // The instrument's one window: the panel picture with live knobs, slider and
 // switches laid over the ones it shows, the pictured keys and voice pads made
@@ -32,8 +34,7 @@ public:
     void mouseDrag (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
 
-    static constexpr int numKnobs = 6;
-    static const std::array<const char*, numKnobs> knobParamIDs;
+    static constexpr int numKnobs = (int) std::tuple_size_v<std::remove_const_t<decltype (EditorLayout::knobs)>>;
 
     PictureKnob& getKnob (int index)        { return *knobs[(size_t) index]; }
     LeverSwitch& getWaveSwitch()          { return *waveSwitch; }
@@ -58,7 +59,6 @@ private:
     Instrument& instrument;
 
     ScaledImage backgroundImage;
-    std::array<ScaledImage, numKnobs> knobImages;
     ScaledImage waveSwitchImage, chaosSwitchImage;
     ScaledImage releaseImage;
     ScaledImage litLampImage;

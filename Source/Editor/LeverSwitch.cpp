@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-LeverSwitch::LeverSwitch (const juce::String& name, ScaledImage image, const juce::String& tooltip)
+LeverSwitch::LeverSwitch (const juce::String& name, ScaledImage image)
     : juce::Button (name), switchImage (std::move (image))
 {
     setClickingTogglesState (true);
-    setTooltip (tooltip);
 }
 
 LeverSwitch::~LeverSwitch() = default;

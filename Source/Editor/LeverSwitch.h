@@ -12,7 +12,7 @@ public:
     static constexpr juce::uint32 onTint = 0x4000bfff;
     static constexpr juce::uint32 hoverGlow = 0x1affffff;
 
-    LeverSwitch (const juce::String& name, ScaledImage image, const juce::String& tooltip);
+    LeverSwitch (const juce::String& name, ScaledImage image);
     ~LeverSwitch() override;
 
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;

@@ -7,7 +7,7 @@
 class PictureKnob : public juce::Slider
 {
 public:
-    PictureKnob (const juce::String& name, ScaledImage image, const juce::String& tooltip);
+    PictureKnob (const juce::String& name, ScaledImage image);
     ~PictureKnob() override;
 
     static constexpr float startAngle = juce::MathConstants<float>::pi * 1.222f;

@@ -31,14 +31,3 @@ void PictureKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, 
     knobImage.draw (g, (int) (centreX - drawnWidth * 0.5f), (int) (centreY - drawnHeight * 0.5f),
                     (int) drawnWidth, (int) drawnHeight);
 }
-
-juce::Label* PictureKnobLookAndFeel::createSliderTextBox (juce::Slider&)
-{
-    auto* label = new juce::Label();
-    label->setFont (juce::Font (10.0f));
-    label->setJustificationType (juce::Justification::centred);
-    label->setColour (juce::Label::textColourId, juce::Colour (0xccffffff));
-    label->setColour (juce::Label::backgroundColourId, juce::Colour (0x00000000));
-    label->setColour (juce::Label::outlineColourId, juce::Colour (0x00000000));
-    return label;
-}

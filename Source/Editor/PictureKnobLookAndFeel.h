@@ -15,8 +15,6 @@ public:
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 
-    juce::Label* createSliderTextBox (juce::Slider& slider) override;
-
 private:
     ScaledImage knobImage;
 };

@@ -15,11 +15,7 @@ ReleaseSlider::ReleaseSlider (const juce::String& name, ScaledImage image)
       randomEngine (freshSeed())
 {
     setName (name);
-    setSliderStyle (juce::Slider::LinearHorizontal);
-    setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     setLookAndFeel (&lookAndFeel);
-    setVelocityBasedMode (true);
-    setScrollWheelEnabled (true);
     setSliderSnapsToMousePosition (false);
 }
 
@@ -44,9 +40,4 @@ void ReleaseSlider::mouseDrag (const juce::MouseEvent& event)
 
     if (randomUnit (randomEngine) < 0.5f && onTouch)
         onTouch();
-}
-
-void ReleaseSlider::mouseUp (const juce::MouseEvent& event)
-{
-    juce::Slider::mouseUp (event);
 }

@@ -28,8 +28,3 @@ void ReleaseSliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y
 
     thumbImage.draw (g, left, top, (int) drawnWidth, (int) drawnHeight);
 }
-
-juce::Label* ReleaseSliderLookAndFeel::createSliderTextBox (juce::Slider&)
-{
-    return nullptr;
-}

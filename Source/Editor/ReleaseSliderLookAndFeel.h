@@ -16,8 +16,6 @@ public:
                            float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
                            juce::Slider& slider) override;
 
-    juce::Label* createSliderTextBox (juce::Slider& slider) override;
-
 private:
     ScaledImage thumbImage;
 };

@@ -4,7 +4,7 @@
 #include "PluginEditor.h"
 #include "Presets/FactoryPresets.h"
 #include "Recordings/EmbeddedRecordings.h"
-#include "State/StateDocument.h"
+#include "State/StateChunk.h"
 
 #include <cmath>
 #include <optional>
@@ -31,21 +31,14 @@ namespace
         return value;
     }
 
-    std::unique_ptr<juce::XmlElement> factoryDocument (const FactoryPreset& preset)
+    // A factory preset's values, read from the copy compiled in, so a program
+    // sounds the same whatever the user has done to the preset files on disk.
+    ParameterValues valuesOf (const FactoryPreset& preset)
     {
-        return StateDocument::parse (juce::String::fromUTF8 (preset.data, preset.size));
-    }
-
-    // A factory preset's values as the parameters hold them once it is loaded.
-    ParameterValues valuesLoadedBy (const FactoryPreset& preset)
-    {
-        auto values = defaultParameterValues();
-        if (const auto document = factoryDocument (preset))
-            if (const auto named = StateDocument::valuesIn (*document, values))
-                values = *named;
-        for (size_t i = 0; i < values.size(); ++i)
-            values[i] = legalValue (parameterSpecs[i], values[i]).value_or (parameterSpecs[i].defaultValue);
-        return values;
+        const auto defaults = defaultParameterValues();
+        const auto document = StateDocument::parse (juce::String::fromUTF8 (preset.data, preset.size));
+        const auto values = document != nullptr ? StateDocument::valuesIn (*document, defaults) : std::nullopt;
+        return values.value_or (defaults);
     }
 
     bool sameSound (const ParameterValues& a, const ParameterValues& b)
@@ -75,7 +68,7 @@ CrumbotronAudioProcessor::CrumbotronAudioProcessor()
     loadEmbeddedRecordings (engine);
 
     for (const auto& preset : factoryPresets())
-        factoryProgramValues.push_back (valuesLoadedBy (preset));
+        factoryProgramValues.push_back (valuesOf (preset));
 
     presetManager = std::make_unique<PresetManager>();
 
@@ -187,17 +180,14 @@ int CrumbotronAudioProcessor::getCurrentProgram()
     return (int) factoryProgramValues.size();
 }
 
-// Loaded from the copy compiled in, so a program sounds the same whatever
-// the user has done to the preset files on disk. Choosing "Custom" keeps the
-// sound as it is.
+// Choosing "Custom" keeps the sound as it is.
 void CrumbotronAudioProcessor::setCurrentProgram (int index)
 {
     if (! juce::isPositiveAndBelow (index, getNumPrograms()))
         return;
 
     if (juce::isPositiveAndBelow (index, (int) factoryProgramValues.size()))
-        if (const auto document = factoryDocument (factoryPresets()[(size_t) index]))
-            StateDocument::apply (parameters, *document);
+        applySound (factoryProgramValues[(size_t) index], juce::XmlElement (StateDocument::stateType));
 
     // The host set its program to the index chosen; if the sound says
     // otherwise (a preset chosen as "Custom"), the next check corrects it.
@@ -228,10 +218,44 @@ juce::AudioProcessorEditor* CrumbotronAudioProcessor::createEditor()
     return new CrumbotronAudioProcessorEditor (*this, instrument, presetManager.get());
 }
 
+std::unique_ptr<juce::XmlElement> CrumbotronAudioProcessor::currentDocument() const
+{
+    const juce::ScopedLock lock (foreignChildrenLock);
+    return StateDocument::documentWith (currentValues(), foreignChildren);
+}
+
+bool CrumbotronAudioProcessor::applyDocument (const juce::XmlElement& document)
+{
+    const auto values = StateDocument::valuesIn (document, currentValues());
+    if (! values)
+        return false;
+    applySound (*values, StateDocument::foreignChildrenOf (document));
+    return true;
+}
+
+// A host may have left a parameter between two steps (a switch at 0.18
+// reports 0) that the value restored would not seem to change: every
+// parameter is set unless it holds exactly its value, so a switch reads
+// exactly 0 or 1 afterwards.
+void CrumbotronAudioProcessor::applySound (const ParameterValues& values, juce::XmlElement foreign)
+{
+    {
+        const juce::ScopedLock lock (foreignChildrenLock);
+        foreignChildren = std::move (foreign);
+    }
+
+    for (size_t i = 0; i < parameterSpecs.size(); ++i)
+    {
+        auto* parameter = parameters.getParameter (parameterSpecs[i].id);
+        const auto normalised = parameter->convertTo0to1 (values[i]);
+        if (parameter->getValue() != normalised)
+            parameter->setValueNotifyingHost (normalised);
+    }
+}
+
 void CrumbotronAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = StateDocument::capture (parameters).createXml())
-        StateDocument::writeChunk (*xml, destData);
+    StateDocument::writeChunk (*currentDocument(), destData);
 }
 
 void CrumbotronAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -242,23 +266,19 @@ void CrumbotronAudioProcessor::setStateInformation (const void* data, int sizeIn
 bool CrumbotronAudioProcessor::restoreState (const void* data, int sizeInBytes)
 {
     const auto text = StateDocument::chunkText (data, sizeInBytes);
-    if (! text)
-        return false;
-
-    const auto xml = StateDocument::parse (*text);
-    return xml != nullptr && StateDocument::apply (parameters, *xml);
+    const auto document = text ? StateDocument::parse (*text) : nullptr;
+    return document != nullptr && applyDocument (*document);
 }
 
 bool CrumbotronAudioProcessor::loadPreset (const juce::String& name)
 {
-    const auto document = presetManager != nullptr ? presetManager->loadPreset (name) : nullptr;
-    return document != nullptr && StateDocument::apply (parameters, *document);
+    const auto document = presetManager->loadPreset (name);
+    return document != nullptr && applyDocument (*document);
 }
 
 bool CrumbotronAudioProcessor::savePreset (const juce::String& name)
 {
-    const auto document = StateDocument::capture (parameters).createXml();
-    return presetManager != nullptr && document != nullptr && presetManager->savePreset (name, *document);
+    return presetManager->savePreset (name, *currentDocument());
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

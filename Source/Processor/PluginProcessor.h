@@ -6,6 +6,7 @@
 #include "Engine/CrumbotronEngine.h"
 #include "Presets/PresetManager.h"
 #include "ProcessorInstrument.h"
+#include "State/StateChunk.h"
 
 #include <array>
 #include <atomic>
@@ -78,6 +79,9 @@ public:
 private:
     void timerCallback() override;
     ParameterValues currentValues() const;
+    std::unique_ptr<juce::XmlElement> currentDocument() const;
+    bool applyDocument (const juce::XmlElement& document);
+    void applySound (const ParameterValues& values, juce::XmlElement foreign);
     void tellHostTheProgram();
 
     void takeParameterSnapshot();
@@ -86,6 +90,11 @@ private:
     std::array<std::atomic<float>*, parameterSpecs.size()> parameterValues {};
     ParameterValues snapshotValues = defaultParameterValues();
     std::vector<ParameterValues> factoryProgramValues;
+
+    // What the last state document held besides the nine values, written
+    // back with them. Hosts save and restore from threads of their own.
+    juce::CriticalSection foreignChildrenLock;
+    juce::XmlElement foreignChildren { StateDocument::stateType };
     int programShownToHost = -1;
     EditorEventQueue editorEvents;
     ProcessorInstrument instrument { *this };

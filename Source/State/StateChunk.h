@@ -51,7 +51,14 @@ namespace StateDocument
     // parameter tree. Nothing when it is not a state document.
     std::optional<ParameterValues> valuesIn (const juce::XmlElement& document, const ParameterValues& current);
 
+    // Copies of the children that are not a PARAM naming one of the nine
+    // parameters (a later version's parameter, a note a user wrote), in the
+    // order read, held by an element of the document's own tag. Whoever keeps
+    // a sound keeps these with it, so a save writes them back as they were read.
+    juce::XmlElement foreignChildrenOf (const juce::XmlElement& document);
+
     // A state document holding the nine values, PARAMs in ID order as the
-    // processor writes them.
+    // processor writes them, then copies of the foreign children given.
     std::unique_ptr<juce::XmlElement> documentWith (const ParameterValues& values);
+    std::unique_ptr<juce::XmlElement> documentWith (const ParameterValues& values, const juce::XmlElement& foreignChildren);
 }
