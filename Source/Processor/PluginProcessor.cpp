@@ -4,7 +4,7 @@
 #include "PluginEditor.h"
 #include "Presets/FactoryPresets.h"
 #include "Recordings/EmbeddedRecordings.h"
-#include "State/StateDocument.h"
+#include "StateDocument.h"
 
 #include <cmath>
 #include <optional>

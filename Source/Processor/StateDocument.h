@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StateChunk.h"
+#include "State/StateChunk.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
