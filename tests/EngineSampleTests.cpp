@@ -6,6 +6,7 @@
 #include "Recordings/RecordingDecoding.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstring>
 
