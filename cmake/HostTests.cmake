@@ -26,11 +26,10 @@ target_compile_options(crumbotron_host_juce PUBLIC $<$<CXX_COMPILER_ID:GNU>:-Wno
 file(GLOB CRUMBOTRON_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/hosts/*.cpp")
 # The parameter texts are the processor's own functions, so the host's texts
 # are compared with what the processor means to show.
-add_executable(crumbotron_host_tests ${CRUMBOTRON_HOST_TEST_SOURCES}
-    "${PROJECT_SOURCE_DIR}/Source/Parameters/ParameterText.cpp")
+add_executable(crumbotron_host_tests ${CRUMBOTRON_HOST_TEST_SOURCES})
 target_include_directories(crumbotron_host_tests PRIVATE "${PROJECT_SOURCE_DIR}/Source")
 target_link_libraries(crumbotron_host_tests PRIVATE
-    crumbotron_host_juce PkgConfig::CRUMBOTRON_CODECS PkgConfig::CRUMBOTRON_LILV PkgConfig::CRUMBOTRON_X11 GTest::gtest)
+    crumbotron_engine crumbotron_host_juce PkgConfig::CRUMBOTRON_CODECS PkgConfig::CRUMBOTRON_LILV PkgConfig::CRUMBOTRON_X11 GTest::gtest)
 target_compile_definitions(crumbotron_host_tests PRIVATE
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
     CRUMBOTRON_LV2_URI="${CRUMBOTRON_LV2_URI}"

@@ -10,6 +10,7 @@
 #include "Analysis/FourierTransform.h"
 
 #include "BinaryData.h"
+#include "Recordings/RecordingDecoding.h"
 
 #include <complex>
 #include <random>
@@ -36,7 +37,7 @@ namespace
             {
                 int size = 0;
                 const auto* data = BinaryData::getNamedResource (names[slot], size);
-                slots.load (slot, data, (size_t) size);
+                slots.load (slot, *decodeRecording (data, (size_t) size));
             }
             slots.prepare (rate, blockSize);
 

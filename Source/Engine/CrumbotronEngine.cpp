@@ -35,10 +35,9 @@ void CrumbotronEngine::setSeed (uint32_t seed)
     random.seed (seed);
 }
 
-void CrumbotronEngine::loadRecording (int slot, const void* data, size_t numBytes)
+void CrumbotronEngine::loadRecording (int slot, const DecodedRecording& recording)
 {
-    if (juce::isPositiveAndBelow (slot, SampleSlots::numSlots) && data != nullptr && numBytes > 0)
-        sampleSlots.load (slot, data, numBytes);
+    sampleSlots.load (slot, recording);
 }
 
 void CrumbotronEngine::prepare (double newSampleRate, int maxBlockSize)

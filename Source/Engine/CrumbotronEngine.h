@@ -49,9 +49,8 @@ public:
     // How loud the crackle of a burst is now.
     float getCrackleLevel() const { return voice.crackle; }
 
-    // Replaces a slot's recording with one decoded from these bytes (WAV);
-    // bytes that do not decode leave the slot as it was. Not while rendering.
-    void loadRecording (int slot, const void* data, size_t numBytes);
+    // Replaces a slot's recording. Not while rendering.
+    void loadRecording (int slot, const DecodedRecording& recording);
 
     // Any thread: the note last played (-1 before any), and whether the gate
     // stood open when the last block or message had been handled.

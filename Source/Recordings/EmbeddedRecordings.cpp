@@ -1,4 +1,5 @@
 #include "EmbeddedRecordings.h"
+#include "RecordingDecoding.h"
 
 #include "Engine/CrumbotronEngine.h"
 
@@ -19,5 +20,6 @@ void loadEmbeddedRecordings (CrumbotronEngine& engine)
 {
     const auto& recordings = embeddedRecordings();
     for (size_t slot = 0; slot < recordings.size(); ++slot)
-        engine.loadRecording ((int) slot, recordings[slot].data, recordings[slot].size);
+        if (const auto recording = decodeRecording (recordings[slot].data, recordings[slot].size))
+            engine.loadRecording ((int) slot, *recording);
 }

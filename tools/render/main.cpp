@@ -1,14 +1,14 @@
 // crumbotron-render: plays the instrument offline, block by block as a host
 // does, and writes what it hears to a 32-bit float WAV file.
 
-#include "RenderOptions.h"
 #include "RenderPicture.h"
 #include "RenderProgress.h"
-#include "Timeline.h"
 
 #include "Files/BoundedRead.h"
 #include "Files/WholeFileWriter.h"
 #include "Processor/PluginProcessor.h"
+#include "Render/RenderOptions.h"
+#include "Render/Timeline.h"
 #include "State/StateChunk.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
