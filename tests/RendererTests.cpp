@@ -25,6 +25,15 @@ extern char** environ;
 // The renderer is tested from outside, as a user runs it.
 namespace
 {
+    // The division word of an SMPTE-timed file: the frame rate as a negative
+    // byte, then the ticks a frame. Made here, as JUCE's setSmpteTimeFormat
+    // shifts a negative number left, which is undefined.
+    void setSmpteDivision (juce::MidiFile& midi, int framesPerSecond, int ticksPerFrame)
+    {
+        const auto word = (juce::uint16) ((((256 - framesPerSecond) & 0xff) << 8) | (ticksPerFrame & 0xff));
+        midi.setTicksPerQuarterNote ((juce::int16) word);
+    }
+
     struct Outcome
     {
         int exitCode;
@@ -604,7 +613,7 @@ TEST_F (RendererFixture, OutputsAndNamesThatCannotBeUsedAreRefusedBeforeRenderin
         if (frames == 0)
             midi.setTicksPerQuarterNote (ticks);
         else
-            midi.setSmpteTimeFormat (frames, ticks);
+            setSmpteDivision (midi, frames, ticks);
         juce::FileOutputStream stream (file (name));
         return midi.writeTo (stream, 1);
     };
@@ -660,7 +669,7 @@ TEST_F (RendererFixture, MidiFilesInSmpteTimeKeepTheirFrameRate)
         juce::MidiMessageSequence track;
         track.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), row.tick);
         juce::MidiFile midi;
-        midi.setSmpteTimeFormat (row.frames, row.ticksPerFrame);
+        setSmpteDivision (midi, row.frames, row.ticksPerFrame);
         midi.addTrack (track);
         {
             file ("smpte.mid").deleteFile();
