@@ -10,11 +10,11 @@ namespace
     void ProcessorConstruction (benchmark::State& state)
     {
         const juce::ScopedJuceInitialiser_GUI juceRuntime;
-        GrittleAudioProcessor firstLoad;   // writes any missing factory preset
+        CrumbotronAudioProcessor firstLoad;   // writes any missing factory preset
 
         for (auto _ : state)
         {
-            GrittleAudioProcessor processor;
+            CrumbotronAudioProcessor processor;
             benchmark::DoNotOptimize (&processor);
         }
     }
@@ -22,7 +22,7 @@ namespace
     void StateSaveAndRestore (benchmark::State& state)
     {
         const juce::ScopedJuceInitialiser_GUI juceRuntime;
-        GrittleAudioProcessor processor;
+        CrumbotronAudioProcessor processor;
 
         for (auto _ : state)
         {
@@ -36,7 +36,7 @@ namespace
     void EditorOpen (benchmark::State& state)
     {
         const juce::ScopedJuceInitialiser_GUI juceRuntime;
-        GrittleAudioProcessor processor;
+        CrumbotronAudioProcessor processor;
 
         for (auto _ : state)
         {

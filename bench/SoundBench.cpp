@@ -86,7 +86,7 @@ namespace
 
     void engineCase (benchmark::State& state, const SoundCase& sound, int blockSize)
     {
-        GrittleEngine engine;
+        CrumbotronEngine engine;
         loadEmbeddedRecordings (engine);
         engine.setSeed (1);
         engine.prepare (sampleRate, blockSize);
@@ -99,7 +99,7 @@ namespace
         timeFrames (state, blockSize, [&] { performer.block (render); });
     }
 
-    void setParameter (GrittleAudioProcessor& processor, const char* id, float plainValue)
+    void setParameter (CrumbotronAudioProcessor& processor, const char* id, float plainValue)
     {
         auto* parameter = processor.parameters.getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
@@ -108,7 +108,7 @@ namespace
     void processorCase (benchmark::State& state, const SoundCase& sound, int blockSize)
     {
         const juce::ScopedJuceInitialiser_GUI juceRuntime;
-        GrittleAudioProcessor processor;
+        CrumbotronAudioProcessor processor;
         processor.prepareToPlay (sampleRate, blockSize);
 
         EngineParams params = defaultSound();

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # One run that compares what matters: the engine and processBlock per frame
 # against the ladder floor (crumbotron_bench), then the LV2 against peer synths
-# through lilv (lv2bench), all on the machine as it is right now.
+# through lilv (bench/lv2-through-lilv), all on the machine as it is right now.
 #
 #   bench/bench.sh                 # everything
 #   BENCH_FILTER=HeldNote bench/bench.sh   # only matching crumbotron_bench cases
 #   RUNS=5 SECONDS_PER_RUN=20 bench/bench.sh
 #   BENCH_CPU=0 bench/bench.sh            # the core to run on (default: the last)
 #
-# Needs: the build folder (scripts/test.sh makes it), python3, liblilv-dev and
-# the peers from Debian: mda-lv2 zynaddsubfx-lv2 synthv1-lv2 dpf-plugins-lv2.
+# Needs: the build folder (scripts/test.sh makes it), python3 and liblilv-dev;
+# the peers from Debian (mda-lv2 zynaddsubfx-lv2 synthv1-lv2 dpf-plugins-lv2)
+# are compared where they are installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,7 +22,6 @@ cpu=${BENCH_CPU:-$(($(nproc) - 1))}
 pin=(taskset -c "$cpu")
 runs=${RUNS:-7}
 seconds=${SECONDS_PER_RUN:-120}
-lv2bench_source=${LV2BENCH_SOURCE:-../shared/tools/lv2bench/lv2bench.cpp}
 bundle_dir="$PWD/$build/lv2"
 ours=https://tallowmere-labs.example/plugins/crumbotron
 peers=(http://drobilla.net/plugins/mda/JX10
@@ -31,8 +31,8 @@ peers=(http://drobilla.net/plugins/mda/JX10
 
 nice -n 10 cmake --build "$build" --target crumbotron_bench Crumbotron_LV2 -j2 >/dev/null
 
-if [ ! -x "$build/lv2bench" ] || [ "$lv2bench_source" -nt "$build/lv2bench" ]; then
-    g++ -O2 -std=c++17 -o "$build/lv2bench" "$lv2bench_source" $(pkg-config --cflags --libs lilv-0)
+if [ ! -x "$build/lv2_through_lilv" ] || [ bench/lv2-through-lilv/lv2_through_lilv.cpp -nt "$build/lv2_through_lilv" ]; then
+    g++ -O2 -std=c++17 -o "$build/lv2_through_lilv" bench/lv2-through-lilv/lv2_through_lilv.cpp $(pkg-config --cflags --libs lilv-0)
 fi
 if [ ! -x "$build/lv2_instances" ] || [ bench/lv2-instances/lv2_instances.cpp -nt "$build/lv2_instances" ]; then
     g++ -O2 -std=c++17 -o "$build/lv2_instances" bench/lv2-instances/lv2_instances.cpp -ldl
@@ -77,15 +77,26 @@ for family in ("Engine", "ProcessBlock"):
 PY
 
 echo
-echo "== lv2bench: median of $runs rounds, each a fresh process per plug-in, ${seconds} s of the same line at 48 kHz, block 256"
+echo "== lv2_through_lilv: median of $runs rounds, each a fresh process per plug-in, ${seconds} s of the same line at 48 kHz, block 256"
 export LV2_PATH="$bundle_dir:${LV2_PATH:-/usr/lib/lv2:/usr/local/lib/lv2}"
 export QT_QPA_PLATFORM=offscreen
 results=$(mktemp)
+# The peers that are not installed are left out; ours must be there.
+contenders=("$ours")
+for uri in "${peers[@]}"; do
+    status=0
+    "$build/lv2_through_lilv" "$uri" --seconds 0.1 >/dev/null 2>&1 || status=$?
+    if [ "$status" -eq 3 ]; then
+        echo "$uri is not installed: left out"
+    else
+        contenders+=("$uri")
+    fi
+done
 # Round by round, every plug-in once per round: a slow spell on a shared
 # machine then lands on all of them rather than on whichever ran during it.
 for round in $(seq "$runs"); do
-    for uri in "$ours" "${peers[@]}"; do
-        if out=$(timeout 900 "${pin[@]}" "$build/lv2bench" "$uri" --seconds "$seconds" --rate 48000 --block 256 2>/dev/null); then
+    for uri in "${contenders[@]}"; do
+        if out=$(timeout 900 "${pin[@]}" "$build/lv2_through_lilv" "$uri" --seconds "$seconds" --rate 48000 --block 256 2>/dev/null); then
             awk -v r="$round" -v u="$uri" '/^ns_per_frame:/{n=$2} /^instantiate_ms:/{i=$2} END{print r, u, n, i}' <<<"$out" >>"$results"
         else
             echo "$uri failed" >&2

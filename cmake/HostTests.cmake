@@ -26,11 +26,10 @@ target_compile_options(crumbotron_host_juce PUBLIC $<$<CXX_COMPILER_ID:GNU>:-Wno
 file(GLOB CRUMBOTRON_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/hosts/*.cpp")
 # The parameter texts are the processor's own functions, so the host's texts
 # are compared with what the processor means to show.
-add_executable(crumbotron_host_tests ${CRUMBOTRON_HOST_TEST_SOURCES}
-    "${PROJECT_SOURCE_DIR}/Source/Parameters/ParameterText.cpp")
+add_executable(crumbotron_host_tests ${CRUMBOTRON_HOST_TEST_SOURCES})
 target_include_directories(crumbotron_host_tests PRIVATE "${PROJECT_SOURCE_DIR}/Source")
 target_link_libraries(crumbotron_host_tests PRIVATE
-    crumbotron_host_juce PkgConfig::CRUMBOTRON_CODECS PkgConfig::CRUMBOTRON_LILV PkgConfig::CRUMBOTRON_X11 GTest::gtest)
+    crumbotron_engine crumbotron_host_juce PkgConfig::CRUMBOTRON_CODECS PkgConfig::CRUMBOTRON_LILV PkgConfig::CRUMBOTRON_X11 GTest::gtest)
 target_compile_definitions(crumbotron_host_tests PRIVATE
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
     CRUMBOTRON_LV2_URI="${CRUMBOTRON_LV2_URI}"
@@ -73,7 +72,7 @@ add_test(NAME lv2/PluginBinaryHoldsNoFrameworkPlayerOrDeviceCode
 # The editor binary is the panel over the plug-in's ports: nothing of the
 # processor or the engine is linked into it, nor the recordings it never plays.
 add_test(NAME lv2/EditorBinaryHoldsNoProcessorEngineOrRecordings
-    COMMAND bash -c "nm -C \"$1\" | grep -q 'InstrumentPanel::' && nm -C \"$1\" | grep -q 'BinaryData::background_png' && ! nm -C \"$1\" | grep -E 'GrittleAudioProcessor|GrittleEngine|SampleSlots|LadderFilter|EmbeddedRecordings|BinaryData::[a-z]+_wav$'"
+    COMMAND bash -c "nm -C \"$1\" | grep -q 'InstrumentPanel::' && nm -C \"$1\" | grep -q 'BinaryData::background_png' && ! nm -C \"$1\" | grep -E 'CrumbotronAudioProcessor|CrumbotronEngine|SampleSlots|LadderFilter|EmbeddedRecordings|BinaryData::[a-z]+_wav$'"
             -- "$<TARGET_FILE:Crumbotron_LV2_Editor>")
 # Each binary offers the host its descriptor and no other symbol, as LV2's
 # linters require: in a host's process another plug-in's symbol of the same

@@ -34,15 +34,7 @@ set_target_properties(crumbotron_lv2_juce PROPERTIES
 # plug-in calls: a smaller binary is fewer pages to fault in when it starts.
 target_compile_options(crumbotron_lv2_juce PUBLIC -ffunction-sections -fdata-sections)
 
-set(CRUMBOTRON_LV2_COMMON_SOURCES
-    "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Protocol.cpp"
-    "${PROJECT_SOURCE_DIR}/Source/Parameters/ParameterValues.cpp")
-file(GLOB CRUMBOTRON_ENGINE_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Source/Engine/*.cpp")
-set(CRUMBOTRON_LV2_PLUGIN_SOURCES
-    ${CRUMBOTRON_LV2_COMMON_SOURCES}
-    ${CRUMBOTRON_ENGINE_SOURCES}
-    "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Plugin.cpp"
-    "${PROJECT_SOURCE_DIR}/Source/Recordings/EmbeddedRecordings.cpp")
+set(CRUMBOTRON_LV2_PROTOCOL_SOURCE "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Protocol.cpp")
 
 find_program(CRUMBOTRON_LLD ld.lld)
 find_package(X11 REQUIRED)
@@ -71,8 +63,13 @@ function(crumbotron_lv2_module target output_name exports)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${exports}")
 endfunction()
 
-add_library(Crumbotron_LV2_Plugin MODULE ${CRUMBOTRON_LV2_PLUGIN_SOURCES})
-target_link_libraries(Crumbotron_LV2_Plugin PRIVATE crumbotron_lv2_juce CrumbotronSoundData)
+# The engine and the recordings as an archive, from which the link takes only
+# what the plug-in calls (not the parameter texts, say).
+add_library(crumbotron_lv2_sound STATIC)
+target_link_libraries(crumbotron_lv2_sound PUBLIC crumbotron_engine crumbotron_recordings)
+
+add_library(Crumbotron_LV2_Plugin MODULE ${CRUMBOTRON_LV2_PROTOCOL_SOURCE} "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Plugin.cpp")
+target_link_libraries(Crumbotron_LV2_Plugin PRIVATE crumbotron_lv2_sound crumbotron_lv2_juce CrumbotronSoundData)
 set_target_properties(CrumbotronSoundData PROPERTIES CXX_VISIBILITY_PRESET hidden)
 crumbotron_lv2_module(Crumbotron_LV2_Plugin Crumbotron "${CMAKE_BINARY_DIR}/lv2-exports/plugin.version")
 
@@ -94,7 +91,7 @@ set_target_properties(CrumbotronEditorData PROPERTIES
 # (which has the recordings too) on the link line, so the linker takes every
 # resource the panel asks for from them.
 add_library(Crumbotron_LV2_Editor MODULE
-    ${CRUMBOTRON_LV2_COMMON_SOURCES}
+    ${CRUMBOTRON_LV2_PROTOCOL_SOURCE}
     "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Editor.cpp"
     "${PROJECT_SOURCE_DIR}/Source/Lv2/PortInstrument.cpp"
     "${PROJECT_SOURCE_DIR}/Source/Lv2/HostDrivenMessages.cpp"
@@ -107,16 +104,15 @@ crumbotron_lv2_module(Crumbotron_LV2_Editor CrumbotronEditor "${CMAKE_BINARY_DIR
 # The Turtle files are written from the same parameter table and preset list
 # the binaries are built from.
 add_executable(crumbotron-lv2-turtle
-    ${CRUMBOTRON_LV2_COMMON_SOURCES}
+    ${CRUMBOTRON_LV2_PROTOCOL_SOURCE}
     "${PROJECT_SOURCE_DIR}/tools/lv2-turtle/WriteTurtle.cpp"
-    "${PROJECT_SOURCE_DIR}/Source/Parameters/ParameterText.cpp"
-    "${PROJECT_SOURCE_DIR}/Source/Presets/FactoryPresets.cpp"
-    "${PROJECT_SOURCE_DIR}/Source/State/StateChunk.cpp")
+    "${PROJECT_SOURCE_DIR}/Source/Presets/FactoryPresets.cpp")
 target_include_directories(crumbotron-lv2-turtle PRIVATE "${PROJECT_SOURCE_DIR}/Source")
 target_compile_definitions(crumbotron-lv2-turtle PRIVATE "CRUMBOTRON_LV2_URI=\"${CRUMBOTRON_LV2_URI}\""
     "CRUMBOTRON_VERSION=\"${PROJECT_VERSION}\""
     CRUMBOTRON_VERSION_MINOR=${PROJECT_VERSION_MINOR} CRUMBOTRON_VERSION_MICRO=${PROJECT_VERSION_PATCH})
-target_link_libraries(crumbotron-lv2-turtle PRIVATE crumbotron_lv2_juce CrumbotronSoundData juce::juce_recommended_warning_flags)
+target_link_libraries(crumbotron-lv2-turtle PRIVATE
+    crumbotron_engine crumbotron_state crumbotron_lv2_juce CrumbotronSoundData juce::juce_recommended_warning_flags)
 
 add_custom_target(Crumbotron_LV2 ALL
     COMMAND crumbotron-lv2-turtle "${CRUMBOTRON_LV2_BUNDLE_DIR}"

@@ -29,7 +29,9 @@ juce_add_plugin(Crumbotron
 
 file(GLOB_RECURSE CRUMBOTRON_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/Source/*.cpp" "${PROJECT_SOURCE_DIR}/Source/*.h")
-list(FILTER CRUMBOTRON_SOURCES EXCLUDE REGEX "/Source/(Lv2|Web)/")
+# The LV2 and web rooms are built apart; the library rooms are linked.
+list(JOIN CRUMBOTRON_LIBRARY_ROOMS "|" library_rooms)
+list(FILTER CRUMBOTRON_SOURCES EXCLUDE REGEX "/Source/(Lv2|Web|${library_rooms})/")
 target_sources(Crumbotron PRIVATE ${CRUMBOTRON_SOURCES})
 target_include_directories(Crumbotron PUBLIC "${PROJECT_SOURCE_DIR}/Source")
 
@@ -47,6 +49,10 @@ target_compile_definitions(Crumbotron
 
 target_link_libraries(Crumbotron
     PRIVATE
+        crumbotron_engine
+        crumbotron_recordings
+        crumbotron_state
+        crumbotron_files
         CrumbotronData
         juce::juce_audio_utils
         juce::juce_audio_devices

@@ -4,16 +4,7 @@ set(CRUMBOTRON_RECORDINGS
     ${PROJECT_SOURCE_DIR}/Resources/samples/shadai.wav
     ${PROJECT_SOURCE_DIR}/Resources/samples/yawhe.wav
 )
-set(CRUMBOTRON_FACTORY_PRESET_FILES
-    ${PROJECT_SOURCE_DIR}/Resources/presets/Bad_connection.xml
-    ${PROJECT_SOURCE_DIR}/Resources/presets/Dark_covid_conspiracy_bass.xml
-    ${PROJECT_SOURCE_DIR}/Resources/presets/Dark_sea.xml
-    ${PROJECT_SOURCE_DIR}/Resources/presets/Depleated.xml
-    ${PROJECT_SOURCE_DIR}/Resources/presets/Grandma_Death.xml
-    ${PROJECT_SOURCE_DIR}/Resources/presets/Killer_lead.xml
-    ${PROJECT_SOURCE_DIR}/Resources/presets/See_you_behind_the_drugs.xml
-    ${PROJECT_SOURCE_DIR}/Resources/presets/Terror_bass.xml
-)
+file(GLOB CRUMBOTRON_FACTORY_PRESET_FILES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Resources/presets/*.xml")
 
 # The order here is the order of BinaryData::namedResourceList.
 juce_add_binary_data(CrumbotronData

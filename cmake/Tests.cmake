@@ -10,3 +10,26 @@ target_compile_definitions(crumbotron_tests PRIVATE
     CRUMBOTRON_RENDER_PATH="$<TARGET_FILE:crumbotron-render>")
 add_dependencies(crumbotron_tests crumbotron-render)
 gtest_discover_tests(crumbotron_tests DISCOVERY_TIMEOUT 60)
+
+# The rooms' boundaries, held by the build: each library's compile sees only
+# the JUCE modules it may use, and nothing under Source/ includes from outside it.
+if(CMAKE_HOST_UNIX)
+    foreach(boundary IN ITEMS
+            "crumbotron_engine;juce_core juce_audio_basics;juce_audio_formats"
+            "crumbotron_recordings;juce_core juce_audio_basics juce_audio_formats;"
+            "crumbotron_state;juce_core;juce_audio_basics"
+            "crumbotron_files;juce_core;juce_audio_basics"
+            "crumbotron_render_core;juce_core juce_audio_basics;juce_audio_formats")
+        list(GET boundary 0 library)
+        list(GET boundary 1 allowed)
+        list(GET boundary 2 forbidden)
+        add_test(NAME build/${library}SeesOnlyItsJuceModules
+            COMMAND bash "${PROJECT_SOURCE_DIR}/tests/build/juce-modules-seen.sh" "${CMAKE_CXX_COMPILER}"
+                    "${allowed}" "${forbidden} juce_gui_basics juce_audio_processors"
+                    "-I$<JOIN:$<TARGET_PROPERTY:${library},INCLUDE_DIRECTORIES>,;-I>"
+                    "-D$<JOIN:$<TARGET_PROPERTY:${library},COMPILE_DEFINITIONS>,;-D>"
+            COMMAND_EXPAND_LISTS)
+    endforeach()
+    add_test(NAME build/SourceIncludesStayInSource
+        COMMAND bash "${PROJECT_SOURCE_DIR}/tests/build/source-includes-stay-in-source.sh" "${PROJECT_SOURCE_DIR}/Source")
+endif()

@@ -1,19 +1,60 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite.
+# Builds everything and runs the whole test suite, in named stages:
+#   release   the native build and its tests
+#   web       the instrument compiled to WebAssembly
+#   windows   the Windows build, cross-compiled, under Wine
+#   checked   the suite under the sanitizers, and the fuzz targets
+# Name stages to run only those, e.g. scripts/test.sh release web.
+# Each stage begins with a banner; when one fails, the last line says which.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup-debian.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$(nproc)"
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+release() {
+    scripts/setup-debian.sh
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+    cmake --build build -j"$(nproc)"
+    ctest --test-dir build --output-on-failure -j"$(nproc)"
+}
 
-# The instrument compiled to WebAssembly: the node renderer and the page in chromium.
-tests/web/run.sh
+# The node renderer and the page in chromium.
+web() {
+    tests/web/run.sh
+}
 
-# The Windows build, cross-compiled, and its tests under Wine against the
-# above; its codec libraries are built beside the other build folders.
-CRUMBOTRON_WINDOWS_CODECS="$PWD/build-windows-codecs" scripts/build-windows.sh --test
+# Held to the release build; its codec libraries are built beside the other build folders.
+windows() {
+    CRUMBOTRON_WINDOWS_CODECS="$PWD/build-windows-codecs" scripts/build-windows.sh --test
+}
 
-# The same suite under the sanitizers, and the fuzz targets.
-scripts/test-checked.sh
+checked() {
+    scripts/test-checked.sh
+}
+
+stages=(release web windows checked)
+declare -A titles=(
+    [release]="release build and tests"
+    [web]="web"
+    [windows]="Windows"
+    [checked]="checked build")
+for stage in "$@"; do
+    [ -n "${titles[$stage]:-}" ] || { echo "test.sh: no stage \"$stage\"; the stages are ${stages[*]}" >&2; exit 2; }
+done
+[ $# -eq 0 ] || stages=("$@")
+
+current=""
+name_the_failed_stage() {
+    local status=$?
+    if [ "$status" -ne 0 ] && [ -n "$current" ]; then
+        echo "stage \"${titles[$current]}\" failed" >&2
+    fi
+    exit "$status"
+}
+trap name_the_failed_stage EXIT
+
+for stage in "${stages[@]}"; do
+    current=$stage
+    printf '\n======== stage: %s ========\n\n' "${titles[$stage]}"
+    "$stage"
+done
+current=""
+printf '\n======== all stages passed: %s ========\n' "${stages[*]}"

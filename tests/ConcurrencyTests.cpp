@@ -18,7 +18,7 @@ namespace
     // The audio thread: renders small blocks until told to stop, checking each.
     struct AudioThread
     {
-        explicit AudioThread (GrittleAudioProcessor& p) : processor (p), thread ([this] { run(); }) {}
+        explicit AudioThread (CrumbotronAudioProcessor& p) : processor (p), thread ([this] { run(); }) {}
         ~AudioThread() { stop(); }
 
         void stop()
@@ -44,7 +44,7 @@ namespace
 
         // Several seconds of sound at 44.1 kHz, however quickly the message side finishes.
         static constexpr int minimumBlocks = 44100 * 4 / 32;
-        GrittleAudioProcessor& processor;
+        CrumbotronAudioProcessor& processor;
         std::atomic<bool> running { true };
         std::atomic<int> blocksRendered { 0 }, badSamples { 0 };
         std::thread thread;

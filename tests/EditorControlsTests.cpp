@@ -4,7 +4,7 @@ using namespace editortest;
 
 namespace
 {
-    float plainValue (GrittleAudioProcessor& processor, const char* id)
+    float plainValue (CrumbotronAudioProcessor& processor, const char* id)
     {
         return processor.parameters.getRawParameterValue (id)->load();
     }
@@ -17,7 +17,7 @@ TEST (EditorControls, EveryControlFollowsItsParameterBothWays)
 
     for (int i = 0; i < InstrumentPanel::numKnobs; ++i)
     {
-        const char* id = InstrumentPanel::knobParamIDs[(size_t) i];
+        const char* id = EditorLayout::knobs[(size_t) i].parameterId;
         auto& knob = rig.panel().getKnob (i);
         EXPECT_EQ (knob.getName(), id);
 
@@ -33,7 +33,7 @@ TEST (EditorControls, EveryControlFollowsItsParameterBothWays)
     release.setValue (release.getMaximum(), juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (plainValue (rig.processor, "release"), (float) release.getMaximum());
 
-    struct SwitchCase { const char* id; CustomSwitch& control; };
+    struct SwitchCase { const char* id; LeverSwitch& control; };
     for (const auto& s : { SwitchCase { "waveSelect", rig.panel().getWaveSwitch() }, SwitchCase { "chaosMode", rig.panel().getChaosSwitch() } })
     {
         parameters.getParameter (s.id)->setValueNotifyingHost (1.0f);
@@ -135,7 +135,7 @@ TEST (EditorControls, ScreenReadersHearEachControlsNameAndValue)
 
     std::vector<std::pair<const char*, juce::Slider*>> sliders { { "release", &rig.panel().getReleaseSlider() } };
     for (int i = 0; i < InstrumentPanel::numKnobs; ++i)
-        sliders.push_back ({ InstrumentPanel::knobParamIDs[(size_t) i], &rig.panel().getKnob (i) });
+        sliders.push_back ({ EditorLayout::knobs[(size_t) i].parameterId, &rig.panel().getKnob (i) });
 
     for (const auto& [id, slider] : sliders)
     {

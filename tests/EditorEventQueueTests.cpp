@@ -1,4 +1,4 @@
-#include "Processor/EditorEventQueue.h"
+#include "EditorEvents/EditorEventQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@ namespace
     // What the engine holds after a block: the note and whether its key is
     // still down ("53 held", "53 let go", "-" before any note), then the
     // recordings playing.
-    std::string engineState (const GrittleEngine& engine)
+    std::string engineState (const CrumbotronEngine& engine)
     {
         const int note = engine.getCurrentNote();
         std::string state = note < 0 ? "-" : std::to_string (note) + (engine.isGateOpen() ? " held" : " let go");

@@ -100,7 +100,7 @@ TEST (EditorPainting, TheKeyHeldLightsUpInItsColour)
 TEST (EditorPainting, KnobsTurnTheirPictureThroughTheirSweep)
 {
     const auto knobPicture = resource (BinaryData::knob_cutoff_png, BinaryData::knob_cutoff_pngSize);
-    const auto bounds = EditorLayout::knobs[2];
+    const auto bounds = EditorLayout::knobs[2].area;
 
     const auto expectedAt = [&] (float angle)
     {

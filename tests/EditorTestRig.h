@@ -56,7 +56,7 @@ namespace editortest
 
         void openEditor()
         {
-            editor.reset (dynamic_cast<GrittleAudioProcessorEditor*> (processor.createEditor()));
+            editor.reset (dynamic_cast<CrumbotronAudioProcessorEditor*> (processor.createEditor()));
             ASSERT_NE (editor, nullptr);
         }
 
@@ -87,8 +87,8 @@ namespace editortest
 
         static constexpr int blockSize = 256;
 
-        GrittleAudioProcessor processor;
-        std::unique_ptr<GrittleAudioProcessorEditor> editor;
+        CrumbotronAudioProcessor processor;
+        std::unique_ptr<CrumbotronAudioProcessorEditor> editor;
     };
 
     // The panel picture as the editor shows it under its controls.

@@ -71,7 +71,7 @@ TEST (EngineAllocation, TheCounterSeesAllocations)
 
 TEST (EngineAllocation, RenderingNeverAllocates)
 {
-    GrittleEngine engine;
+    CrumbotronEngine engine;
     loadEmbeddedRecordings (engine);
     engine.setSeed (3);
     engine.prepare (48000.0, 256);
@@ -107,7 +107,7 @@ TEST (EngineAllocation, RenderingNeverAllocates)
 
 TEST (EngineAllocation, ProcessorBlocksAndEditorNotesNeverAllocateOnTheAudioThread)
 {
-    GrittleAudioProcessor processor;
+    CrumbotronAudioProcessor processor;
     processor.prepareToPlay (44100.0, 512);
     juce::AudioBuffer<float> block (2, 512);
     juce::MidiBuffer midi;
@@ -136,7 +136,7 @@ TEST (EngineAllocation, EveryRecordingPlaysWithoutAllocatingAfterRateChanges)
     const Row rows[] { { 96000.0, 256 }, { 44100.0, 512 }, { 16000.0, 64 }, { 8000.0, 1024 },
                        { 192000.0, 2048 }, { 22050.0, 128 }, { 48000.0, 480 } };
 
-    GrittleEngine engine;
+    CrumbotronEngine engine;
     loadEmbeddedRecordings (engine);
     engine.setSeed (5);
     juce::AudioBuffer<float> block (2, 2048);
@@ -160,13 +160,13 @@ TEST (EngineAllocation, EveryRecordingPlaysWithoutAllocatingAfterRateChanges)
 }
 
 //==============================================================================
-// Soak: long runs of random playing through the processor, the way a session
-// goes for hours: notes, pads, the player's controllers, all nine parameters
+// Soak: runs of random playing through the processor, as a long session
+// goes: notes, pads, the player's controllers, all nine parameters
 // automated, crackle, editor notes, all-notes-off now and then. Every sample
 // stays finite and under the instrument's peak, nothing allocates on the
 // audio side, and afterwards the instrument still plays a clean, in-tune note.
-// CRUMBOTRON_SOAK_SECONDS sets the audio length per rate and block size
-// (hours in minutes: 3600 gives nine hours of sound).
+// Each rate and block size plays 20 s of sound; CRUMBOTRON_SOAK_SECONDS sets
+// another length (3600 gives six hours of sound in all).
 namespace
 {
     constexpr float instrumentPeak = 3.2f;
@@ -192,14 +192,14 @@ namespace
     }
 }
 
-TEST (EngineSoak, HoursOfRandomPlayingStayBoundedAndNeverAllocate)
+TEST (EngineSoak, RandomPlayingAtEveryRateAndBlockSizeStaysBoundedAndNeverAllocates)
 {
     struct Row { double sampleRate; int blockSize; };
     const Row rows[] { { 44100.0, 64 }, { 44100.0, 1024 }, { 48000.0, 7 }, { 48000.0, 480 }, { 96000.0, 256 }, { 96000.0, 4096 } };
 
     for (const auto& row : rows)
     {
-        GrittleAudioProcessor processor;
+        CrumbotronAudioProcessor processor;
         processor.prepareToPlay (row.sampleRate, row.blockSize);
         processor.engine.setSeed (11);
         juce::Random random (17);

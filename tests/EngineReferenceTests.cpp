@@ -7,9 +7,10 @@
 // float output and the glitch quantiser are also held to the literal chain
 // bit for bit.
 #include "EngineTestRig.h"
-#include "FourierTransform.h"
+#include "Analysis/FourierTransform.h"
 
 #include "BinaryData.h"
+#include "Recordings/RecordingDecoding.h"
 
 #include <complex>
 #include <random>
@@ -36,7 +37,7 @@ namespace
             {
                 int size = 0;
                 const auto* data = BinaryData::getNamedResource (names[slot], size);
-                slots.load (slot, data, (size_t) size);
+                slots.load (slot, *decodeRecording (data, (size_t) size));
             }
             slots.prepare (rate, blockSize);
 
@@ -323,7 +324,7 @@ namespace
     {
         constexpr uint32_t seed = 2024;
 
-        GrittleEngine engine;
+        CrumbotronEngine engine;
         loadEmbeddedRecordings (engine);
         engine.setSeed (seed);
         engine.prepare (performance.sampleRate, blockSize);

@@ -3,8 +3,10 @@
 #include "BinaryData.h"
 #include "Engine/DenormalFlush.h"
 #include "Engine/SampleSlots.h"
+#include "Recordings/RecordingDecoding.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstring>
 
@@ -295,7 +297,7 @@ TEST (EngineSamples, RecordingsPlayExactlyAsTheFrameworksTransportPlayedThem)
         TransportSlots reference (row.rate, row.maxBlockSize);
         SampleSlots slots;
         for (size_t slot = 0; slot < (size_t) SampleSlots::numSlots; ++slot)
-            slots.load ((int) slot, embeddedRecordings()[slot].data, embeddedRecordings()[slot].size);
+            slots.load ((int) slot, *decodeRecording (embeddedRecordings()[slot].data, embeddedRecordings()[slot].size));
         slots.prepare (row.rate, row.maxBlockSize);
 
         // The engine renders with denormals flushed, and so did the transport.

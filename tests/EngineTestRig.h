@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine/GrittleEngine.h"
+#include "Engine/CrumbotronEngine.h"
 #include "Recordings/EmbeddedRecordings.h"
 
 #include <gtest/gtest.h>
@@ -106,7 +106,7 @@ namespace enginetest
         // on and off at the same sample, so its envelope never rises.
         EngineRig& silentNote (int note = 60) { return now (noteOn (note)).now (noteOff (note)); }
 
-        GrittleEngine engine;
+        CrumbotronEngine engine;
         const double sampleRate;
         const int blockSize;
 

@@ -117,7 +117,7 @@ TEST (EngineNotes, TwoUnseededEnginesHissDifferently)
 {
     const auto hissOf = []
     {
-        GrittleEngine engine;
+        CrumbotronEngine engine;
         loadEmbeddedRecordings (engine);
         engine.prepare (44100.0);
         juce::AudioBuffer<float> buffer (1, 256);

@@ -280,6 +280,6 @@ TEST (EngineCrackle, EveryTouchBetweenBlocksStartsTheBurstAfreshAtFullStrength)
         for (int touch = 0; touch < row.touches; ++touch)
             rig.engine.touchReleaseSlider();
         rig.render (1);
-        EXPECT_EQ (rig.engine.getCrackleLevel(), GrittleEngine::touchCrackle * 0.95f) << row.name;
+        EXPECT_EQ (rig.engine.getCrackleLevel(), CrumbotronEngine::touchCrackle * 0.95f) << row.name;
     }
 }

@@ -11,7 +11,7 @@ namespace
 {
     struct ParameterFixture : ::testing::Test
     {
-        GrittleAudioProcessor processor;
+        CrumbotronAudioProcessor processor;
 
         juce::RangedAudioParameter& parameter (const char* id) { return *processor.parameters.getParameter (id); }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -46,7 +47,7 @@ namespace
     // A processor's presets, kept in a folder of the test's own.
     struct ProcessorPresets
     {
-        ProcessorPresets (GrittleAudioProcessor& p, const juce::File& folder) : processor (p)
+        ProcessorPresets (CrumbotronAudioProcessor& p, const juce::File& folder) : processor (p)
         {
             processor.presetManager = std::make_unique<PresetManager> (folder);
         }
@@ -57,14 +58,14 @@ namespace
         juce::StringArray getPresetList() const { return processor.presetManager->getPresetList(); }
         const juce::File& getFolder() const { return processor.presetManager->getFolder(); }
 
-        GrittleAudioProcessor& processor;
+        CrumbotronAudioProcessor& processor;
     };
 
     struct PresetFixture : ::testing::Test
     {
         juce::TemporaryFile scratch;
         juce::File folder = scratch.getFile().getChildFile ("Presets");
-        GrittleAudioProcessor processor;
+        CrumbotronAudioProcessor processor;
 
         std::unique_ptr<ProcessorPresets> store() { return std::make_unique<ProcessorPresets> (processor, folder); }
 
@@ -234,58 +235,6 @@ TEST_F (PresetFixture, ListingTakesOnlyXmlFilesSortedByCodePoint)
     EXPECT_LT (list.indexOf ("Dark covid conspiracy bass"), list.indexOf ("Dark sea"));
 }
 
-TEST_F (PresetFixture, FilesThatAreNotPresetsChangeNothing)
-{
-    auto presets = store();
-    set ("glitchAmount", 0.3f);
-    folder.getChildFile ("Other root.xml").replaceWithText (R"(<Other><PARAM id="glitchAmount" value="0.9"/></Other>)");
-    folder.getChildFile ("Broken.xml").replaceWithText (R"(<GrittleState><PARAM id="glitchAmount")");
-
-    for (const char* name : { "Other root", "Broken", "Missing" })
-    {
-        EXPECT_FALSE (presets->loadPreset (name)) << name;
-        EXPECT_NEAR (value ("glitchAmount"), 0.3f, 1.0e-6f) << name;
-    }
-
-    // A refused file must not change what the instrument takes afterwards.
-    juce::MemoryBlock chunk;
-    processor.getStateInformation (chunk);
-    EXPECT_TRUE (processor.restoreState (chunk.getData(), (int) chunk.getSize()));
-}
-
-TEST_F (PresetFixture, NamesThatLeaveTheFolderAreRefused)
-{
-    auto presets = store();
-    const auto outside = scratch.getFile().getChildFile ("escaped.xml");
-    outside.replaceWithText (R"(<GrittleState><PARAM id="resonance" value="0.7"/></GrittleState>)");
-    const auto absolute = outside.getFullPathName().upToLastOccurrenceOf (".xml", false, false);
-
-    for (const auto& name : { juce::String ("../escaped"), absolute, juce::String ("sub/escaped"), juce::String() })
-    {
-        EXPECT_FALSE (presets->loadPreset (name)) << name;
-        EXPECT_FALSE (presets->savePreset (name)) << name;
-        EXPECT_FALSE (presets->deletePreset (name)) << name;
-    }
-    EXPECT_EQ (value ("resonance"), 0.0f);
-    EXPECT_TRUE (outside.existsAsFile());
-    EXPECT_FALSE (folder.getChildFile ("sub").exists());
-    EXPECT_EQ (presets->getPresetList().size(), 8);
-}
-
-TEST_F (PresetFixture, AFolderThatCannotBeMadeFailsWithoutDamage)
-{
-    // A plain file where the folder should be: nothing can be created below it.
-    scratch.getFile().createDirectory();
-    const auto blocker = scratch.getFile().getChildFile ("blocker");
-    blocker.replaceWithText ("in the way");
-    ProcessorPresets presets (processor, blocker.getChildFile ("Presets"));
-
-    EXPECT_TRUE (presets.getPresetList().isEmpty());
-    EXPECT_FALSE (presets.savePreset ("mine"));
-    EXPECT_FALSE (presets.loadPreset ("Bad connection"));
-    EXPECT_EQ (blocker.loadFileAsString(), "in the way");
-}
-
 TEST_F (PresetFixture, AFailedSaveLeavesTheOldPresetWhole)
 {
     auto presets = store();
@@ -301,7 +250,7 @@ TEST_F (PresetFixture, AFailedSaveLeavesTheOldPresetWhole)
 
 TEST (PresetStore, ProcessorUsesTheUsersApplicationDataFolder)
 {
-    GrittleAudioProcessor processor;
+    CrumbotronAudioProcessor processor;
     const auto expected = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                               .getChildFile ("TALLOWMERE LABS/Crumbotron/Presets");
     EXPECT_EQ (processor.presetManager->getFolder(), expected);
@@ -319,7 +268,7 @@ namespace
         juce::MemoryBlock state;
         std::map<juce::String, juce::MemoryBlock> files;
 
-        static Snapshot of (GrittleAudioProcessor& processor, const juce::File& folder, const juce::String& except = {})
+        static Snapshot of (CrumbotronAudioProcessor& processor, const juce::File& folder, const juce::String& except = {})
         {
             Snapshot snapshot;
             for (auto* parameter : processor.getParameters())
@@ -343,6 +292,8 @@ namespace
     };
 
     juce::MemoryBlock factoryText() { return resourceBytes ("Bad_connection_xml"); }
+
+    juce::MemoryBlock asBytes (const char* text) { return { text, std::strlen (text) }; }
 }
 
 TEST_F (PresetFixture, PresetFilesThatAreNotPresetsAreRefusedWithoutDamage)
@@ -379,6 +330,8 @@ TEST_F (PresetFixture, PresetFilesThatAreNotPresetsAreRefusedWithoutDamage)
         { "zero byte inside", zeroInside.getMemoryBlock(), 0 },
         { "empty", juce::MemoryBlock(), 0 },
         { "processing instruction inside", juce::MemoryBlock ("<GrittleState><?x?>text</GrittleState>", 38), 0 },
+        { "another root", asBytes (R"(<Other><PARAM id="resonance" value="0.9"/></Other>)"), 0 },
+        { "cut short inside a PARAM", asBytes (R"(<GrittleState><PARAM id="resonance")"), 0 },
     };
 
     auto presets = store();
@@ -400,6 +353,13 @@ TEST_F (PresetFixture, PresetFilesThatAreNotPresetsAreRefusedWithoutDamage)
         EXPECT_EQ (file.getSize(), row.sparseSize > 0 ? row.sparseSize : (juce::int64) row.bytes.getSize()) << row.name;
         file.deleteFile();
     }
+
+    const auto before = Snapshot::of (processor, folder);
+    EXPECT_FALSE (presets->loadPreset ("missing"));
+    EXPECT_TRUE (Snapshot::of (processor, folder) == before);
+
+    // A refused file must not change what the instrument takes afterwards.
+    EXPECT_TRUE (processor.restoreState (before.state.getData(), (int) before.state.getSize()));
 }
 
 TEST_F (PresetFixture, APresetMarkedAsUtf16StillLoads)
@@ -435,40 +395,35 @@ TEST_F (PresetFixture, APresetReplacedByAFolderIsNeitherListedLoadedSavedNorDele
     EXPECT_EQ (folderInTheWay.getChildFile ("keep.txt").loadFileAsString(), "kept");
 }
 
-TEST_F (PresetFixture, NamesTheFileSystemRefusesFailWithoutDamage)
-{
-    auto presets = store();
-    set ("pulseWidth", 0.2f);
-    const auto before = Snapshot::of (processor, folder);
-
-    // Longer than any file name the system allows, in bytes and in characters.
-    for (const auto& name : { juce::String::repeatedString ("x", 300), juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 200) })
-    {
-        EXPECT_FALSE (presets->savePreset (name));
-        EXPECT_FALSE (presets->loadPreset (name));
-        EXPECT_FALSE (presets->deletePreset (name));
-    }
-    EXPECT_TRUE (Snapshot::of (processor, folder) == before);
-}
-
-TEST_F (PresetFixture, APresetFolderThatIsAFileFailsWithoutDamage)
+// A plain file where the folder is, or where one of its parents should be:
+// nothing can be listed, saved, loaded or deleted, and nothing is damaged.
+TEST_F (PresetFixture, APresetFolderBlockedByAFileFailsWithoutDamage)
 {
     scratch.getFile().createDirectory();
-    const auto notAFolder = scratch.getFile().getChildFile ("Presets");
-    notAFolder.replaceWithText ("a file, not a folder");
-    ProcessorPresets presets (processor, notAFolder);
-    set ("release", 0.3f);
-    std::vector<float> values;
-    for (auto* parameter : processor.getParameters())
-        values.push_back (parameter->getValue());
+    const auto blocker = scratch.getFile().getChildFile ("blocker");
+    struct Row { const char* name; juce::File presetFolder; };
+    const Row rows[] {
+        { "the folder is a file", blocker },
+        { "a parent is a file", blocker.getChildFile ("Presets") },
+    };
 
-    EXPECT_TRUE (presets.getPresetList().isEmpty());
-    EXPECT_FALSE (presets.savePreset ("mine"));
-    EXPECT_FALSE (presets.loadPreset ("Bad connection"));
-    EXPECT_FALSE (presets.deletePreset ("Bad connection"));
-    EXPECT_EQ (notAFolder.loadFileAsString(), "a file, not a folder");
-    for (size_t i = 0; i < values.size(); ++i)
-        EXPECT_EQ (processor.getParameters()[(int) i]->getValue(), values[i]);
+    for (const auto& row : rows)
+    {
+        blocker.replaceWithText ("in the way");
+        ProcessorPresets presets (processor, row.presetFolder);
+        set ("release", 0.3f);
+        std::vector<float> values;
+        for (auto* parameter : processor.getParameters())
+            values.push_back (parameter->getValue());
+
+        EXPECT_TRUE (presets.getPresetList().isEmpty()) << row.name;
+        EXPECT_FALSE (presets.savePreset ("mine")) << row.name;
+        EXPECT_FALSE (presets.loadPreset ("Bad connection")) << row.name;
+        EXPECT_FALSE (presets.deletePreset ("Bad connection")) << row.name;
+        EXPECT_EQ (blocker.loadFileAsString(), "in the way") << row.name;
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_EQ (processor.getParameters()[(int) i]->getValue(), values[i]) << row.name;
+    }
 }
 
 // Two instruments in one session saving under the same name at the same time:
@@ -477,7 +432,7 @@ TEST_F (PresetFixture, APresetFolderThatIsAFileFailsWithoutDamage)
 TEST_F (PresetFixture, TwoProcessorsSavingTheSameNameAtOnceLeaveOneWholeFile)
 {
     auto presets = store();
-    GrittleAudioProcessor other;
+    CrumbotronAudioProcessor other;
     ProcessorPresets otherPresets (other, folder);
     set ("resonance", 0.25f);
     other.parameters.getParameter ("resonance")->setValueNotifyingHost (0.75f);
@@ -589,17 +544,32 @@ TEST_F (PresetFixture, PresetFilesThatAreNotRegularOrTooLargeAreRefusedUnread)
     EXPECT_FLOAT_EQ (value ("resonance"), 0.25f);
 }
 
-// A name becomes a file name and a line in a menu: one that holds a control
-// character or a path separator is refused, and no file is made.
-TEST_F (PresetFixture, NamesWithControlCharactersOrSeparatorsAreRefused)
+// A name becomes a file name in the folder and a line in a menu: one that
+// leads out of the folder, holds a control character or a path separator, or
+// is longer than the file system allows is refused for every action, and no
+// file is made, changed or removed, inside the folder or out of it.
+TEST_F (PresetFixture, NamesThatAreNotAFileInTheFolderAreRefused)
 {
     auto presets = store();
+    const auto outside = scratch.getFile().getChildFile ("escaped.xml");
+    outside.replaceWithText (R"(<GrittleState><PARAM id="resonance" value="0.7"/></GrittleState>)");
+    const auto absolute = outside.getFullPathName().upToLastOccurrenceOf (".xml", false, false);
+    set ("pulseWidth", 0.2f);
     const auto before = Snapshot::of (processor, folder);
-    for (const auto& name : { juce::String ("two\nlines"), juce::String ("tab\there"), juce::String ("back\\slash"),
-                              juce::String ("bell\a"), juce::String ("escape\x1b[31m"), juce::String ("delete\x7f") })
+
+    const juce::String names[] {
+        "../escaped", absolute, "sub/escaped", {},
+        "two\nlines", "tab\there", "back\\slash", "bell\a", "escape\x1b[31m", "delete\x7f",
+        juce::String::repeatedString ("x", 300),                                      // too many bytes
+        juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 200),     // too many characters
+    };
+    for (const auto& name : names)
     {
-        EXPECT_FALSE (presets->savePreset (name)) << name;
         EXPECT_FALSE (presets->loadPreset (name)) << name;
+        EXPECT_FALSE (presets->savePreset (name)) << name;
+        EXPECT_FALSE (presets->deletePreset (name)) << name;
     }
     EXPECT_TRUE (Snapshot::of (processor, folder) == before);
+    EXPECT_EQ (outside.loadFileAsString(), R"(<GrittleState><PARAM id="resonance" value="0.7"/></GrittleState>)");
+    EXPECT_FALSE (folder.getChildFile ("sub").exists());
 }

@@ -22,7 +22,7 @@ namespace
 
 TEST (Processor, AcceptsMonoAndStereoOutputOnly)
 {
-    GrittleAudioProcessor processor;
+    CrumbotronAudioProcessor processor;
     struct Row { const char* name; juce::AudioProcessor::BusesLayout layout; bool accepted; };
     const Row rows[] {
         { "mono", outputLayout (Set::mono()), true },
@@ -38,7 +38,7 @@ TEST (Processor, AcceptsMonoAndStereoOutputOnly)
 
 TEST (Processor, FixedAnswersToTheHost)
 {
-    GrittleAudioProcessor processor;
+    CrumbotronAudioProcessor processor;
     EXPECT_EQ (processor.getName(), "Crumbotron");
     EXPECT_TRUE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
@@ -53,7 +53,7 @@ TEST (Processor, FixedAnswersToTheHost)
 
 TEST (Processor, ParameterChangesReachTheEngineAtTheNextBlock)
 {
-    GrittleAudioProcessor processor;
+    CrumbotronAudioProcessor processor;
     processor.prepareToPlay (48000.0, 256);
     auto& cutoff = *processor.parameters.getParameter ("filterCutoff");
     cutoff.setValueNotifyingHost (0.25f);
@@ -71,7 +71,7 @@ TEST (Processor, ParameterChangesReachTheEngineAtTheNextBlock)
 // values and the output must stay finite.
 TEST (Processor, NonFiniteParameterValuesNeverReachTheSound)
 {
-    GrittleAudioProcessor processor;
+    CrumbotronAudioProcessor processor;
     processor.prepareToPlay (44100.0, 512);
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
@@ -108,7 +108,7 @@ TEST (Processor, ChaosOnFromTheStartWaitsHalfASecondForItsFirstEvent)
 {
     auto render = [] (bool chaos)
     {
-        GrittleAudioProcessor processor;
+        CrumbotronAudioProcessor processor;
         processor.parameters.getParameter ("chaosMode")->setValueNotifyingHost (chaos ? 1.0f : 0.0f);
         processor.prepareToPlay (44100.0, 441);
         processor.engine.setSeed (9);
@@ -139,7 +139,7 @@ TEST (Processor, PitchWheelAndSustainPedalArriveWithTheHostsMidi)
     constexpr int blockSize = 480;
 
     const auto play = [] (bool withControllers) {
-        GrittleAudioProcessor processor;
+        CrumbotronAudioProcessor processor;
         processor.engine.setSeed (4);
         processor.prepareToPlay (rate, blockSize);
         auto& release = *processor.parameters.getParameter ("release");
@@ -180,7 +180,7 @@ TEST (Processor, PitchWheelAndSustainPedalArriveWithTheHostsMidi)
 // at the start of the next block the processor renders.
 TEST (Processor, EditorEventsTakeEffectAtTheStartOfTheNextBlock)
 {
-    GrittleAudioProcessor processor;
+    CrumbotronAudioProcessor processor;
     processor.prepareToPlay (44100.0, 256);
     juce::AudioBuffer<float> block (2, 256);
     juce::MidiBuffer midi;

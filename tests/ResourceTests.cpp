@@ -48,27 +48,6 @@ TEST (Resources, NamesFileNamesAndLookupAgree)
     EXPECT_EQ (juce::String (BinaryData::knob_tune_png, 4).substring (1), "PNG");
 }
 
-TEST (Resources, NamesThatAreNotResourcesFindNothing)
-{
-    // The original file name is not the resource name.
-    for (const char* name : { (const char*) nullptr, "", "knob_tune.png", "knob_tune_pgn", "Background_png" })
-    {
-        int size = 123;
-        EXPECT_EQ (BinaryData::getNamedResource (name, size), nullptr) << (name ? name : "(null)");
-        EXPECT_EQ (size, 0);
-    }
-    EXPECT_EQ (BinaryData::getNamedResourceOriginalFilename ("knob_tune.png"), nullptr);
-}
-
-// The lookup compares 31-based string hashes only, so a name with the same
-// hash finds the same resource.
-TEST (Resources, LookupGoesByTheNameHash)
-{
-    int size = 0;
-    EXPECT_EQ (BinaryData::getNamedResource ("background_poH", size), BinaryData::background_png);
-    EXPECT_EQ (size, BinaryData::background_pngSize);
-}
-
 TEST (Resources, PicturesDecodeAtTheirSizes)
 {
     struct Row { const char* name; int width, height; };

@@ -28,14 +28,14 @@ namespace
         return chunkForBytes (text.toStdString(), lengthField);
     }
 
-    juce::MemoryBlock stateOf (GrittleAudioProcessor& processor)
+    juce::MemoryBlock stateOf (CrumbotronAudioProcessor& processor)
     {
         juce::MemoryBlock chunk;
         processor.getStateInformation (chunk);
         return chunk;
     }
 
-    std::vector<float> valuesOf (GrittleAudioProcessor& processor)
+    std::vector<float> valuesOf (CrumbotronAudioProcessor& processor)
     {
         std::vector<float> values;
         for (const char* id : ids)
@@ -50,14 +50,14 @@ namespace
             EXPECT_NEAR (actual[i], expected[i], 1.0e-6f) << ids[i];
     }
 
-    void set (GrittleAudioProcessor& processor, const char* id, float plainValue)
+    void set (CrumbotronAudioProcessor& processor, const char* id, float plainValue)
     {
         auto* parameter = processor.parameters.getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
     }
 
     // Non-default values everywhere, so an accidental reset shows.
-    void setDistinctValues (GrittleAudioProcessor& processor)
+    void setDistinctValues (CrumbotronAudioProcessor& processor)
     {
         set (processor, "masterTune", -0.387f);
         set (processor, "pulseWidth", 0.123f);
@@ -81,7 +81,7 @@ namespace
 
 TEST (HostState, NewInstanceSavesTheDefaultDocumentByteForByte)
 {
-    GrittleAudioProcessor processor;
+    CrumbotronAudioProcessor processor;
     const auto chunk = stateOf (processor);
     const auto expected = chunkFor (newInstanceDocument);
     ASSERT_EQ (chunk.getSize(), newInstanceDocument.getNumBytesAsUTF8() + 9);
@@ -90,11 +90,11 @@ TEST (HostState, NewInstanceSavesTheDefaultDocumentByteForByte)
 
 TEST (HostState, RoundTripRestoresEveryValueBitForBit)
 {
-    GrittleAudioProcessor source;
+    CrumbotronAudioProcessor source;
     setDistinctValues (source);
     const auto chunk = stateOf (source);
 
-    GrittleAudioProcessor restored;
+    CrumbotronAudioProcessor restored;
     ASSERT_TRUE (restored.restoreState (chunk.getData(), (int) chunk.getSize()));
     const auto want = valuesOf (source), got = valuesOf (restored);
     for (size_t i = 0; i < want.size(); ++i)
@@ -136,7 +136,7 @@ TEST (HostState, RejectedChunksChangeNothing)
 
     for (const auto& row : rows)
     {
-        GrittleAudioProcessor processor;
+        CrumbotronAudioProcessor processor;
         setDistinctValues (processor);
         const auto before = valuesOf (processor);
         const auto stateBefore = stateOf (processor);
@@ -181,36 +181,24 @@ TEST (StateText, Utf8IsTakenOnlyInItsShortestFormAndWithinUnicode)
 
 TEST (HostState, LengthBeyondTheDataUsesTheBytesPresent)
 {
-    GrittleAudioProcessor processor;
+    CrumbotronAudioProcessor processor;
     const auto chunk = chunkFor (R"(<?xml version="1.0" encoding="UTF-8"?> <GrittleState><PARAM id="resonance" value="0.25"/></GrittleState>)", 100000);
     processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
     EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("resonance")->load(), 0.25f);
 }
 
-TEST (HostState, LowerCaseRootTagIsAccepted)
-{
-    GrittleAudioProcessor processor;
-    const auto chunk = chunkFor (R"(<grittlestate><PARAM id="glitchAmount" value="0.75"/></grittlestate>)");
-    EXPECT_TRUE (processor.restoreState (chunk.getData(), (int) chunk.getSize()));
-    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("glitchAmount")->load(), 0.75f);
-
-    // And the instrument still takes its own chunks afterwards.
-    GrittleAudioProcessor other;
-    set (other, "release", 0.9f);
-    const auto next = stateOf (other);
-    EXPECT_TRUE (processor.restoreState (next.getData(), (int) next.getSize()));
-    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("release")->load(), 0.9f);
-}
-
+// A NaN is no value at all: the parameter keeps the one it had.
 TEST (HostState, ValuesAreLimitedAndSnappedToTheirRanges)
 {
-    GrittleAudioProcessor processor;
+    CrumbotronAudioProcessor processor;
+    set (processor, "release", 0.3f);
     const auto chunk = chunkFor (R"(<GrittleState><PARAM id="resonance" value="7"/><PARAM id="pulseWidth" value="-2"/>)"
-                                 R"(<PARAM id="masterTune" value="0.12345"/></GrittleState>)");
+                                 R"(<PARAM id="masterTune" value="0.12345"/><PARAM id="release" value="nan"/></GrittleState>)");
     processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
     EXPECT_EQ (processor.parameters.getRawParameterValue ("resonance")->load(), 1.0f);
     EXPECT_EQ (processor.parameters.getRawParameterValue ("pulseWidth")->load(), 0.05f);
     EXPECT_NEAR (processor.parameters.getRawParameterValue ("masterTune")->load(), 0.123f, 1.0e-6f);
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("release")->load(), 0.3f);
 }
 
 // Restoring a document that names only some parameters keeps the others; the
@@ -218,7 +206,7 @@ TEST (HostState, ValuesAreLimitedAndSnappedToTheirRanges)
 // put the missing ones back to their defaults.
 TEST (HostState, PartialDocumentKeepsTheRestAndTheNextSaveCarriesAllValues)
 {
-    GrittleAudioProcessor processor;
+    CrumbotronAudioProcessor processor;
     setDistinctValues (processor);
     auto expected = valuesOf (processor);
     expected[0] = 0.5f;
@@ -231,18 +219,21 @@ TEST (HostState, PartialDocumentKeepsTheRestAndTheNextSaveCarriesAllValues)
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getNumChildElements(), 9);
-    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("id"), "masterTune");
-    for (auto* child : xml->getChildIterator())
-        EXPECT_TRUE (child->hasAttribute ("value")) << child->getStringAttribute ("id");
+    for (const char* id : ids)
+    {
+        const auto* param = xml->getChildByAttribute ("id", id);
+        ASSERT_NE (param, nullptr) << id;
+        EXPECT_TRUE (param->hasAttribute ("value")) << id;
+    }
 
-    GrittleAudioProcessor fresh;
+    CrumbotronAudioProcessor fresh;
     ASSERT_TRUE (fresh.restoreState (saved.getData(), (int) saved.getSize()));
     expectValuesNear (valuesOf (fresh), expected);
 }
 
 TEST (HostState, UnknownChildrenSurviveARoundTrip)
 {
-    GrittleAudioProcessor processor;
+    CrumbotronAudioProcessor processor;
     const auto chunk = chunkForBytes (R"(<GrittleState><PARAM id="futureKnob" value="0.3"/><NOTE text="héllo ✓ 𝄞"/></GrittleState>)");
     ASSERT_TRUE (processor.restoreState (chunk.getData(), (int) chunk.getSize()));
 
@@ -259,16 +250,18 @@ TEST (HostState, UnknownChildrenSurviveARoundTrip)
     const auto* note = xml->getChildByName ("NOTE");
     ASSERT_NE (note, nullptr);
     EXPECT_EQ (note->getStringAttribute ("text"), juce::String (juce::CharPointer_UTF8 ("héllo ✓ 𝄞")));
-    EXPECT_EQ (valuesOf (processor), valuesOf (*std::make_unique<GrittleAudioProcessor>()));
+    EXPECT_EQ (valuesOf (processor), valuesOf (*std::make_unique<CrumbotronAudioProcessor>()));
 }
 
 // A chunk with the tag in lower case is taken, but what is saved afterwards,
-// as a chunk or as a preset, carries the instrument's own tag.
-TEST (HostState, LowerCaseRootTagIsWrittenBackInItsOwnCase)
+// as a chunk or as a preset, carries the instrument's own tag, and the
+// instrument still takes its own chunks.
+TEST (HostState, LowerCaseRootTagIsReadAndWrittenBackInItsOwnCase)
 {
-    GrittleAudioProcessor processor;
+    CrumbotronAudioProcessor processor;
     const auto chunk = chunkFor (R"(<grittlestate><PARAM id="glitchAmount" value="0.75"/></grittlestate>)");
     ASSERT_TRUE (processor.restoreState (chunk.getData(), (int) chunk.getSize()));
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("glitchAmount")->load(), 0.75f);
 
     const auto saved = stateOf (processor);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
@@ -281,6 +274,12 @@ TEST (HostState, LowerCaseRootTagIsWrittenBackInItsOwnCase)
     file.deleteFile();
     ASSERT_NE (preset, nullptr);
     EXPECT_EQ (preset->getTagName(), "GrittleState");
+
+    CrumbotronAudioProcessor other;
+    set (other, "release", 0.9f);
+    const auto next = stateOf (other);
+    EXPECT_TRUE (processor.restoreState (next.getData(), (int) next.getSize()));
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("release")->load(), 0.9f);
 }
 
 // The last PARAM naming a parameter is the one that counts; other elements
@@ -301,7 +300,7 @@ TEST (HostState, RepeatedOrForeignChildrenNamingAParameter)
 
     for (const auto& row : rows)
     {
-        GrittleAudioProcessor processor;
+        CrumbotronAudioProcessor processor;
         const auto chunk = chunkFor (juce::String ("<GrittleState>") + row.children + "</GrittleState>");
         ASSERT_TRUE (processor.restoreState (chunk.getData(), (int) chunk.getSize())) << row.name;
         EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("resonance")->load(), row.resonance) << row.name;
@@ -323,7 +322,7 @@ TEST (HostState, RepeatedOrForeignChildrenNamingAParameter)
             EXPECT_TRUE (note->isEquivalentTo (original->getChildByName ("NOTE"), false)) << row.name;
         }
 
-        GrittleAudioProcessor again;
+        CrumbotronAudioProcessor again;
         ASSERT_TRUE (again.restoreState (saved.getData(), (int) saved.getSize())) << row.name;
         EXPECT_EQ (valuesOf (again), valuesOf (processor)) << row.name;
     }
@@ -339,19 +338,19 @@ TEST (HostState, EveryRestoreLeavesTheSwitchesExactlyOffOrOn)
         const char* what;
         float leftAt;          // where automation left both switches
         float expected;        // what the restored sound holds for both
-        std::function<void (GrittleAudioProcessor&)> restore;
+        std::function<void (CrumbotronAudioProcessor&)> restore;
     };
 
     const auto restoreChunkWithSwitches = [] (float value) {
-        return [value] (GrittleAudioProcessor& processor) {
-            GrittleAudioProcessor source;
+        return [value] (CrumbotronAudioProcessor& processor) {
+            CrumbotronAudioProcessor source;
             set (source, "waveSelect", value);
             set (source, "chaosMode", value);
             const auto chunk = stateOf (source);
             processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
         };
     };
-    const auto chooseKillerLead = [] (GrittleAudioProcessor& processor) {
+    const auto chooseKillerLead = [] (CrumbotronAudioProcessor& processor) {
         processor.setCurrentProgram (5);
     };
 
@@ -363,7 +362,7 @@ TEST (HostState, EveryRestoreLeavesTheSwitchesExactlyOffOrOn)
 
     for (const auto& row : rows)
     {
-        GrittleAudioProcessor processor;
+        CrumbotronAudioProcessor processor;
         ASSERT_EQ (processor.getProgramName (5), "Killer lead");
         for (const char* id : { "waveSelect", "chaosMode" })
             processor.parameters.getParameter (id)->setValueNotifyingHost (row.leftAt);

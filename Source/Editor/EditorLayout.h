@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Parameters/ParameterTable.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -14,11 +16,24 @@ namespace EditorLayout
     inline juce::Rectangle<int> knobAround (int centreX, int centreY)   { return { centreX - 17, centreY - 17, 35, 35 }; }
     inline juce::Rectangle<int> switchAround (int centreX, int centreY) { return { centreX - 6, centreY - 13, 13, 26 }; }
 
-    // Tune, P. width, Cutoff, Reso, LFO, Glitch.
-    inline const std::array<juce::Rectangle<int>, 6> knobs {
-        knobAround (299, 145), knobAround (349, 145), knobAround (398, 145),
-        knobAround (447, 145), knobAround (497, 145), knobAround (547, 145)
+    // A knob: where it lies, the parameter it turns and its picture's file
+    // name without ".png". The editor and the web page both build their knobs
+    // from this table.
+    struct Knob
+    {
+        juce::Rectangle<int> area;
+        const char* parameterId;
+        const char* picture;
     };
+
+    inline const std::array<Knob, 6> knobs { {
+        { knobAround (299, 145), ParameterIDs::masterTune,   "knob_tune" },
+        { knobAround (349, 145), ParameterIDs::pulseWidth,   "knob_pulsewidth" },
+        { knobAround (398, 145), ParameterIDs::filterCutoff, "knob_cutoff" },
+        { knobAround (447, 145), ParameterIDs::resonance,    "knob_resonance" },
+        { knobAround (497, 145), ParameterIDs::lfoRate,      "knob_lforate" },
+        { knobAround (547, 145), ParameterIDs::glitchAmount, "knob_glitch" },
+    } };
 
     inline const juce::Rectangle<int> waveSwitch    = switchAround (581, 146);
     inline const juce::Rectangle<int> chaosSwitch   = switchAround (611, 146);

@@ -5,10 +5,6 @@
 
 #include <BinaryData.h>
 
-const std::array<const char*, InstrumentPanel::numKnobs> InstrumentPanel::knobParamIDs {
-    "masterTune", "pulseWidth", "filterCutoff", "resonance", "lfoRate", "glitchAmount"
-};
-
 namespace
 {
     // A picture by its file name without ".png", with its double-size rendering where there is one.
@@ -19,17 +15,6 @@ namespace
         const auto* doubleData = BinaryData::getNamedResource ((name + "_2x_png").toRawUTF8(), doubleSize);
         return ScaledImage::fromMemory (data, size, doubleData, doubleSize);
     }
-
-    size_t parameterIndex (const char* id)
-    {
-        const auto index = parameterIndexOf (id);
-        jassert (index.has_value());
-        return index.value_or (0);
-    }
-
-    const std::array<const char*, InstrumentPanel::numKnobs> knobPictureNames {
-        "knob_tune", "knob_pulsewidth", "knob_cutoff", "knob_resonance", "knob_lforate", "knob_glitch"
-    };
 }
 
 InstrumentPanel::InstrumentPanel (Instrument& instrumentToShow, const PresetManager* presets)
@@ -42,9 +27,6 @@ InstrumentPanel::InstrumentPanel (Instrument& instrumentToShow, const PresetMana
       presetBar (presets, instrumentToShow, picture ("icon_save"), picture ("icon_trash")),
       keyboard (instrumentToShow, [this] (juce::Rectangle<int> area) { repaint (area); })
 {
-    for (int i = 0; i < numKnobs; ++i)
-        knobImages[(size_t) i] = picture (knobPictureNames[(size_t) i]);
-
     attachKnobs();
     attachSwitches();
     attachReleaseSlider();
@@ -53,7 +35,6 @@ InstrumentPanel::InstrumentPanel (Instrument& instrumentToShow, const PresetMana
     setOpaque (true);
     startTimer (33);
 
-    layoutControls();
     addAndMakeVisible (presetBar);
 }
 
@@ -66,9 +47,10 @@ void InstrumentPanel::attachKnobs()
 {
     for (size_t i = 0; i < knobs.size(); ++i)
     {
-        knobs[i] = std::make_unique<CustomKnob> (knobParamIDs[i], knobImages[i], juce::String());
+        const auto& place = EditorLayout::knobs[i];
+        knobs[i] = std::make_unique<PictureKnob> (place.parameterId, picture (place.picture));
         addAndMakeVisible (*knobs[i]);
-        const auto parameter = parameterIndex (knobParamIDs[i]);
+        const auto parameter = parameterIndex (place.parameterId);
         knobAttachments[i] = std::make_unique<SliderValueAttachment> (*knobs[i], instrument, parameter);
         describeForScreenReaders (*knobs[i], parameter);
     }
@@ -76,26 +58,23 @@ void InstrumentPanel::attachKnobs()
 
 void InstrumentPanel::attachSwitches()
 {
-    waveSwitch = std::make_unique<CustomSwitch> ("waveSelect", waveSwitchImage, juce::String());
+    waveSwitch = std::make_unique<LeverSwitch> (ParameterIDs::waveSelect, waveSwitchImage);
     addAndMakeVisible (*waveSwitch);
-    const auto wave = parameterIndex (ParameterIDs::waveSelect);
-    waveAttachment = std::make_unique<ButtonValueAttachment> (*waveSwitch, instrument, wave);
-    describeForScreenReaders (*waveSwitch, wave);
+    waveAttachment = std::make_unique<ButtonValueAttachment> (*waveSwitch, instrument, ParameterIndex::waveSelect);
+    describeForScreenReaders (*waveSwitch, ParameterIndex::waveSelect);
 
-    chaosSwitch = std::make_unique<CustomSwitch> ("chaosMode", chaosSwitchImage, juce::String());
+    chaosSwitch = std::make_unique<LeverSwitch> (ParameterIDs::chaosMode, chaosSwitchImage);
     addAndMakeVisible (*chaosSwitch);
-    const auto chaos = parameterIndex (ParameterIDs::chaosMode);
-    chaosAttachment = std::make_unique<ButtonValueAttachment> (*chaosSwitch, instrument, chaos);
-    describeForScreenReaders (*chaosSwitch, chaos);
+    chaosAttachment = std::make_unique<ButtonValueAttachment> (*chaosSwitch, instrument, ParameterIndex::chaosMode);
+    describeForScreenReaders (*chaosSwitch, ParameterIndex::chaosMode);
 }
 
 void InstrumentPanel::attachReleaseSlider()
 {
-    releaseSlider = std::make_unique<CustomSlider> ("release", releaseImage);
+    releaseSlider = std::make_unique<ReleaseSlider> (ParameterIDs::release, releaseImage);
     addAndMakeVisible (*releaseSlider);
-    const auto release = parameterIndex (ParameterIDs::release);
-    releaseAttachment = std::make_unique<SliderValueAttachment> (*releaseSlider, instrument, release);
-    describeForScreenReaders (*releaseSlider, release);
+    releaseAttachment = std::make_unique<SliderValueAttachment> (*releaseSlider, instrument, ParameterIndex::release);
+    describeForScreenReaders (*releaseSlider, ParameterIndex::release);
 
     releaseSlider->onTouch = [this] { instrument.touchReleaseSlider(); };
 }
@@ -129,18 +108,11 @@ void InstrumentPanel::resized()
 void InstrumentPanel::layoutControls()
 {
     for (size_t i = 0; i < knobs.size(); ++i)
-        if (knobs[i] != nullptr)
-            knobs[i]->setBounds (EditorLayout::knobs[i]);
+        knobs[i]->setBounds (EditorLayout::knobs[i].area);
 
-    if (waveSwitch != nullptr)
-        waveSwitch->setBounds (EditorLayout::waveSwitch);
-
-    if (chaosSwitch != nullptr)
-        chaosSwitch->setBounds (EditorLayout::chaosSwitch);
-
-    if (releaseSlider != nullptr)
-        releaseSlider->setBounds (EditorLayout::releaseSlider);
-
+    waveSwitch->setBounds (EditorLayout::waveSwitch);
+    chaosSwitch->setBounds (EditorLayout::chaosSwitch);
+    releaseSlider->setBounds (EditorLayout::releaseSlider);
     presetBar.setBounds (EditorLayout::presetBar);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "CustomKnob.h"
-#include "CustomSlider.h"
-#include "CustomSwitch.h"
+#include "EditorLayout.h"
+#include "PictureKnob.h"
+#include "ReleaseSlider.h"
+#include "LeverSwitch.h"
 #include "Instrument.h"
 #include "OnScreenKeyboard.h"
 #include "PresetBar.h"
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <type_traits>
 
 // The instrument's one window: the panel picture with live knobs, slider and
 // switches laid over the ones it shows, the pictured keys and voice pads made
@@ -32,13 +34,12 @@ public:
     void mouseDrag (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
 
-    static constexpr int numKnobs = 6;
-    static const std::array<const char*, numKnobs> knobParamIDs;
+    static constexpr int numKnobs = (int) std::tuple_size_v<std::remove_const_t<decltype (EditorLayout::knobs)>>;
 
-    CustomKnob& getKnob (int index)        { return *knobs[(size_t) index]; }
-    CustomSwitch& getWaveSwitch()          { return *waveSwitch; }
-    CustomSwitch& getChaosSwitch()         { return *chaosSwitch; }
-    CustomSlider& getReleaseSlider()       { return *releaseSlider; }
+    PictureKnob& getKnob (int index)        { return *knobs[(size_t) index]; }
+    LeverSwitch& getWaveSwitch()          { return *waveSwitch; }
+    LeverSwitch& getChaosSwitch()         { return *chaosSwitch; }
+    ReleaseSlider& getReleaseSlider()       { return *releaseSlider; }
     PresetBar& getPresetBar()              { return presetBar; }
     const OnScreenKeyboard& getKeyboard() const { return keyboard; }
 
@@ -58,14 +59,13 @@ private:
     Instrument& instrument;
 
     ScaledImage backgroundImage;
-    std::array<ScaledImage, numKnobs> knobImages;
     ScaledImage waveSwitchImage, chaosSwitchImage;
     ScaledImage releaseImage;
     ScaledImage litLampImage;
 
-    std::array<std::unique_ptr<CustomKnob>, numKnobs> knobs;
-    std::unique_ptr<CustomSwitch> waveSwitch, chaosSwitch;
-    std::unique_ptr<CustomSlider> releaseSlider;
+    std::array<std::unique_ptr<PictureKnob>, numKnobs> knobs;
+    std::unique_ptr<LeverSwitch> waveSwitch, chaosSwitch;
+    std::unique_ptr<ReleaseSlider> releaseSlider;
 
     // Declared after the controls, so they go first.
     std::array<std::unique_ptr<SliderValueAttachment>, numKnobs> knobAttachments;

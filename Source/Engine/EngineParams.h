@@ -2,24 +2,32 @@
 
 #include "Parameters/ParameterValues.h"
 
-// The per-block snapshot of the nine parameters, as plain values. Whoever
-// drives the engine fills it before every block, with finite values inside
-// each range. It starts at the parameters' defaults: chaos compares each
-// block with the one before, and a first snapshot that differed would count
-// as a knob move.
+// The per-block snapshot of the nine parameters, as plain values, each taken
+// from its place in the parameter table. Whoever drives the engine fills it
+// before every block, with finite values inside each range. It starts at the
+// parameters' defaults: chaos compares each block with the one before, and a
+// first snapshot that differed would count as a knob move.
 struct EngineParams
 {
-    float masterTune = 0.0f, pulseWidth = 0.5f, filterCutoff = 0.8f, resonance = 0.0f,
-          lfoRate = 0.1f, glitchAmount = 0.0f, release = 0.5f;
-    bool waveSelect = false, chaosMode = false;
+    float masterTune   = defaultOf (ParameterIndex::masterTune);
+    float pulseWidth   = defaultOf (ParameterIndex::pulseWidth);
+    float filterCutoff = defaultOf (ParameterIndex::filterCutoff);
+    float resonance    = defaultOf (ParameterIndex::resonance);
+    float lfoRate      = defaultOf (ParameterIndex::lfoRate);
+    float glitchAmount = defaultOf (ParameterIndex::glitchAmount);
+    float release      = defaultOf (ParameterIndex::release);
+    bool waveSelect    = defaultOf (ParameterIndex::waveSelect) > 0.5f;
+    bool chaosMode     = defaultOf (ParameterIndex::chaosMode) > 0.5f;
 
     // The snapshot of the nine values in host order.
     static EngineParams from (const ParameterValues& values)
     {
-        return { values[0], values[1], values[2], values[3], values[4], values[5], values[6],
-                 values[7] > 0.5f, values[8] > 0.5f };
+        namespace at = ParameterIndex;
+        return { values[at::masterTune], values[at::pulseWidth], values[at::filterCutoff], values[at::resonance],
+                 values[at::lfoRate], values[at::glitchAmount], values[at::release],
+                 values[at::waveSelect] > 0.5f, values[at::chaosMode] > 0.5f };
     }
-};
 
-static_assert (! parameterSpecs[6].isSwitch() && parameterSpecs[7].isSwitch() && parameterSpecs[8].isSwitch(),
-               "the seven knobs and sliders come first, then the two switches");
+private:
+    static constexpr float defaultOf (size_t index) { return parameterSpecs[index].defaultValue; }
+};

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <memory>
 
 namespace
 {
@@ -17,27 +15,12 @@ namespace
     }
 }
 
-SampleSlots::SampleSlots()
+void SampleSlots::load (int slot, const DecodedRecording& recording)
 {
-    formatManager.registerBasicFormats();
-}
-
-void SampleSlots::load (int slot, const void* data, size_t numBytes)
-{
-    if (slot < 0 || slot >= numSlots || data == nullptr || numBytes == 0)
+    if (slot < 0 || slot >= numSlots)
         return;
 
-    auto stream = std::make_unique<juce::MemoryInputStream> (data, numBytes, false);
-    const std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (std::move (stream)));
-
-    if (reader == nullptr || reader->lengthInSamples > std::numeric_limits<int>::max() / 4)
-        return;
-
-    auto& recording = recordings[(size_t) slot];
-    recording.decoded.setSize (1, (int) reader->lengthInSamples);
-    reader->read (&recording.decoded, 0, (int) reader->lengthInSamples, 0, true, true);
-    recording.recordedRate = reader->sampleRate;
-
+    recordings[(size_t) slot] = recording;
     playbacks[(size_t) slot] = {};
 
     if (sampleRate > 0.0)

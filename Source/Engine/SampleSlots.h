@@ -1,25 +1,28 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
-// The four one-shot voice recordings. Each is decoded once when loaded and
-// resampled once to the engine rate when prepared, so playing one on the
+// A recording as samples: the engine plays samples and leaves file formats
+// to whoever hands it the recording (Source/Recordings decodes the WAVs).
+struct DecodedRecording
+{
+    juce::AudioBuffer<float> decoded;   // the first channel, at its own rate
+    double recordedRate = 0.0;
+};
+
+// The four one-shot voice recordings. Each is resampled once to the engine rate when prepared, so playing one on the
 // audio thread is a copy from memory, with no lock and no framework player.
 class SampleSlots
 {
 public:
     static constexpr int numSlots = 4;
 
-    SampleSlots();
-
-    // Not while rendering. Replaces the slot's recording; undecodable data
-    // leaves the slot as it was.
-    void load (int slot, const void* data, size_t numBytes);
+    // Not while rendering. Replaces the slot's recording.
+    void load (int slot, const DecodedRecording& recording);
 
     // Not while rendering: resamples every recording to this rate, and
     // silences any that was playing.
@@ -34,12 +37,6 @@ public:
     bool renderAdding (float* destination, int numSamples);
 
 private:
-    struct Recording
-    {
-        juce::AudioBuffer<float> decoded;   // the first channel, at its own rate
-        double recordedRate = 0.0;
-    };
-
     // A recording at the engine rate: the samples a JUCE resampler plays from
     // it, and how far that resampler has read into the recording after each
     // of them, which decides the block after which the recording has ended.
@@ -61,8 +58,7 @@ private:
     void resample (size_t slot);
     void renderSlot (size_t slot, float* destination, int numSamples);
 
-    juce::AudioFormatManager formatManager;
-    std::array<Recording, numSlots> recordings;
+    std::array<DecodedRecording, numSlots> recordings;
     std::array<Resampled, numSlots> resampled;
     std::array<Playback, numSlots> playbacks {};
     double sampleRate = 0.0;

@@ -7,7 +7,7 @@
 
 #include "Lv2Protocol.h"
 
-#include "Engine/GrittleEngine.h"
+#include "Engine/CrumbotronEngine.h"
 #include "Engine/MidiBytes.h"
 #include "Recordings/EmbeddedRecordings.h"
 
@@ -273,7 +273,7 @@ namespace
         int maxBlockSize = fallbackMaxBlockSize;
         bool active = false;
 
-        GrittleEngine engine;
+        CrumbotronEngine engine;
         juce::MidiBuffer midi;   // this part of the block's messages, placed from its start
         int blockLength = 0;
         int renderedFrames = 0;

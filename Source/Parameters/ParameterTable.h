@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 // The nine parameters the host sees, in host order. IDs are stored in every
 // project and preset, so they never change.
@@ -46,3 +47,43 @@ inline constexpr std::array<ParameterSpec, 9> parameterSpecs { {
     { ParameterIDs::waveSelect,   "Wave Select",    0.0f,  1.0f,  0.0f, ParameterSpec::Text::onOff },
     { ParameterIDs::chaosMode,    "Chaos Mode",     0.0f,  1.0f,  0.0f, ParameterSpec::Text::onOff },
 } };
+
+namespace ParameterTableDetail
+{
+    constexpr bool sameId (const char* a, const char* b)
+    {
+        while (*a != 0 && *a == *b)
+        {
+            ++a;
+            ++b;
+        }
+        return *a == *b;
+    }
+
+    // Reached only for an ID the table lacks, which stops compilation of
+    // anything that asks for that ID's place as a constant.
+    inline size_t noSuchParameter() { return parameterSpecs.size(); }
+}
+
+// The host-order place of the parameter an ID names, as a constant.
+constexpr size_t parameterIndex (const char* id)
+{
+    for (size_t i = 0; i < parameterSpecs.size(); ++i)
+        if (ParameterTableDetail::sameId (parameterSpecs[i].id, id))
+            return i;
+    return ParameterTableDetail::noSuchParameter();
+}
+
+// Each parameter's place in host order, for code that names them one by one.
+namespace ParameterIndex
+{
+    inline constexpr size_t masterTune   = parameterIndex (ParameterIDs::masterTune);
+    inline constexpr size_t pulseWidth   = parameterIndex (ParameterIDs::pulseWidth);
+    inline constexpr size_t filterCutoff = parameterIndex (ParameterIDs::filterCutoff);
+    inline constexpr size_t resonance    = parameterIndex (ParameterIDs::resonance);
+    inline constexpr size_t lfoRate      = parameterIndex (ParameterIDs::lfoRate);
+    inline constexpr size_t glitchAmount = parameterIndex (ParameterIDs::glitchAmount);
+    inline constexpr size_t release      = parameterIndex (ParameterIDs::release);
+    inline constexpr size_t waveSelect   = parameterIndex (ParameterIDs::waveSelect);
+    inline constexpr size_t chaosMode    = parameterIndex (ParameterIDs::chaosMode);
+}

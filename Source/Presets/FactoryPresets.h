@@ -1,9 +1,12 @@
 #pragma once
 
-#include <array>
+#include <vector>
 
 // The presets the instrument ships with, in install order, each written to
-// the preset folder as its display name plus ".xml".
+// the preset folder as its display name plus ".xml". Their order is the
+// programs' numbering, so a new preset goes at the end. Everything else (the
+// programs, the preset folder, the LV2 bundle, the web page) reads this list;
+// the build compiles in every file under Resources/presets.
 struct FactoryPreset
 {
     const char* displayName;
@@ -11,4 +14,4 @@ struct FactoryPreset
     int size;
 };
 
-const std::array<FactoryPreset, 8>& factoryPresets();
+const std::vector<FactoryPreset>& factoryPresets();

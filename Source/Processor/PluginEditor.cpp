@@ -2,7 +2,7 @@
 
 #include "Editor/EditorLayout.h"
 
-GrittleAudioProcessorEditor::GrittleAudioProcessorEditor (juce::AudioProcessor& owner, Instrument& instrument,
+CrumbotronAudioProcessorEditor::CrumbotronAudioProcessorEditor (juce::AudioProcessor& owner, Instrument& instrument,
                                                           const PresetManager* presets)
     : juce::AudioProcessorEditor (owner), panel (instrument, presets)
 {
@@ -16,7 +16,7 @@ GrittleAudioProcessorEditor::GrittleAudioProcessorEditor (juce::AudioProcessor& 
     setResizable (false, false);
 }
 
-void GrittleAudioProcessorEditor::resized()
+void CrumbotronAudioProcessorEditor::resized()
 {
     panel.setBounds (getLocalBounds());
     if (noAudioNotice != nullptr)

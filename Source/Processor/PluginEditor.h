@@ -9,10 +9,10 @@
 
 // The editor window the VST3 and the stand-alone app open: the panel, over
 // the processor, at its fixed size.
-class GrittleAudioProcessorEditor : public juce::AudioProcessorEditor
+class CrumbotronAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
-    GrittleAudioProcessorEditor (juce::AudioProcessor& owner, Instrument& instrument, const PresetManager* presets);
+    CrumbotronAudioProcessorEditor (juce::AudioProcessor& owner, Instrument& instrument, const PresetManager* presets);
 
     void resized() override;
 
@@ -22,5 +22,5 @@ private:
     InstrumentPanel panel;
     std::unique_ptr<NoAudioDeviceNotice> noAudioNotice;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrittleAudioProcessorEditor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CrumbotronAudioProcessorEditor)
 };

@@ -4,7 +4,7 @@
 #include "PluginEditor.h"
 #include "Presets/FactoryPresets.h"
 #include "Recordings/EmbeddedRecordings.h"
-#include "State/StateDocument.h"
+#include "State/StateChunk.h"
 
 #include <cmath>
 #include <optional>
@@ -31,21 +31,14 @@ namespace
         return value;
     }
 
-    std::unique_ptr<juce::XmlElement> factoryDocument (const FactoryPreset& preset)
+    // A factory preset's values, read from the copy compiled in, so a program
+    // sounds the same whatever the user has done to the preset files on disk.
+    ParameterValues valuesOf (const FactoryPreset& preset)
     {
-        return StateDocument::parse (juce::String::fromUTF8 (preset.data, preset.size));
-    }
-
-    // A factory preset's values as the parameters hold them once it is loaded.
-    ParameterValues valuesLoadedBy (const FactoryPreset& preset)
-    {
-        auto values = defaultParameterValues();
-        if (const auto document = factoryDocument (preset))
-            if (const auto named = StateDocument::valuesIn (*document, values))
-                values = *named;
-        for (size_t i = 0; i < values.size(); ++i)
-            values[i] = legalValue (parameterSpecs[i], values[i]).value_or (parameterSpecs[i].defaultValue);
-        return values;
+        const auto defaults = defaultParameterValues();
+        const auto document = StateDocument::parse (juce::String::fromUTF8 (preset.data, preset.size));
+        const auto values = document != nullptr ? StateDocument::valuesIn (*document, defaults) : std::nullopt;
+        return values.value_or (defaults);
     }
 
     bool sameSound (const ParameterValues& a, const ParameterValues& b)
@@ -65,7 +58,7 @@ namespace
     constexpr int programCheckHz = 5;
 }
 
-GrittleAudioProcessor::GrittleAudioProcessor()
+CrumbotronAudioProcessor::CrumbotronAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier (StateDocument::stateType), createParameterLayout())
 {
@@ -75,7 +68,7 @@ GrittleAudioProcessor::GrittleAudioProcessor()
     loadEmbeddedRecordings (engine);
 
     for (const auto& preset : factoryPresets())
-        factoryProgramValues.push_back (valuesLoadedBy (preset));
+        factoryProgramValues.push_back (valuesOf (preset));
 
     presetManager = std::make_unique<PresetManager>();
 
@@ -85,12 +78,12 @@ GrittleAudioProcessor::GrittleAudioProcessor()
         startTimerHz (programCheckHz);
 }
 
-GrittleAudioProcessor::~GrittleAudioProcessor()
+CrumbotronAudioProcessor::~CrumbotronAudioProcessor()
 {
     stopTimer();
 }
 
-juce::AudioProcessorValueTreeState::ParameterLayout GrittleAudioProcessor::createParameterLayout()
+juce::AudioProcessorValueTreeState::ParameterLayout CrumbotronAudioProcessor::createParameterLayout()
 {
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> list;
     for (const auto& spec : parameterSpecs)
@@ -104,23 +97,23 @@ juce::AudioProcessorValueTreeState::ParameterLayout GrittleAudioProcessor::creat
     return { list.begin(), list.end() };
 }
 
-void GrittleAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+void CrumbotronAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     engine.prepare (sampleRate, samplesPerBlock);
 }
 
-void GrittleAudioProcessor::releaseResources()
+void CrumbotronAudioProcessor::releaseResources()
 {
     engine.reset();
 }
 
-bool GrittleAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+bool CrumbotronAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto output = layouts.getMainOutputChannelSet();
     return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
 }
 
-void GrittleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void CrumbotronAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     // The engine flushes denormals for whatever it renders of the block.
     takeParameterSnapshot();
@@ -130,7 +123,7 @@ void GrittleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
 // Bypassed, the instrument is silent but still follows the player, so a note
 // let go meanwhile does not come back when the host turns it on again.
-void GrittleAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void CrumbotronAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     processBlock (buffer, midi);
     buffer.clear();
@@ -138,7 +131,7 @@ void GrittleAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buff
 
 // A host may send anything, NaN included: a value that is not finite keeps
 // the previous block's value, and every value stays inside its range.
-void GrittleAudioProcessor::takeParameterSnapshot()
+void CrumbotronAudioProcessor::takeParameterSnapshot()
 {
     for (size_t i = 0; i < parameterSpecs.size(); ++i)
     {
@@ -150,27 +143,27 @@ void GrittleAudioProcessor::takeParameterSnapshot()
     engine.params = EngineParams::from (snapshotValues);
 }
 
-void GrittleAudioProcessor::playEditorEvents()
+void CrumbotronAudioProcessor::playEditorEvents()
 {
     editorEvents.playInto (engine);
 }
 
-void GrittleAudioProcessor::postMidi (const juce::MidiMessage& message)
+void CrumbotronAudioProcessor::postMidi (const juce::MidiMessage& message)
 {
     editorEvents.postMidi (message);
 }
 
-void GrittleAudioProcessor::postSampleTrigger (int slot)
+void CrumbotronAudioProcessor::postSampleTrigger (int slot)
 {
     editorEvents.postPad (slot);
 }
 
-int GrittleAudioProcessor::getNumPrograms()
+int CrumbotronAudioProcessor::getNumPrograms()
 {
     return (int) factoryProgramValues.size() + 1;
 }
 
-ParameterValues GrittleAudioProcessor::currentValues() const
+ParameterValues CrumbotronAudioProcessor::currentValues() const
 {
     ParameterValues values {};
     for (size_t i = 0; i < values.size(); ++i)
@@ -178,7 +171,7 @@ ParameterValues GrittleAudioProcessor::currentValues() const
     return values;
 }
 
-int GrittleAudioProcessor::getCurrentProgram()
+int CrumbotronAudioProcessor::getCurrentProgram()
 {
     const auto values = currentValues();
     for (size_t i = 0; i < factoryProgramValues.size(); ++i)
@@ -187,81 +180,108 @@ int GrittleAudioProcessor::getCurrentProgram()
     return (int) factoryProgramValues.size();
 }
 
-// Loaded from the copy compiled in, so a program sounds the same whatever
-// the user has done to the preset files on disk. Choosing "Custom" keeps the
-// sound as it is.
-void GrittleAudioProcessor::setCurrentProgram (int index)
+// Choosing "Custom" keeps the sound as it is.
+void CrumbotronAudioProcessor::setCurrentProgram (int index)
 {
     if (! juce::isPositiveAndBelow (index, getNumPrograms()))
         return;
 
     if (juce::isPositiveAndBelow (index, (int) factoryProgramValues.size()))
-        if (const auto document = factoryDocument (factoryPresets()[(size_t) index]))
-            StateDocument::apply (parameters, *document);
+        applySound (factoryProgramValues[(size_t) index], juce::XmlElement (StateDocument::stateType));
 
     // The host set its program to the index chosen; if the sound says
     // otherwise (a preset chosen as "Custom"), the next check corrects it.
     programShownToHost = -1;
 }
 
-const juce::String GrittleAudioProcessor::getProgramName (int index)
+const juce::String CrumbotronAudioProcessor::getProgramName (int index)
 {
     if (juce::isPositiveAndBelow (index, (int) factoryProgramValues.size()))
         return factoryPresets()[(size_t) index].displayName;
     return index == (int) factoryProgramValues.size() ? customProgramName : juce::String();
 }
 
-void GrittleAudioProcessor::timerCallback()
+void CrumbotronAudioProcessor::timerCallback()
 {
     if (getCurrentProgram() != programShownToHost)
         tellHostTheProgram();
 }
 
-void GrittleAudioProcessor::tellHostTheProgram()
+void CrumbotronAudioProcessor::tellHostTheProgram()
 {
     programShownToHost = getCurrentProgram();
     updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
-juce::AudioProcessorEditor* GrittleAudioProcessor::createEditor()
+juce::AudioProcessorEditor* CrumbotronAudioProcessor::createEditor()
 {
-    return new GrittleAudioProcessorEditor (*this, instrument, presetManager.get());
+    return new CrumbotronAudioProcessorEditor (*this, instrument, presetManager.get());
 }
 
-void GrittleAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+std::unique_ptr<juce::XmlElement> CrumbotronAudioProcessor::currentDocument() const
 {
-    if (auto xml = StateDocument::capture (parameters).createXml())
-        StateDocument::writeChunk (*xml, destData);
+    const juce::ScopedLock lock (foreignChildrenLock);
+    return StateDocument::documentWith (currentValues(), foreignChildren);
 }
 
-void GrittleAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+bool CrumbotronAudioProcessor::applyDocument (const juce::XmlElement& document)
+{
+    const auto values = StateDocument::valuesIn (document, currentValues());
+    if (! values)
+        return false;
+    applySound (*values, StateDocument::foreignChildrenOf (document));
+    return true;
+}
+
+// A host may have left a parameter between two steps (a switch at 0.18
+// reports 0) that the value restored would not seem to change: every
+// parameter is set unless it holds exactly its value, so a switch reads
+// exactly 0 or 1 afterwards.
+void CrumbotronAudioProcessor::applySound (const ParameterValues& values, juce::XmlElement foreign)
+{
+    {
+        const juce::ScopedLock lock (foreignChildrenLock);
+        foreignChildren = std::move (foreign);
+    }
+
+    for (size_t i = 0; i < parameterSpecs.size(); ++i)
+    {
+        auto* parameter = parameters.getParameter (parameterSpecs[i].id);
+        const auto normalised = parameter->convertTo0to1 (values[i]);
+        if (parameter->getValue() != normalised)
+            parameter->setValueNotifyingHost (normalised);
+    }
+}
+
+void CrumbotronAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    StateDocument::writeChunk (*currentDocument(), destData);
+}
+
+void CrumbotronAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     restoreState (data, sizeInBytes);
 }
 
-bool GrittleAudioProcessor::restoreState (const void* data, int sizeInBytes)
+bool CrumbotronAudioProcessor::restoreState (const void* data, int sizeInBytes)
 {
     const auto text = StateDocument::chunkText (data, sizeInBytes);
-    if (! text)
-        return false;
-
-    const auto xml = StateDocument::parse (*text);
-    return xml != nullptr && StateDocument::apply (parameters, *xml);
+    const auto document = text ? StateDocument::parse (*text) : nullptr;
+    return document != nullptr && applyDocument (*document);
 }
 
-bool GrittleAudioProcessor::loadPreset (const juce::String& name)
+bool CrumbotronAudioProcessor::loadPreset (const juce::String& name)
 {
-    const auto document = presetManager != nullptr ? presetManager->loadPreset (name) : nullptr;
-    return document != nullptr && StateDocument::apply (parameters, *document);
+    const auto document = presetManager->loadPreset (name);
+    return document != nullptr && applyDocument (*document);
 }
 
-bool GrittleAudioProcessor::savePreset (const juce::String& name)
+bool CrumbotronAudioProcessor::savePreset (const juce::String& name)
 {
-    const auto document = StateDocument::capture (parameters).createXml();
-    return presetManager != nullptr && document != nullptr && presetManager->savePreset (name, *document);
+    return presetManager->savePreset (name, *currentDocument());
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new GrittleAudioProcessor();
+    return new CrumbotronAudioProcessor();
 }

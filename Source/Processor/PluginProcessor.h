@@ -2,10 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "EditorEventQueue.h"
-#include "Engine/GrittleEngine.h"
+#include "EditorEvents/EditorEventQueue.h"
+#include "Engine/CrumbotronEngine.h"
 #include "Presets/PresetManager.h"
 #include "ProcessorInstrument.h"
+#include "State/StateChunk.h"
 
 #include <array>
 #include <atomic>
@@ -15,12 +16,12 @@
 // The one object every shell talks to: owns the parameters, the sound engine
 // and the preset store, copies the parameters into the engine once per block,
 // and hands the editor's keys and pads to the engine at the start of a block.
-class GrittleAudioProcessor : public juce::AudioProcessor,
+class CrumbotronAudioProcessor : public juce::AudioProcessor,
                               private juce::Timer
 {
 public:
-    GrittleAudioProcessor();
-    ~GrittleAudioProcessor() override;
+    CrumbotronAudioProcessor();
+    ~CrumbotronAudioProcessor() override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
@@ -70,7 +71,7 @@ public:
     void postSampleTrigger (int slot);
 
     juce::AudioProcessorValueTreeState parameters;
-    GrittleEngine engine;
+    CrumbotronEngine engine;
     std::unique_ptr<PresetManager> presetManager;
 
     static constexpr const char* customProgramName = "Custom";
@@ -78,6 +79,9 @@ public:
 private:
     void timerCallback() override;
     ParameterValues currentValues() const;
+    std::unique_ptr<juce::XmlElement> currentDocument() const;
+    bool applyDocument (const juce::XmlElement& document);
+    void applySound (const ParameterValues& values, juce::XmlElement foreign);
     void tellHostTheProgram();
 
     void takeParameterSnapshot();
@@ -86,9 +90,14 @@ private:
     std::array<std::atomic<float>*, parameterSpecs.size()> parameterValues {};
     ParameterValues snapshotValues = defaultParameterValues();
     std::vector<ParameterValues> factoryProgramValues;
+
+    // What the last state document held besides the nine values, written
+    // back with them. Hosts save and restore from threads of their own.
+    juce::CriticalSection foreignChildrenLock;
+    juce::XmlElement foreignChildren { StateDocument::stateType };
     int programShownToHost = -1;
     EditorEventQueue editorEvents;
     ProcessorInstrument instrument { *this };
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrittleAudioProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CrumbotronAudioProcessor)
 };

@@ -2,7 +2,7 @@
 
 #include "PluginProcessor.h"
 
-ProcessorInstrument::ProcessorInstrument (GrittleAudioProcessor& owner)
+ProcessorInstrument::ProcessorInstrument (CrumbotronAudioProcessor& owner)
     : processor (owner)
 {
     for (size_t i = 0; i < parameters.size(); ++i)

@@ -7,14 +7,14 @@
 
 #include <array>
 
-class GrittleAudioProcessor;
+class CrumbotronAudioProcessor;
 
 // The processor as its editor plays it: keys and pads go through the
 // processor's queue to its engine, the values are the host's parameters.
 class ProcessorInstrument final : public Instrument
 {
 public:
-    explicit ProcessorInstrument (GrittleAudioProcessor& processor);
+    explicit ProcessorInstrument (CrumbotronAudioProcessor& processor);
 
     void playKey (int note, uint8_t velocity) override;
     void releaseKey (int note) override;
@@ -28,6 +28,6 @@ public:
     void endGesture (size_t parameter) override;
 
 private:
-    GrittleAudioProcessor& processor;
+    CrumbotronAudioProcessor& processor;
     std::array<juce::RangedAudioParameter*, parameterSpecs.size()> parameters {};
 };

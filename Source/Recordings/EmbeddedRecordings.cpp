@@ -1,6 +1,7 @@
 #include "EmbeddedRecordings.h"
+#include "RecordingDecoding.h"
 
-#include "Engine/GrittleEngine.h"
+#include "Engine/CrumbotronEngine.h"
 
 #include "BinaryData.h"
 
@@ -15,9 +16,10 @@ const std::array<RecordingBytes, 4>& embeddedRecordings()
     return recordings;
 }
 
-void loadEmbeddedRecordings (GrittleEngine& engine)
+void loadEmbeddedRecordings (CrumbotronEngine& engine)
 {
     const auto& recordings = embeddedRecordings();
     for (size_t slot = 0; slot < recordings.size(); ++slot)
-        engine.loadRecording ((int) slot, recordings[slot].data, recordings[slot].size);
+        if (const auto recording = decodeRecording (recordings[slot].data, recordings[slot].size))
+            engine.loadRecording ((int) slot, *recording);
 }

@@ -13,7 +13,7 @@ struct RecordingBytes
 
 const std::array<RecordingBytes, 4>& embeddedRecordings();
 
-class GrittleEngine;
+class CrumbotronEngine;
 
 // What every owner of an engine does first: hands it the recordings, one per pad.
-void loadEmbeddedRecordings (GrittleEngine& engine);
+void loadEmbeddedRecordings (CrumbotronEngine& engine);

@@ -69,6 +69,12 @@ namespace
         return last;
     }
 
+    bool namesAParameter (const juce::XmlElement& child)
+    {
+        return child.getTagName() == paramTag
+            && parameterIndexOf (child.getStringAttribute (idAttribute).toRawUTF8()).has_value();
+    }
+
     bool holdsAnUnreadableValue (const juce::XmlElement& document)
     {
         for (auto* child : document.getChildIterator())
@@ -190,6 +196,23 @@ namespace StateDocument
                 values[i] = *legal;
         }
         return values;
+    }
+
+    juce::XmlElement foreignChildrenOf (const juce::XmlElement& document)
+    {
+        juce::XmlElement foreign (stateType);
+        for (auto* child : document.getChildIterator())
+            if (! namesAParameter (*child))
+                foreign.addChildElement (new juce::XmlElement (*child));
+        return foreign;
+    }
+
+    std::unique_ptr<juce::XmlElement> documentWith (const ParameterValues& values, const juce::XmlElement& foreignChildren)
+    {
+        auto document = documentWith (values);
+        for (auto* child : foreignChildren.getChildIterator())
+            document->addChildElement (new juce::XmlElement (*child));
+        return document;
     }
 
     std::unique_ptr<juce::XmlElement> documentWith (const ParameterValues& values)

@@ -12,6 +12,7 @@
 // and the tools read and write the same documents.
 namespace StateDocument
 {
+    // The root's tag: every saved session and preset holds it, so it never changes.
     inline constexpr const char* stateType = "GrittleState";
 
     // A state document is a few hundred bytes: a preset or state file larger
@@ -50,7 +51,14 @@ namespace StateDocument
     // parameter tree. Nothing when it is not a state document.
     std::optional<ParameterValues> valuesIn (const juce::XmlElement& document, const ParameterValues& current);
 
+    // Copies of the children that are not a PARAM naming one of the nine
+    // parameters (a later version's parameter, a note a user wrote), in the
+    // order read, held by an element of the document's own tag. Whoever keeps
+    // a sound keeps these with it, so a save writes them back as they were read.
+    juce::XmlElement foreignChildrenOf (const juce::XmlElement& document);
+
     // A state document holding the nine values, PARAMs in ID order as the
-    // processor writes them.
+    // processor writes them, then copies of the foreign children given.
     std::unique_ptr<juce::XmlElement> documentWith (const ParameterValues& values);
+    std::unique_ptr<juce::XmlElement> documentWith (const ParameterValues& values, const juce::XmlElement& foreignChildren);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Engine/GrittleEngine.h"
+#include "Engine/CrumbotronEngine.h"
 #include "Parameters/ParameterValues.h"
-#include "Processor/EditorEventQueue.h"
+#include "EditorEvents/EditorEventQueue.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -42,7 +42,7 @@ public:
     juce::AudioBuffer<float>& renderBlock (int numSamples);
     const juce::AudioBuffer<float>& lastBlock() const { return buffer; }
 
-    GrittleEngine engine;
+    CrumbotronEngine engine;
 
 private:
     void playPostedEvents();

@@ -1,5 +1,6 @@
 // The editor's layout table and keyboard regions as JSON, so the page lays
-// its picture out from the very table the plug-in's editor uses.
+// its picture out, and finds each knob's parameter and picture, from the very
+// table the plug-in's editor uses.
 
 #include "Editor/EditorLayout.h"
 #include "Editor/KeyRegions.h"
@@ -9,10 +10,16 @@
 namespace
 {
     template <typename Number>
+    juce::String rectangleFields (const juce::Rectangle<Number>& area)
+    {
+        return "\"x\":" + juce::String (area.getX()) + ",\"y\":" + juce::String (area.getY())
+             + ",\"width\":" + juce::String (area.getWidth()) + ",\"height\":" + juce::String (area.getHeight());
+    }
+
+    template <typename Number>
     juce::String rectangle (const juce::Rectangle<Number>& area)
     {
-        return "{\"x\":" + juce::String (area.getX()) + ",\"y\":" + juce::String (area.getY())
-             + ",\"width\":" + juce::String (area.getWidth()) + ",\"height\":" + juce::String (area.getHeight()) + "}";
+        return "{" + rectangleFields (area) + "}";
     }
 
     juce::String keyRegions()
@@ -25,15 +32,22 @@ namespace
         return "[" + regions.joinIntoString (",") + "]";
     }
 
+    // A knob's area with the parameter it turns and its picture's name.
+    juce::String knobEntry (const EditorLayout::Knob& knob)
+    {
+        return "{" + rectangleFields (knob.area) + ",\"parameter\":\"" + knob.parameterId
+             + "\",\"picture\":\"" + knob.picture + "\"}";
+    }
+
     juce::String layout()
     {
         using namespace EditorLayout;
-        juce::StringArray knobAreas;
+        juce::StringArray knobEntries;
         for (const auto& knob : knobs)
-            knobAreas.add (rectangle (knob));
+            knobEntries.add (knobEntry (knob));
 
         return "{\"width\":" + juce::String (width) + ",\"height\":" + juce::String (height)
-             + ",\"knobs\":[" + knobAreas.joinIntoString (",") + "]"
+             + ",\"knobs\":[" + knobEntries.joinIntoString (",") + "]"
              + ",\"waveSwitch\":" + rectangle (waveSwitch)
              + ",\"chaosSwitch\":" + rectangle (chaosSwitch)
              + ",\"releaseSlider\":" + rectangle (releaseSlider)

@@ -7,8 +7,8 @@
 
 #include "Presets/FactoryPresets.h"
 
-#include "render/RenderOptions.h"
-#include "render/Timeline.h"
+#include "Render/RenderOptions.h"
+#include "Render/Timeline.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -12,6 +12,11 @@ RequestExecutionLevel admin
 
 !include "MUI2.nsh"
 
+; The version is CMakeLists.txt's alone: cmake/Windows.cmake hands it over.
+!ifndef VERSION
+    !error "makensis needs -DVERSION=<version>"
+!endif
+
 !define PRODUCT "Crumbotron"
 !define COMPANY "TALLOWMERE LABS"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"

@@ -65,9 +65,9 @@ namespace fuzzsupport
         juce::ignoreUnused (home, runtime);
     }
 
-    inline GrittleAudioProcessor& processor()
+    inline CrumbotronAudioProcessor& processor()
     {
-        static auto* instance = new GrittleAudioProcessor();
+        static auto* instance = new CrumbotronAudioProcessor();
         return *instance;
     }
 
@@ -82,7 +82,7 @@ namespace fuzzsupport
         return out.getMemoryBlock();
     }
 
-    inline std::vector<float> parameterValues (GrittleAudioProcessor& p)
+    inline std::vector<float> parameterValues (CrumbotronAudioProcessor& p)
     {
         std::vector<float> values;
         for (auto* parameter : p.getParameters())
@@ -91,7 +91,7 @@ namespace fuzzsupport
         return values;
     }
 
-    inline juce::MemoryBlock stateOf (GrittleAudioProcessor& p)
+    inline juce::MemoryBlock stateOf (CrumbotronAudioProcessor& p)
     {
         juce::MemoryBlock chunk;
         p.getStateInformation (chunk);
@@ -119,7 +119,7 @@ namespace fuzzsupport
     }
 
     // A few blocks of one note, the way a host would play the instrument.
-    inline void playANote (GrittleAudioProcessor& p, int blockSize, int numBlocks)
+    inline void playANote (CrumbotronAudioProcessor& p, int blockSize, int numBlocks)
     {
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;

@@ -1,11 +1,13 @@
-// Any bytes as the text of a state document, read as the nine values the way
-// the editor's preset bar and the LV2 bundle's presets read one. What is
-// accepted holds only values the parameters can take, written back as a
-// document it reads the same, and agrees with what the processor makes of the
-// same document wrapped as a chunk.
+// Any bytes as the text of a state document, read as the nine values: the
+// one reading the processor, the editor's preset bar and the LV2 bundle's
+// presets share. What is accepted holds only values the parameters can take,
+// written back as a document it reads the same, and comes out of the
+// processor's parameters exactly as read.
 #include "FuzzSupport.h"
 
 #include "State/StateChunk.h"
+
+#include <algorithm>
 
 using namespace fuzzsupport;
 
@@ -37,18 +39,14 @@ namespace
     // The processor starts from its defaults for every input, as the reading here does.
     void requireSameAsProcessor (const juce::MemoryBlock& chunk, const std::optional<ParameterValues>& read)
     {
-        GrittleAudioProcessor fresh;
+        CrumbotronAudioProcessor fresh;
         const bool accepted = fresh.restoreState (chunk.getData(), (int) chunk.getSize());
-        require (accepted == read.has_value(), "the values are read from the documents the processor takes");
+        require (accepted == read.has_value(), "the processor takes the documents the values are read from");
         if (! accepted)
             return;
-
-        const auto processorValues = parameterValues (fresh);
-        // A NaN in a document leaves the processor's raw value NaN (its engine
-        // keeps playing the previous value) and the value read as it was.
-        for (size_t i = 0; i < parameterSpecs.size(); ++i)
-            if (! std::isnan (processorValues[i]))
-                require (processorValues[i] == (*read)[i], "the values read are the ones the processor restores");
+        const auto held = parameterValues (fresh);
+        require (std::equal (held.begin(), held.end(), read->begin(), read->end()),
+                 "the parameters hold exactly the values read");
     }
 }
 

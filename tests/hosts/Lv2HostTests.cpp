@@ -3,7 +3,7 @@
 // its control ports set, saved and restored as hosts do.
 
 #include "HostTestSupport.h"
-#include "../FourierTransform.h"
+#include "Analysis/FourierTransform.h"
 #include "Lv2Urids.h"
 #include "Parameters/ParameterText.h"
 

@@ -1,5 +1,6 @@
 #include "RenderPicture.h"
 
+#include "Analysis/FourierTransform.h"
 #include "Files/WholeFileWriter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -20,34 +21,6 @@ namespace
 
     const juce::Colour background (0xff101418), panel (0xff000000), grid (0xff3a424a), text (0xffd8dde2);
 
-    void fft (std::vector<std::complex<float>>& data)
-    {
-        const auto n = data.size();
-        for (size_t i = 1, j = 0; i < n; ++i)
-        {
-            auto bit = n >> 1;
-            for (; (j & bit) != 0; bit >>= 1)
-                j ^= bit;
-            j |= bit;
-            if (i < j)
-                std::swap (data[i], data[j]);
-        }
-        for (size_t length = 2; length <= n; length <<= 1)
-        {
-            const auto step = std::polar (1.0f, -2.0f * juce::MathConstants<float>::pi / (float) length);
-            for (size_t start = 0; start < n; start += length)
-            {
-                std::complex<float> turn (1.0f);
-                for (size_t k = 0; k < length / 2; ++k, turn *= step)
-                {
-                    const auto even = data[start + k], odd = data[start + k + length / 2] * turn;
-                    data[start + k] = even + odd;
-                    data[start + k + length / 2] = even - odd;
-                }
-            }
-        }
-    }
-
     // Level in decibels of each frequency bin of a Hann-windowed frame
     // centred on a sample; a full-scale sine reads about 0 dB.
     std::vector<float> spectrumAround (const std::vector<float>& signal, juce::int64 centre)
@@ -60,7 +33,7 @@ namespace
             const float window = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / (float) fftSize);
             frame[(size_t) i] = sample * window;
         }
-        fft (frame);
+        fourierTransform (frame);
 
         std::vector<float> decibels (fftSize / 2);
         for (size_t bin = 0; bin < decibels.size(); ++bin)

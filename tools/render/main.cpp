@@ -1,14 +1,14 @@
 // crumbotron-render: plays the instrument offline, block by block as a host
 // does, and writes what it hears to a 32-bit float WAV file.
 
-#include "RenderOptions.h"
 #include "RenderPicture.h"
 #include "RenderProgress.h"
-#include "Timeline.h"
 
 #include "Files/BoundedRead.h"
 #include "Files/WholeFileWriter.h"
 #include "Processor/PluginProcessor.h"
+#include "Render/RenderOptions.h"
+#include "Render/Timeline.h"
 #include "State/StateChunk.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -26,7 +26,7 @@
 
 namespace
 {
-    juce::RangedAudioParameter& parameterNamed (GrittleAudioProcessor& processor, const juce::String& id)
+    juce::RangedAudioParameter& parameterNamed (CrumbotronAudioProcessor& processor, const juce::String& id)
     {
         return *processor.parameters.getParameter (parameterSpecs[requireParameterIndex (id)].id);
     }
@@ -36,7 +36,7 @@ namespace
         return juce::String (plainValue) + " (" + parameter.getText (parameter.convertTo0to1 (plainValue), 0) + ")";
     }
 
-    void listParameters (GrittleAudioProcessor& processor)
+    void listParameters (CrumbotronAudioProcessor& processor)
     {
         for (auto* base : processor.getParameters())
         {
@@ -110,7 +110,7 @@ namespace
                 throw RenderError ("a preset name must not be empty nor hold a control character, \"/\" or \"\\\"");
     }
 
-    void applySettings (GrittleAudioProcessor& processor, const RenderOptions& options)
+    void applySettings (CrumbotronAudioProcessor& processor, const RenderOptions& options)
     {
         if (options.stateIn)
         {
@@ -133,7 +133,7 @@ namespace
         }
     }
 
-    void writeStateChunk (GrittleAudioProcessor& processor, const juce::File& file)
+    void writeStateChunk (CrumbotronAudioProcessor& processor, const juce::File& file)
     {
         juce::MemoryBlock chunk;
         processor.getStateInformation (chunk);
@@ -141,7 +141,7 @@ namespace
             throw RenderError (("cannot write " + file.getFullPathName()).toStdString());
     }
 
-    void useChannels (GrittleAudioProcessor& processor, int channels)
+    void useChannels (CrumbotronAudioProcessor& processor, int channels)
     {
         auto layout = processor.getBusesLayout();
         layout.outputBuses.getReference (0) = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -152,7 +152,7 @@ namespace
     // picture, a copy of the first channel).
     struct ProcessorPlayer : TimelinePlayer
     {
-        ProcessorPlayer (GrittleAudioProcessor& processorToPlay, const RenderOptions& renderOptions,
+        ProcessorPlayer (CrumbotronAudioProcessor& processorToPlay, const RenderOptions& renderOptions,
                          juce::AudioFormatWriter& output, std::vector<float>& firstChannelCopy, juce::int64 totalSamples)
             : processor (processorToPlay), options (renderOptions), writer (output), firstChannel (firstChannelCopy),
               buffer (options.channels, options.blockSize), progress (totalSamples)
@@ -184,7 +184,7 @@ namespace
             progress.update (position);
         }
 
-        GrittleAudioProcessor& processor;
+        CrumbotronAudioProcessor& processor;
         const RenderOptions& options;
         juce::AudioFormatWriter& writer;
         std::vector<float>& firstChannel;
@@ -194,7 +194,7 @@ namespace
         juce::int64 position = 0;
     };
 
-    void render (GrittleAudioProcessor& processor, const Timeline& timeline, const RenderOptions& options,
+    void render (CrumbotronAudioProcessor& processor, const Timeline& timeline, const RenderOptions& options,
                  juce::AudioFormatWriter& writer, std::vector<float>& firstChannel)
     {
         const auto totalSamples = renderLength (timeline, options);
@@ -218,7 +218,7 @@ namespace
         juce::OutputStream& target;
     };
 
-    void renderToFile (GrittleAudioProcessor& processor, const Timeline& timeline, const RenderOptions& options,
+    void renderToFile (CrumbotronAudioProcessor& processor, const Timeline& timeline, const RenderOptions& options,
                        const juce::String& caption)
     {
         std::vector<float> firstChannel;
@@ -256,7 +256,7 @@ namespace
 
         const auto timeline = buildTimeline (options);
 
-        GrittleAudioProcessor processor;
+        CrumbotronAudioProcessor processor;
         if (options.seed)
             processor.engine.setSeed (*options.seed);
         applySettings (processor, options);

@@ -22,14 +22,13 @@ const picture = await Picture.load(document.getElementById("picture"), layout, w
 const presets = new PresetStore(crumbotron, values, window.localStorage);
 
 const parameter = (id) => parameters.find((p) => p.id === id);
-const knobIds = ["masterTune", "pulseWidth", "filterCutoff", "resonance", "lfoRate", "glitchAmount"];
 const view = { pressedKey: -1, playingKey: -1, voiceActive: false, hoveredSwitch: null };
 const controlElements = new Map();
 
 function redraw() {
     picture.draw({
         values: parameters.map((p) => values.parameter(p.index)),
-        parameters, knobIds, ...view,
+        parameters, ...view,
     });
 }
 
@@ -163,7 +162,7 @@ function makeSwitch(area, id) {
     element.addEventListener("pointerleave", () => { view.hoveredSwitch = null; redraw(); });
 }
 
-layout.knobs.forEach((area, i) => makeKnob(area, knobIds[i]));
+layout.knobs.forEach((knob) => makeKnob(knob, knob.parameter));
 makeReleaseSlider(layout.releaseSlider);
 makeSwitch(layout.waveSwitch, "waveSelect");
 makeSwitch(layout.chaosSwitch, "chaosMode");

@@ -11,11 +11,10 @@ const whiteHighlight = colour(0x4ce8d5a3);
 const switchOnTint = colour(0x4000bfff);
 const switchHoverGlow = colour(0x1affffff);
 
+// The knobs' pictures come with the layout, keyed by their parameters.
 const pictureNames = {
     background: "background", lamp: "lamp_lit", release: "knob_release",
     waveSelect: "switch_wave_select", chaosMode: "switch_chaos_mode",
-    masterTune: "knob_tune", pulseWidth: "knob_pulsewidth", filterCutoff: "knob_cutoff",
-    resonance: "knob_resonance", lfoRate: "knob_lforate", glitchAmount: "knob_glitch",
 };
 
 async function loadImage(url) {
@@ -28,7 +27,8 @@ async function loadImage(url) {
 export class Picture {
     static async load(canvas, layout, pixelRatio) {
         const suffix = pixelRatio > 1 ? "_2x" : "";
-        const entries = await Promise.all(Object.entries(pictureNames).map(
+        const names = { ...pictureNames, ...Object.fromEntries(layout.knobs.map((knob) => [knob.parameter, knob.picture])) };
+        const entries = await Promise.all(Object.entries(names).map(
             async ([key, name]) => [key, await loadImage(`images/${name}${suffix}.png`)]));
         return new Picture(canvas, layout, Object.fromEntries(entries), pixelRatio > 1 ? 2 : 1);
     }
@@ -43,7 +43,7 @@ export class Picture {
         this.g.imageSmoothingQuality = "high";
     }
 
-    draw({ values, parameters, knobIds, pressedKey, playingKey, voiceActive, hoveredSwitch }) {
+    draw({ values, parameters, pressedKey, playingKey, voiceActive, hoveredSwitch }) {
         const { g, layout, images } = this;
         const valueOf = (id) => values[parameters.findIndex((p) => p.id === id)];
         const proportionOf = (id) => {
@@ -58,7 +58,7 @@ export class Picture {
         }
         this.markKey(playingKey, () => playingMark);
         this.markKey(pressedKey, (region) => (region.isBlack ? blackHighlight : whiteHighlight));
-        layout.knobs.forEach((area, i) => this.drawKnob(area, images[knobIds[i]], proportionOf(knobIds[i])));
+        layout.knobs.forEach((knob) => this.drawKnob(knob, images[knob.parameter], proportionOf(knob.parameter)));
         this.drawThumb(layout.releaseSlider, images.release, proportionOf("release"));
         this.drawSwitch(layout.waveSwitch, images.waveSelect, valueOf("waveSelect") > 0.5, hoveredSwitch === "waveSelect");
         this.drawSwitch(layout.chaosSwitch, images.chaosMode, valueOf("chaosMode") > 0.5, hoveredSwitch === "chaosMode");

@@ -1,4 +1,4 @@
-// The preset store of the page: the eight factory presets compiled into the
+// The preset store of the page: the factory presets compiled into the
 // instrument and the player's own, kept in the browser as the same XML
 // documents the preset files hold.
 

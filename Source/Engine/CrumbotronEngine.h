@@ -16,7 +16,7 @@
 // The monophonic lo-fi voice: pulse or noise with a one-pole envelope, four
 // recordings, hiss and hum, the saturating ladder, the glitch stage, chaos and
 // drift, all rendered to one mono signal.
-class GrittleEngine
+class CrumbotronEngine
 {
 public:
     // Threads: the thread that renders (the audio thread) calls everything
@@ -24,7 +24,7 @@ public:
     // loadRecording also come from it, or from another thread while no block
     // is rendering. Members marked "any thread" may be called at any time,
     // from any thread, while blocks render.
-    GrittleEngine();
+    CrumbotronEngine();
 
     // Reseeds the one generator behind all noise and chance, for exact reproducibility.
     void setSeed (uint32_t seed);
@@ -49,9 +49,8 @@ public:
     // How loud the crackle of a burst is now.
     float getCrackleLevel() const { return voice.crackle; }
 
-    // Replaces a slot's recording with one decoded from these bytes (WAV);
-    // bytes that do not decode leave the slot as it was. Not while rendering.
-    void loadRecording (int slot, const void* data, size_t numBytes);
+    // Replaces a slot's recording. Not while rendering.
+    void loadRecording (int slot, const DecodedRecording& recording);
 
     // Any thread: the note last played (-1 before any), and whether the gate
     // stood open when the last block or message had been handled.

@@ -1,15 +1,15 @@
-#include "CustomKnobLookAndFeel.h"
+#include "PictureKnobLookAndFeel.h"
 
 #include <algorithm>
 
-CustomKnobLookAndFeel::CustomKnobLookAndFeel (ScaledImage image)
+PictureKnobLookAndFeel::PictureKnobLookAndFeel (ScaledImage image)
     : knobImage (std::move (image))
 {
 }
 
-CustomKnobLookAndFeel::~CustomKnobLookAndFeel() = default;
+PictureKnobLookAndFeel::~PictureKnobLookAndFeel() = default;
 
-void CustomKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+void PictureKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
                                               float sliderPosProportional, float rotaryStartAngle,
                                               float rotaryEndAngle, juce::Slider&)
 {
@@ -30,15 +30,4 @@ void CustomKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, i
 
     knobImage.draw (g, (int) (centreX - drawnWidth * 0.5f), (int) (centreY - drawnHeight * 0.5f),
                     (int) drawnWidth, (int) drawnHeight);
-}
-
-juce::Label* CustomKnobLookAndFeel::createSliderTextBox (juce::Slider&)
-{
-    auto* label = new juce::Label();
-    label->setFont (juce::Font (10.0f));
-    label->setJustificationType (juce::Justification::centred);
-    label->setColour (juce::Label::textColourId, juce::Colour (0xccffffff));
-    label->setColour (juce::Label::backgroundColourId, juce::Colour (0x00000000));
-    label->setColour (juce::Label::outlineColourId, juce::Colour (0x00000000));
-    return label;
 }

@@ -6,19 +6,19 @@
 
 // A two-position lever: its picture upright with a blue tint when on, the
 // same picture upside down when off, and a faint glow under the pointer.
-class CustomSwitch : public juce::Button
+class LeverSwitch : public juce::Button
 {
 public:
     static constexpr juce::uint32 onTint = 0x4000bfff;
     static constexpr juce::uint32 hoverGlow = 0x1affffff;
 
-    CustomSwitch (const juce::String& name, ScaledImage image, const juce::String& tooltip);
-    ~CustomSwitch() override;
+    LeverSwitch (const juce::String& name, ScaledImage image);
+    ~LeverSwitch() override;
 
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:
     ScaledImage switchImage;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomSwitch)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LeverSwitch)
 };

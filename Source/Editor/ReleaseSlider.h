@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CustomSliderLookAndFeel.h"
+#include "ReleaseSliderLookAndFeel.h"
 
 #include <functional>
 #include <random>
@@ -9,22 +9,21 @@
 // from the press point, as a share of the slider's width, to the value, so
 // the farther the pointer strays, the faster the value runs. Pressing it, and
 // now and then dragging it, calls onTouch.
-class CustomSlider : public juce::Slider
+class ReleaseSlider : public juce::Slider
 {
 public:
-    CustomSlider (const juce::String& name, ScaledImage image);
-    ~CustomSlider() override;
+    ReleaseSlider (const juce::String& name, ScaledImage image);
+    ~ReleaseSlider() override;
 
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseDrag (const juce::MouseEvent& event) override;
-    void mouseUp (const juce::MouseEvent& event) override;
 
     std::function<void()> onTouch;
 
 private:
-    CustomSliderLookAndFeel lookAndFeel;
+    ReleaseSliderLookAndFeel lookAndFeel;
     std::mt19937 randomEngine;
     std::uniform_real_distribution<float> randomUnit { 0.0f, 1.0f };
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomSlider)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReleaseSlider)
 };

@@ -1,19 +1,16 @@
-#include "CustomKnob.h"
+#include "PictureKnob.h"
 
-CustomKnob::CustomKnob (const juce::String& name, ScaledImage image, const juce::String& tooltip)
+PictureKnob::PictureKnob (const juce::String& name, ScaledImage image)
     : juce::Slider (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox),
       lookAndFeel (std::move (image))
 {
     setName (name);
     setLookAndFeel (&lookAndFeel);
     setRotaryParameters (startAngle, endAngle, true);
-    setVelocityBasedMode (false);
-    setScrollWheelEnabled (true);
     setSliderSnapsToMousePosition (false);
-    setTooltip (tooltip);
 }
 
-CustomKnob::~CustomKnob()
+PictureKnob::~PictureKnob()
 {
     setLookAndFeel (nullptr);
 }

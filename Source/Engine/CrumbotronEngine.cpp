@@ -1,4 +1,4 @@
-#include "GrittleEngine.h"
+#include "CrumbotronEngine.h"
 
 #include "DenormalFlush.h"
 #include "FastMath.h"
@@ -25,23 +25,22 @@ namespace
     }
 }
 
-GrittleEngine::GrittleEngine()
+CrumbotronEngine::CrumbotronEngine()
 {
     recordingsScratch.setSize (1, preparedBlockSize);
 }
 
-void GrittleEngine::setSeed (uint32_t seed)
+void CrumbotronEngine::setSeed (uint32_t seed)
 {
     random.seed (seed);
 }
 
-void GrittleEngine::loadRecording (int slot, const void* data, size_t numBytes)
+void CrumbotronEngine::loadRecording (int slot, const DecodedRecording& recording)
 {
-    if (juce::isPositiveAndBelow (slot, SampleSlots::numSlots) && data != nullptr && numBytes > 0)
-        sampleSlots.load (slot, data, numBytes);
+    sampleSlots.load (slot, recording);
 }
 
-void GrittleEngine::prepare (double newSampleRate, int maxBlockSize)
+void CrumbotronEngine::prepare (double newSampleRate, int maxBlockSize)
 {
     sampleRate = newSampleRate;
     preparedBlockSize = std::max (512, maxBlockSize);
@@ -64,7 +63,7 @@ void GrittleEngine::prepare (double newSampleRate, int maxBlockSize)
     sampleSlots.prepare (sampleRate, preparedBlockSize);
 }
 
-void GrittleEngine::reset()
+void CrumbotronEngine::reset()
 {
     ladder.reset();
     voice.oscPhase = voice.lfoPhase = 0.0;
@@ -76,7 +75,7 @@ void GrittleEngine::reset()
 }
 
 //==============================================================================
-void GrittleEngine::handleMidi (const juce::MidiMessage& message)
+void CrumbotronEngine::handleMidi (const juce::MidiMessage& message)
 {
     if (message.isNoteOn())
     {
@@ -115,12 +114,12 @@ void GrittleEngine::handleMidi (const juce::MidiMessage& message)
     publishGate();
 }
 
-void GrittleEngine::publishGate()
+void CrumbotronEngine::publishGate()
 {
     gateOpen.store (gate, std::memory_order_relaxed);
 }
 
-void GrittleEngine::releaseKey()
+void CrumbotronEngine::releaseKey()
 {
     if (sustainPedalDown)
         keyUpUnderPedal = true;
@@ -128,7 +127,7 @@ void GrittleEngine::releaseKey()
         gate = keyHeld = false;
 }
 
-void GrittleEngine::handleController (int number, int value)
+void CrumbotronEngine::handleController (int number, int value)
 {
     if (number == 1)
         moveModWheel (value);
@@ -138,7 +137,7 @@ void GrittleEngine::handleController (int number, int value)
         resetControllers();
 }
 
-void GrittleEngine::moveSustainPedal (bool down)
+void CrumbotronEngine::moveSustainPedal (bool down)
 {
     const bool lifted = sustainPedalDown && ! down;
     sustainPedalDown = down;
@@ -150,13 +149,13 @@ void GrittleEngine::moveSustainPedal (bool down)
     }
 }
 
-void GrittleEngine::moveModWheel (int value)
+void CrumbotronEngine::moveModWheel (int value)
 {
     // The full wheel adds a semitone of vibrato on top of the LFO's own depth.
     modWheelVibratoDepth = (float) value / 127.0f;
 }
 
-void GrittleEngine::movePitchWheel (int value)
+void CrumbotronEngine::movePitchWheel (int value)
 {
     // Two semitones each way. The centre, 8192, is exactly no bend, and each
     // half is scaled by its own length so both ends reach the full two.
@@ -167,21 +166,21 @@ void GrittleEngine::movePitchWheel (int value)
 // Reset All Controllers, which hosts send in their panic and on stop: the
 // wheels and the pedal go back to rest as if the player had moved them, so a
 // note the pedal held is let go while a note a key holds keeps sounding.
-void GrittleEngine::resetControllers()
+void CrumbotronEngine::resetControllers()
 {
     movePitchWheel (8192);
     moveModWheel (0);
     moveSustainPedal (false);
 }
 
-void GrittleEngine::restControllers()
+void CrumbotronEngine::restControllers()
 {
     pitchBendSemitones = 0.0;
     modWheelVibratoDepth = 0.0f;
     sustainPedalDown = keyUpUnderPedal = false;
 }
 
-void GrittleEngine::silenceVoice()
+void CrumbotronEngine::silenceVoice()
 {
     gate = keyHeld = false;
     voiceActive.store (false, std::memory_order_relaxed);
@@ -189,7 +188,7 @@ void GrittleEngine::silenceVoice()
     voice.envelope = 0.0f;
 }
 
-void GrittleEngine::triggerSample (int slot)
+void CrumbotronEngine::triggerSample (int slot)
 {
     // Pads stay silent until the first note wakes the engine.
     if (getCurrentNote() < 0)
@@ -199,7 +198,7 @@ void GrittleEngine::triggerSample (int slot)
 }
 
 //==============================================================================
-void GrittleEngine::renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
+void CrumbotronEngine::renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
 {
     const int numSamples = buffer.getNumSamples();
     buffer.clear();
@@ -231,7 +230,7 @@ void GrittleEngine::renderBlock (juce::AudioBuffer<float>& buffer, const juce::M
     publishGate();
 }
 
-const GrittleEngine::BlockSettings& GrittleEngine::settingsForBlock()
+const CrumbotronEngine::BlockSettings& CrumbotronEngine::settingsForBlock()
 {
     const auto& p = params;
     const auto& q = settingsParams;
@@ -246,7 +245,7 @@ const GrittleEngine::BlockSettings& GrittleEngine::settingsForBlock()
     return settings;
 }
 
-void GrittleEngine::computeBlockSettings()
+void CrumbotronEngine::computeBlockSettings()
 {
     settingsParams = params;
     settingsValid = true;
@@ -281,7 +280,7 @@ void GrittleEngine::computeBlockSettings()
     settings.glitch = GlitchStage::settingsFor (params.glitchAmount);
 }
 
-double GrittleEngine::pulseIncrementForNote()
+double CrumbotronEngine::pulseIncrementForNote()
 {
     const int note = getCurrentNote();
 
@@ -297,7 +296,7 @@ double GrittleEngine::pulseIncrementForNote()
     return noteIncrement;
 }
 
-void GrittleEngine::renderSpan (juce::AudioBuffer<float>& buffer, int start, int numSamples)
+void CrumbotronEngine::renderSpan (juce::AudioBuffer<float>& buffer, int start, int numSamples)
 {
     // A block longer than prepared is worked through in prepared-size pieces
     // rather than growing buffers on the audio thread.
@@ -310,7 +309,7 @@ void GrittleEngine::renderSpan (juce::AudioBuffer<float>& buffer, int start, int
     }
 }
 
-void GrittleEngine::renderSegment (juce::AudioBuffer<float>& buffer, int start, int numSamples)
+void CrumbotronEngine::renderSegment (juce::AudioBuffer<float>& buffer, int start, int numSamples)
 {
     // Idle: nothing renders and nothing moves, so paused recordings, the LFO,
     // drift, hum and chaos timer all resume where they stopped.
@@ -367,7 +366,7 @@ void GrittleEngine::renderSegment (juce::AudioBuffer<float>& buffer, int start, 
 
 // A touch restarts the burst at full strength, however many came since the
 // last block and whatever is left of the one before.
-void GrittleEngine::hearReleaseSliderTouches()
+void CrumbotronEngine::hearReleaseSliderTouches()
 {
     const auto touches = releaseSliderTouches.load (std::memory_order_relaxed);
 
@@ -381,7 +380,7 @@ void GrittleEngine::hearReleaseSliderTouches()
 //==============================================================================
 // The stages of one sample, inline so the per-sample loop is one body the
 // compiler can schedule around the ladder.
-inline bool GrittleEngine::stepEnvelope (VoiceState& state, bool anySlotPlayed) const
+inline bool CrumbotronEngine::stepEnvelope (VoiceState& state, bool anySlotPlayed) const
 {
     if (gate)
     {
@@ -398,7 +397,7 @@ inline bool GrittleEngine::stepEnvelope (VoiceState& state, bool anySlotPlayed) 
     return anySlotPlayed || state.envelope > 0.0f;
 }
 
-GrittleEngine::Sines GrittleEngine::sinesAt (const VoiceState& state) const
+CrumbotronEngine::Sines CrumbotronEngine::sinesAt (const VoiceState& state) const
 {
     // The LFO and drift values follow their phase's advance; the hum's value
     // is its phase before the advance.
@@ -409,7 +408,7 @@ GrittleEngine::Sines GrittleEngine::sinesAt (const VoiceState& state) const
     return sines;
 }
 
-inline float GrittleEngine::voiceValue (VoiceState& state, Sines& sines, double pitchIncrement)
+inline float CrumbotronEngine::voiceValue (VoiceState& state, Sines& sines, double pitchIncrement)
 {
     if (! (state.envelope > 0.0f))
         return 0.0f;
@@ -418,7 +417,7 @@ inline float GrittleEngine::voiceValue (VoiceState& state, Sines& sines, double 
     return (state.envelope * velocity) * oscillator;
 }
 
-inline float GrittleEngine::pulse (VoiceState& state, Sines& sines, double pitchIncrement) const
+inline float CrumbotronEngine::pulse (VoiceState& state, Sines& sines, double pitchIncrement) const
 {
     const float output = (double) settings.pulseWidth > state.oscPhase ? 1.0f : -1.0f;
 
@@ -439,7 +438,7 @@ inline float GrittleEngine::pulse (VoiceState& state, Sines& sines, double pitch
     return output;
 }
 
-inline float GrittleEngine::backgroundNoise (VoiceState& state, Sines& sines)
+inline float CrumbotronEngine::backgroundNoise (VoiceState& state, Sines& sines)
 {
     const float hiss = random.bipolar() * 0.004f;
     const float hum = (float) sines.hum.value() * 0.002f;
@@ -456,7 +455,7 @@ inline float GrittleEngine::backgroundNoise (VoiceState& state, Sines& sines)
     return noise;
 }
 
-inline LadderFilter::Coefficients GrittleEngine::filterCoefficients (const VoiceState& state) const
+inline LadderFilter::Coefficients CrumbotronEngine::filterCoefficients (const VoiceState& state) const
 {
     // With the LFO at rest the cutoff never moves within the block.
     if (settings.cutoffSweepDepth == 0.0f)
@@ -466,7 +465,7 @@ inline LadderFilter::Coefficients GrittleEngine::filterCoefficients (const Voice
     return LadderFilter::sweptCoefficientsFor (cutoff, settings.filterSweep);
 }
 
-inline void GrittleEngine::stepDrift (VoiceState& state, Sines& sines)
+inline void CrumbotronEngine::stepDrift (VoiceState& state, Sines& sines)
 {
     state.driftLfoPhase = wrapCycles (state.driftLfoPhase + settings.driftIncrement);
     sines.drift.advance();

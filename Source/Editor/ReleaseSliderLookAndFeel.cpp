@@ -1,13 +1,13 @@
-#include "CustomSliderLookAndFeel.h"
+#include "ReleaseSliderLookAndFeel.h"
 
-CustomSliderLookAndFeel::CustomSliderLookAndFeel (ScaledImage image)
+ReleaseSliderLookAndFeel::ReleaseSliderLookAndFeel (ScaledImage image)
     : thumbImage (std::move (image))
 {
 }
 
-CustomSliderLookAndFeel::~CustomSliderLookAndFeel() = default;
+ReleaseSliderLookAndFeel::~ReleaseSliderLookAndFeel() = default;
 
-void CustomSliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float,
+void ReleaseSliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float,
                                                 float, float, juce::Slider::SliderStyle, juce::Slider& slider)
 {
     if (thumbImage.isNull())
@@ -27,9 +27,4 @@ void CustomSliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y,
     const int top = (int) (((float) height - drawnHeight) * 0.5f + (float) y);
 
     thumbImage.draw (g, left, top, (int) drawnWidth, (int) drawnHeight);
-}
-
-juce::Label* CustomSliderLookAndFeel::createSliderTextBox (juce::Slider&)
-{
-    return nullptr;
 }

@@ -1,17 +1,16 @@
-#include "CustomSwitch.h"
+#include "LeverSwitch.h"
 
 #include <algorithm>
 
-CustomSwitch::CustomSwitch (const juce::String& name, ScaledImage image, const juce::String& tooltip)
+LeverSwitch::LeverSwitch (const juce::String& name, ScaledImage image)
     : juce::Button (name), switchImage (std::move (image))
 {
     setClickingTogglesState (true);
-    setTooltip (tooltip);
 }
 
-CustomSwitch::~CustomSwitch() = default;
+LeverSwitch::~LeverSwitch() = default;
 
-void CustomSwitch::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool)
+void LeverSwitch::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool)
 {
     if (switchImage.isNull())
         return;

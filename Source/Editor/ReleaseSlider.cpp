@@ -1,4 +1,4 @@
-#include "CustomSlider.h"
+#include "ReleaseSlider.h"
 
 namespace
 {
@@ -9,26 +9,22 @@ namespace
     }
 }
 
-CustomSlider::CustomSlider (const juce::String& name, ScaledImage image)
+ReleaseSlider::ReleaseSlider (const juce::String& name, ScaledImage image)
     : juce::Slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox),
       lookAndFeel (std::move (image)),
       randomEngine (freshSeed())
 {
     setName (name);
-    setSliderStyle (juce::Slider::LinearHorizontal);
-    setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     setLookAndFeel (&lookAndFeel);
-    setVelocityBasedMode (true);
-    setScrollWheelEnabled (true);
     setSliderSnapsToMousePosition (false);
 }
 
-CustomSlider::~CustomSlider()
+ReleaseSlider::~ReleaseSlider()
 {
     setLookAndFeel (nullptr);
 }
 
-void CustomSlider::mouseDown (const juce::MouseEvent& event)
+void ReleaseSlider::mouseDown (const juce::MouseEvent& event)
 {
     juce::Slider::mouseDown (event);
 
@@ -36,7 +32,7 @@ void CustomSlider::mouseDown (const juce::MouseEvent& event)
         onTouch();
 }
 
-void CustomSlider::mouseDrag (const juce::MouseEvent& event)
+void ReleaseSlider::mouseDrag (const juce::MouseEvent& event)
 {
     const int offset = juce::roundToInt (event.position.x - event.mouseDownPosition.x);
     const double step = (double) ((float) offset / (float) getWidth()) * (getMaximum() - getMinimum());
@@ -44,9 +40,4 @@ void CustomSlider::mouseDrag (const juce::MouseEvent& event)
 
     if (randomUnit (randomEngine) < 0.5f && onTouch)
         onTouch();
-}
-
-void CustomSlider::mouseUp (const juce::MouseEvent& event)
-{
-    juce::Slider::mouseUp (event);
 }

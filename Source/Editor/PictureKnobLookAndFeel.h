@@ -6,16 +6,14 @@
 
 // Draws a knob as its picture turned about the centre of the knob's bounds;
 // the knob body itself is part of the panel picture underneath.
-class CustomKnobLookAndFeel : public juce::LookAndFeel_V4
+class PictureKnobLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    explicit CustomKnobLookAndFeel (ScaledImage image);
-    ~CustomKnobLookAndFeel() override;
+    explicit PictureKnobLookAndFeel (ScaledImage image);
+    ~PictureKnobLookAndFeel() override;
 
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
-
-    juce::Label* createSliderTextBox (juce::Slider& slider) override;
 
 private:
     ScaledImage knobImage;

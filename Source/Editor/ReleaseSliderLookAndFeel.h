@@ -6,17 +6,15 @@
 
 // Draws a horizontal slider as its thumb picture alone, moved sideways in
 // proportion to the value; the groove is part of the panel picture.
-class CustomSliderLookAndFeel : public juce::LookAndFeel_V4
+class ReleaseSliderLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    explicit CustomSliderLookAndFeel (ScaledImage image);
-    ~CustomSliderLookAndFeel() override;
+    explicit ReleaseSliderLookAndFeel (ScaledImage image);
+    ~ReleaseSliderLookAndFeel() override;
 
     void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                            float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
                            juce::Slider& slider) override;
-
-    juce::Label* createSliderTextBox (juce::Slider& slider) override;
 
 private:
     ScaledImage thumbImage;
