@@ -425,6 +425,11 @@ namespace
         return levels;
     }
 
+    // Two instances' sounds differ in their noise, glitches and random
+    // drift: compared over this long, by octave bands within this much (dB).
+    constexpr double secondsToCompare = 4.0;
+    constexpr double bandTolerance = 3.0;
+
     double largestBandDifference (const std::vector<double>& a, const std::vector<double>& b)
     {
         double largest = 0.0;
@@ -649,8 +654,7 @@ TEST_F (Lv2Fixture, ListsTheFactoryPresetsByName)
 TEST_F (Lv2Fixture, EachFactoryPresetSetsTheNinePortsAndSoundsAsTheRendererPlaysIt)
 {
     constexpr int note = 45;
-    constexpr double seconds = 4.0;         // long enough for the runs' random drift to average out
-    constexpr double bandTolerance = 3.0;   // dB; the runs differ in their noise, glitches and drift
+    constexpr double seconds = secondsToCompare;
     const auto start = (size_t) (0.2 * sampleRate);
 
     Lv2Instance defaultSound (plugin, urids);
@@ -746,8 +750,8 @@ TEST_F (Lv2Fixture, AStateSavedAndRestoredThroughLilvSoundsTheSame)
     const auto start = (size_t) (0.2 * sampleRate);
     original.noteOn (50);
     restored.noteOn (50);
-    const auto first = original.render (1.0), second = restored.render (1.0);
-    EXPECT_LT (largestBandDifference (octaveBandLevels (first, start), octaveBandLevels (second, start)), 2.0);
+    const auto first = original.render (secondsToCompare), second = restored.render (secondsToCompare);
+    EXPECT_LT (largestBandDifference (octaveBandLevels (first, start), octaveBandLevels (second, start)), bandTolerance);
     EXPECT_NEAR (frequencyOf (first, start, sampleRate), frequencyOf (second, start, sampleRate), 1.0);
 }
 
