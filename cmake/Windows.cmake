@@ -26,12 +26,14 @@ add_custom_command(
     COMMAND "${CMAKE_COMMAND}" -E copy_directory "${CRUMBOTRON_VST3_BUNDLE_DIR}" "${CRUMBOTRON_WINDOWS_STAGE}/Crumbotron.vst3"
     COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:Crumbotron_Standalone>" "$<TARGET_FILE:crumbotron-render>"
             "${CMAKE_BINARY_DIR}/packaging/README.txt" "${CRUMBOTRON_WINDOWS_STAGE}"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/LICENSE" "${CRUMBOTRON_WINDOWS_STAGE}/LICENSE.txt"
     COMMAND "${CRUMBOTRON_MAKENSIS}" -V2 -DVERSION=${PROJECT_VERSION} -DSTAGE=${CRUMBOTRON_WINDOWS_STAGE}
             -DOUTFILE=${CRUMBOTRON_WINDOWS_SETUP} "${PROJECT_SOURCE_DIR}/packaging/windows/Crumbotron.nsi"
     COMMAND "${CMAKE_COMMAND}" -E rm -f "${CRUMBOTRON_WINDOWS_ZIP}"
     COMMAND "${CMAKE_COMMAND}" -E chdir "${CRUMBOTRON_WINDOWS_STAGE}" "${CRUMBOTRON_ZIP}" -q -r -X "${CRUMBOTRON_WINDOWS_ZIP}" .
     DEPENDS Crumbotron_VST3 Crumbotron_Standalone crumbotron-render
             "${PROJECT_SOURCE_DIR}/packaging/windows/Crumbotron.nsi" "${CMAKE_BINARY_DIR}/packaging/README.txt"
+            "${PROJECT_SOURCE_DIR}/LICENSE"
     COMMENT "Packing the installer and the zip"
     VERBATIM)
 add_custom_target(crumbotron_windows_packages ALL DEPENDS "${CRUMBOTRON_WINDOWS_SETUP}" "${CRUMBOTRON_WINDOWS_ZIP}")

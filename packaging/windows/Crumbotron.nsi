@@ -4,6 +4,8 @@
 ; Program Files, with a Start-menu entry and an uninstaller that takes all of
 ; it away again. The presets in the user's application data are the user's:
 ; nothing here touches them. Silent with /S, as installer and as uninstaller.
+; Crumbotron is free software under the GNU GPL, version 3 or later (JUCE is
+; used under its GPL terms): the installer shows the licence and installs it.
 
 Unicode true
 Target amd64-unicode
@@ -38,6 +40,11 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${COMPANY}"
 
 !define MUI_ABORTWARNING
 !insertmacro MUI_PAGE_WELCOME
+; The GPL asks no one to accept it in order to use the program.
+!define MUI_LICENSEPAGE_TEXT_TOP "Crumbotron is free software under the GNU General Public License, version 3 or later."
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "You need not accept this licence to use Crumbotron; it says what you may do when you share or change it."
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+!insertmacro MUI_PAGE_LICENSE "${STAGE}/LICENSE.txt"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${PRODUCT}.exe"
@@ -61,6 +68,7 @@ Section "Crumbotron"
     File "${STAGE}/${PRODUCT}.exe"
     File "${STAGE}/crumbotron-render.exe"
     File "${STAGE}/README.txt"
+    File "${STAGE}/LICENSE.txt"
 
     ; A bundle from an earlier version may hold files this one does not.
     RMDir /r "${VST3_FOLDER}\${PRODUCT}.vst3"
@@ -93,6 +101,7 @@ Section "Uninstall"
     Delete "$INSTDIR\${PRODUCT}.exe"
     Delete "$INSTDIR\crumbotron-render.exe"
     Delete "$INSTDIR\README.txt"
+    Delete "$INSTDIR\LICENSE.txt"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
     RMDir "$INSTDIR\.."

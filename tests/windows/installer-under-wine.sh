@@ -23,7 +23,7 @@ uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Crumbotr
 wine "$setup" /S
 wineserver --wait
 
-for file in Crumbotron.exe crumbotron-render.exe README.txt; do
+for file in Crumbotron.exe crumbotron-render.exe README.txt LICENSE.txt; do
     cmp -s "$stage/$file" "$install_dir/$file" || fail "$file is not installed as built"
 done
 [ -f "$install_dir/uninstall.exe" ] || fail "no uninstaller"
