@@ -253,6 +253,28 @@ TEST (HostState, UnknownChildrenSurviveARoundTrip)
     EXPECT_EQ (valuesOf (processor), valuesOf (*std::make_unique<CrumbotronAudioProcessor>()));
 }
 
+// Text between elements is not a state's: it is dropped, and the elements
+// around it are kept. JUCE writes an element that follows text, in a one-line
+// document, by taking the length of a null line ending.
+TEST (HostState, TextBetweenUnknownElementsIsDroppedAndTheElementsKept)
+{
+    CrumbotronAudioProcessor processor;
+    const juce::String longValue = juce::String::repeatedString ("x", 80);
+    const auto chunk = chunkFor ("<GrittleState><PARAM id=\"glitchAmount\" value=\"0.5\"/>loose text<NOTE a=\"" + longValue
+                                 + "\" b=\"" + longValue + "\"/><BOX>words<INNER c=\"" + longValue + "\"/></BOX></GrittleState>");
+    ASSERT_TRUE (processor.restoreState (chunk.getData(), (int) chunk.getSize()));
+
+    const auto saved = stateOf (processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByName ("NOTE")->getStringAttribute ("b"), longValue);
+    ASSERT_NE (xml->getChildByName ("BOX"), nullptr);
+    EXPECT_EQ (xml->getChildByName ("BOX")->getChildByName ("INNER")->getStringAttribute ("c"), longValue);
+    EXPECT_FALSE (xml->getAllSubText().contains ("text")) << "loose text is not kept";
+    EXPECT_FALSE (xml->getAllSubText().contains ("words"));
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("glitchAmount")->load(), 0.5f);
+}
+
 // A chunk with the tag in lower case is taken, but what is saved afterwards,
 // as a chunk or as a preset, carries the instrument's own tag, and the
 // instrument still takes its own chunks.

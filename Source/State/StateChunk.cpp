@@ -5,6 +5,21 @@
 
 namespace
 {
+    // An element and its elements, without the text between them. JUCE
+    // writes an element that follows text as if on a new line, and in a
+    // one-line document there is no line ending to write: a null string it
+    // takes the length of. A state keeps nothing in text.
+    juce::XmlElement* copyWithoutText (const juce::XmlElement& element)
+    {
+        auto* copy = new juce::XmlElement (element.getTagName());
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            copy->setAttribute (element.getAttributeName (i), element.getAttributeValue (i));
+        for (auto* child : element.getChildIterator())
+            if (! child->isTextElement())
+                copy->addChildElement (copyWithoutText (*child));
+        return copy;
+    }
+
     constexpr juce::uint32 chunkMagic = 0x21324356;   // "VC2!"
     constexpr int chunkHeaderBytes = 8;
 
@@ -202,8 +217,8 @@ namespace StateDocument
     {
         juce::XmlElement foreign (stateType);
         for (auto* child : document.getChildIterator())
-            if (! namesAParameter (*child))
-                foreign.addChildElement (new juce::XmlElement (*child));
+            if (! child->isTextElement() && ! namesAParameter (*child))
+                foreign.addChildElement (copyWithoutText (*child));
         return foreign;
     }
 

@@ -25,7 +25,8 @@ fi
 for module in $forbidden; do
     if out=$(include_modules "$module"); then
         echo "FAIL: <$module/$module.h> compiles here"; status=1
-    elif ! grep -q "$module/$module.h: No such file" <<<"$out"; then
+    # GCC says "No such file", clang "file not found".
+    elif ! grep -qE "$module/$module.h'?:? (No such file|file not found)" <<<"$out"; then
         echo "FAIL: <$module/$module.h> failed, but not for want of the header:"; echo "$out" | head -20; status=1
     else
         echo "not found, as it should be: <$module/$module.h>"
