@@ -398,6 +398,13 @@ namespace
         return valuesInDocument (juce::parseXML (file).get());
     }
 
+    // The RMS level of a stretch of a render.
+    template <typename Iterator>
+    double levelOf (Iterator begin, Iterator end)
+    {
+        return std::sqrt (std::inner_product (begin, end, begin, 0.0) / (double) std::distance (begin, end));
+    }
+
     // The sound's level in octave bands from 63 Hz to 16 kHz (dB), over
     // whole windows of a render: how a listener tells two patches apart,
     // whatever the noise and glitches of each run.
@@ -852,7 +859,7 @@ TEST_F (Lv2Fixture, BypassSilencesTheOutputButFollowsTheNotes)
         instance.set ("enabled", 1.0f);
         instance.render (0.5);
         const auto after = instance.render (1.5);
-        const auto level = std::sqrt (std::inner_product (after.begin(), after.end(), after.begin(), 0.0) / (double) after.size());
+        const auto level = levelOf (after.begin(), after.end());
         if (row.soundsAfterwards)
         {
             EXPECT_GT (level, 0.2) << row.what;
@@ -939,10 +946,6 @@ TEST_F (Lv2Fixture, EveryMessageOfAFloodInOneBlockPlaysOnItsFrame)
         { "note-on after 5000 controllers spread before it", 5000, true, noteOn, false, true },
     };
 
-    const auto level = [] (auto begin, auto end) {
-        return std::sqrt (std::inner_product (begin, end, begin, 0.0) / (double) std::distance (begin, end));
-    };
-
     for (const auto& row : rows)
     {
         Lv2Instance instance (plugin, urids);
@@ -962,7 +965,7 @@ TEST_F (Lv2Fixture, EveryMessageOfAFloodInOneBlockPlaysOnItsFrame)
 
         if (row.heldBefore)
         {
-            EXPECT_GT (level (block.begin(), block.begin() + frame), 0.2) << row.what << ": the note sounds up to the frame";
+            EXPECT_GT (levelOf (block.begin(), block.begin() + frame), 0.2) << row.what << ": the note sounds up to the frame";
         }
         else
         {
@@ -974,11 +977,11 @@ TEST_F (Lv2Fixture, EveryMessageOfAFloodInOneBlockPlaysOnItsFrame)
         const auto after = instance.render (1.0);
         if (row.soundsAfter)
         {
-            EXPECT_GT (level (after.begin(), after.end()), 0.2) << row.what;
+            EXPECT_GT (levelOf (after.begin(), after.end()), 0.2) << row.what;
         }
         else
         {
-            EXPECT_LT (level (after.begin(), after.end()), 0.05) << row.what << ": the note has ended";
+            EXPECT_LT (levelOf (after.begin(), after.end()), 0.05) << row.what << ": the note has ended";
         }
     }
 }
@@ -1059,14 +1062,8 @@ TEST_F (Lv2Fixture, ResetAllControllersLetsGoOfThePedalsNoteButNotTheKeys)
         instance.midiBytes ({ 0xb0, 0x79, 0x00 });
         const auto after = instance.render (0.5);
 
-        const auto levelOver = [] (const std::vector<float>& y, size_t begin)
-        {
-            double sum = 0.0;
-            for (size_t i = begin; i < y.size(); ++i)
-                sum += (double) y[i] * y[i];
-            return std::sqrt (sum / (double) (y.size() - begin));
-        };
-        EXPECT_GT (levelOver (held, held.size() / 2), 0.3) << row.name << " sounds before";
-        EXPECT_EQ (levelOver (after, after.size() / 2) > 0.3, row.soundsAfter) << row.name << " after B0 79 00";
+        const auto secondHalf = [] (const std::vector<float>& y) { return levelOf (y.begin() + (long) (y.size() / 2), y.end()); };
+        EXPECT_GT (secondHalf (held), 0.3) << row.name << " sounds before";
+        EXPECT_EQ (secondHalf (after) > 0.3, row.soundsAfter) << row.name << " after B0 79 00";
     }
 }
