@@ -67,9 +67,12 @@ file(GLOB CRUMBOTRON_STATE_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Sour
 crumbotron_library(crumbotron_state crumbotron_juce_core_headers ${CRUMBOTRON_STATE_SOURCES})
 file(GLOB CRUMBOTRON_FILES_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Source/Files/*.cpp")
 crumbotron_library(crumbotron_files crumbotron_juce_core_headers ${CRUMBOTRON_FILES_SOURCES})
+# The per-user choices every instance starts from, kept through the files room.
+file(GLOB CRUMBOTRON_SETTINGS_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Source/Settings/*.cpp")
+crumbotron_library(crumbotron_settings crumbotron_juce_core_headers ${CRUMBOTRON_SETTINGS_SOURCES})
 file(GLOB CRUMBOTRON_RENDER_CORE_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Source/Render/*.cpp")
 crumbotron_library(crumbotron_render_core crumbotron_juce_audio_basics_headers ${CRUMBOTRON_RENDER_CORE_SOURCES})
 
 # The rooms above, which the plug-in's shared code takes as libraries rather
 # than compiling them itself.
-set(CRUMBOTRON_LIBRARY_ROOMS ${CRUMBOTRON_ENGINE_ROOMS} Recordings State Files Render)
+set(CRUMBOTRON_LIBRARY_ROOMS ${CRUMBOTRON_ENGINE_ROOMS} Recordings State Files Settings Render)

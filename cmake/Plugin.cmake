@@ -53,6 +53,7 @@ target_link_libraries(Crumbotron
         crumbotron_recordings
         crumbotron_state
         crumbotron_files
+        crumbotron_settings
         CrumbotronData
         juce::juce_audio_utils
         juce::juce_audio_devices

@@ -19,6 +19,7 @@ if(CMAKE_HOST_UNIX)
             "crumbotron_recordings;juce_core juce_audio_basics juce_audio_formats;"
             "crumbotron_state;juce_core;juce_audio_basics"
             "crumbotron_files;juce_core;juce_audio_basics"
+            "crumbotron_settings;juce_core;juce_audio_basics"
             "crumbotron_render_core;juce_core juce_audio_basics;juce_audio_formats")
         list(GET boundary 0 library)
         list(GET boundary 1 allowed)
