@@ -1,5 +1,6 @@
 #include "ZoomedPanel.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
