@@ -10,6 +10,12 @@
 #include <map>
 #include <vector>
 
+namespace juce
+{
+    // Sizes and areas as GoogleTest prints them when a check fails.
+    inline void PrintTo (const Rectangle<int>& area, std::ostream* out) { *out << area.toString(); }
+}
+
 // What every host must see of the instrument, and how a test listens to it.
 namespace HostTest
 {
