@@ -361,8 +361,9 @@ TEST_F (StandaloneWithoutAudioFixture, SaysThatNoAudioDeviceIsOpenAndOpensTheAud
 }
 
 // Ctrl + over the panel grows the window around the editor, the notice on the
-// wood below the panel grows with it, and the next start opens at that size.
-TEST_F (StandaloneWithoutAudioFixture, CtrlPlusGrowsTheWindowAndTheNextStartOpensAsLarge)
+// wood below the panel grows with it, the background's menu picks a step, and
+// the next start opens at the last one.
+TEST_F (StandaloneWithoutAudioFixture, CtrlPlusAndTheMenuGrowTheWindowAndTheNextStartOpensAsLarge)
 {
     writeSettings (std::nullopt);
     const auto windowSize = [this] (Window window) {
@@ -394,10 +395,20 @@ TEST_F (StandaloneWithoutAudioFixture, CtrlPlusGrowsTheWindowAndTheNextStartOpen
         return largestDifference (windowPixels (xDisplay, app.window, beyondTheUnzoomedNotice + editorAt),
                                   wood.getClippedImage (beyondTheUnzoomedNotice)) > 40;
     })) << "the notice grows with the panel";
+
+    // The background's menu, walked with the keys JUCE's menus answer: Zoom, then its fourth step.
+    xdotool ({ "mousemove", "--window", juce::String ((juce::int64) app.window), juce::String (editorAt.x + 225),
+               juce::String (editorAt.y + 169), "click", "3" });
+    juce::Thread::sleep (500);
+    xdotool ({ "key", "--delay", "200", "Down", "Right", "Down", "Down", "Down", "Return" });
+    const juce::Rectangle<int> larger { unzoomed.getWidth() + 1125 - editorWidth, unzoomed.getHeight() + 750 - editorHeight };
+    EXPECT_TRUE (waitFor ([&] { return windowSize (app.window) == larger; }))
+        << "150 % from the menu; the window is " << windowSize (app.window).toString();
+    EXPECT_EQ (storedEditorZoom (home.getChildFile (".config")), "150");
     quit (app);
 
     app = startApp();
     ASSERT_NE (app.window, 0u);
-    EXPECT_TRUE (waitFor ([&] { return windowSize (app.window) == grown; })) << "opens at 125 % again";
+    EXPECT_TRUE (waitFor ([&] { return windowSize (app.window) == larger; })) << "opens at 150 % again";
     quit (app);
 }
