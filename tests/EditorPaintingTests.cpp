@@ -28,7 +28,7 @@ TEST (EditorPainting, OpensAtItsFixedSizeOverThePanelPicture)
     EditorRig rig;
     EXPECT_EQ (rig.editor->getWidth(), 750);
     EXPECT_EQ (rig.editor->getHeight(), 500);
-    EXPECT_FALSE (rig.editor->isResizable());
+    EXPECT_TRUE (rig.editor->isResizable()) << "hosts may resize it, to a zoom step";
 
     const auto shot = rig.snapshot();
     const auto panel = panelPicture();

@@ -10,6 +10,12 @@
 
 #include <memory>
 
+namespace juce
+{
+    // Sizes and areas as GoogleTest prints them when a check fails.
+    inline void PrintTo (const Rectangle<int>& area, std::ostream* out) { *out << area.toString(); }
+}
+
 // A real editor on a real processor, played with mouse events at panel
 // coordinates, with one audio block rendered whenever the test asks.
 namespace editortest

@@ -118,12 +118,22 @@ void InstrumentPanel::layoutControls()
 
 void InstrumentPanel::mouseDown (const juce::MouseEvent& event)
 {
-    keyboard.handleKeyClick (event.getPosition());
+    if (event.mods.isPopupMenu())
+        showBackgroundMenu();
+    else
+        keyboard.handleKeyClick (event.getPosition());
 }
 
 void InstrumentPanel::mouseDrag (const juce::MouseEvent& event)
 {
-    keyboard.handleKeyClick (event.getPosition());
+    if (! event.mods.isPopupMenu())
+        keyboard.handleKeyClick (event.getPosition());
+}
+
+void InstrumentPanel::showBackgroundMenu()
+{
+    if (backgroundMenu)
+        backgroundMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
 }
 
 void InstrumentPanel::mouseUp (const juce::MouseEvent&)

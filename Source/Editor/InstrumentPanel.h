@@ -11,6 +11,7 @@
 #include "VBlankFallback.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -43,12 +44,16 @@ public:
     PresetBar& getPresetBar()              { return presetBar; }
     const OnScreenKeyboard& getKeyboard() const { return keyboard; }
 
+    // The menu a right-click anywhere but on a control shows; none when unset.
+    std::function<juce::PopupMenu()> backgroundMenu;
+
     // What the timer does every 33 ms: follows the instrument's values and
     // voice, and shows the changes even where the display gives no vertical blank.
     void timerCallback() override;
 
 private:
     void layoutControls();
+    void showBackgroundMenu();
     void attachKnobs();
     void attachSwitches();
     void attachReleaseSlider();

@@ -8,24 +8,20 @@
 #include "PortInstrument.h"
 #include "WindowManagerAtoms.h"
 
-#include "Editor/EditorLayout.h"
-#include "Editor/InstrumentPanel.h"
+#include "Editor/EditorZoom.h"
+#include "Editor/ZoomedPanel.h"
 #include "Presets/PresetManager.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace
 {
     using namespace Lv2Protocol;
-
-    // The range of scales the panel is drawn at; beyond it a host's request is held to the nearest end.
-    constexpr float smallestScale = 0.5f, largestScale = 4.0f;
 
     // The host's scale factor (ui:scaleFactor), when it gives one.
     float scaleFactorFrom (const LV2_Options_Option* options, LV2_URID_Map& map)
@@ -59,9 +55,11 @@ namespace
         Lv2EditorWindow (PortInstrument::Lv2Host host, LV2UI_Widget parent, const LV2UI_Resize* resize, float scale)
             : instrument (host), hostResize (resize)
         {
-            addAndMakeVisible (panel);
+            addAndMakeVisible (zoomedPanel);
             setOpaque (true);
-            showAtScale (scale);
+            zoomedPanel.onSizeChanged = [this] { followZoom(); };
+            zoomedPanel.setHostScale (scale);
+            followZoom();
             addToDesktop (0, parent);
             setVisible (true);
             instrument.askForVoice();
@@ -77,18 +75,18 @@ namespace
         // The host's idle call: the panel's timers and repaints run here.
         void idle() { HostDrivenMessages::dispatchPending(); }
 
-        // A host asking for another size gets the panel at the scale that fits it.
+        // A host asking for another size gets the zoom step that fits it best.
         void resizeTo (int width, int height)
         {
-            showAtScale (std::min ((float) width / (float) EditorLayout::width, (float) height / (float) EditorLayout::height));
+            zoomedPanel.showZoom (EditorZoom::stepFitting (width, height, zoomedPanel.getHostScale()));
         }
 
     private:
-        void showAtScale (float scale)
+        // The window takes the panel's size (JUCE sets the X window's size and
+        // its size hints), and a host that can be asked is asked to follow.
+        void followZoom()
         {
-            scale = std::isfinite (scale) ? std::clamp (scale, smallestScale, largestScale) : 1.0f;
-            panel.setTransform (juce::AffineTransform::scale (scale));
-            setSize (juce::roundToInt ((float) EditorLayout::width * scale), juce::roundToInt ((float) EditorLayout::height * scale));
+            setSize (zoomedPanel.getWidth(), zoomedPanel.getHeight());
             if (hostResize != nullptr && hostResize->ui_resize != nullptr)
                 hostResize->ui_resize (hostResize->handle, getWidth(), getHeight());
         }
@@ -98,7 +96,7 @@ namespace
         PortInstrument instrument;
         const LV2UI_Resize* hostResize;
         PresetManager presets;
-        InstrumentPanel panel { instrument, &presets };
+        ZoomedPanel zoomedPanel { instrument, &presets };
     };
 
     Lv2EditorWindow* window (LV2UI_Handle handle) { return static_cast<Lv2EditorWindow*> (handle); }

@@ -10,6 +10,12 @@
 #include <map>
 #include <vector>
 
+namespace juce
+{
+    // Sizes and areas as GoogleTest prints them when a check fails.
+    inline void PrintTo (const Rectangle<int>& area, std::ostream* out) { *out << area.toString(); }
+}
+
 // What every host must see of the instrument, and how a test listens to it.
 namespace HostTest
 {
@@ -129,6 +135,20 @@ namespace HostTest
     inline double semitonesBetween (double frequency, double reference)
     {
         return 12.0 * std::log2 (frequency / reference);
+    }
+
+    // The per-user choices every instance starts from, beside the preset
+    // folder in the application data of the run's home (or of the app's under test).
+    inline juce::File userSettingsFile (const juce::File& applicationData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory))
+    {
+        return applicationData.getChildFile ("TALLOWMERE LABS/Crumbotron/Settings.xml");
+    }
+
+    // The editor's zoom the player chose last, as a percentage ("" when none).
+    inline juce::String storedEditorZoom (const juce::File& applicationData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory))
+    {
+        const auto document = juce::parseXML (userSettingsFile (applicationData));
+        return document != nullptr ? document->getStringAttribute ("editorZoom") : juce::String();
     }
 
     inline constexpr double sampleRate = 48000.0;

@@ -110,6 +110,12 @@ namespace
             auto* self = static_cast<Lv2EditorFixture*> (host);
             self->touches.push_back ({ port, grabbed, self->written.size() });
         } };
+        // The sizes the editor asked the host's window for.
+        std::vector<juce::Rectangle<int>> sizesAsked;
+        LV2UI_Resize resizeFeature { this, [] (LV2UI_Feature_Handle host, int width, int height) {
+            static_cast<Lv2EditorFixture*> (host)->sizesAsked.push_back ({ width, height });
+            return 0;
+        } };
 
         static void write (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
         {
@@ -135,8 +141,8 @@ namespace
             };
             const LV2_Feature map { LV2_URID__map, &urids.mapFeature }, parent { LV2_UI__parent, (void*) hostWindow },
                 idle { LV2_UI__idleInterface, nullptr }, touch { LV2_UI__touch, &touchFeature },
-                optionsFeature { LV2_OPTIONS__options, (void*) options };
-            const LV2_Feature* features[] = { &map, &parent, &idle, &touch, &optionsFeature, nullptr };
+                optionsFeature { LV2_OPTIONS__options, (void*) options }, resize { LV2_UI__resize, &resizeFeature };
+            const LV2_Feature* features[] = { &map, &parent, &idle, &touch, &optionsFeature, &resize, nullptr };
             editor = descriptor->instantiate (descriptor, CRUMBOTRON_LV2_URI, "", write, this, &widget, features);
             ASSERT_NE (editor, nullptr);
             idleInterface = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
@@ -155,6 +161,23 @@ namespace
         {
             if (editor != nullptr)
                 close();
+            userSettingsFile().deleteFile();
+        }
+
+        juce::Rectangle<int> editorWindowSize()
+        {
+            XWindowAttributes attributes {};
+            XGetWindowAttributes (screen->display, (Window) (uintptr_t) widget, &attributes);
+            return { attributes.width, attributes.height };
+        }
+
+        // The size the editor's window gives window managers and embedding hosts.
+        juce::Rectangle<int> sizeHinted()
+        {
+            XSizeHints hints {};
+            long supplied = 0;
+            XGetWMNormalHints (screen->display, (Window) (uintptr_t) widget, &hints, &supplied);
+            return (hints.flags & (USSize | PSize)) != 0 ? juce::Rectangle<int> (hints.width, hints.height) : juce::Rectangle<int>();
         }
 
         // The host's idle calls for a while, and the X server catching up.
@@ -404,6 +427,42 @@ TEST_F (Lv2EditorFixture, DrawsTheDoublePicturesAtTwiceTheSize)
         EXPECT_GT (largestDifference (atTwo, panelPicture.rescaled (1500, 1000).getClippedImage (doubled)), 16)
             << way.name << ": not the panel picture enlarged";
     }
+}
+
+// The player's zoom, chosen with the keys over the editor: the window, its
+// size hints and the host's window follow, the same place on the picture
+// reaches the same control, the host's scale factor multiplies the zoom, and
+// the choice is what the next editor opens at.
+TEST_F (Lv2EditorFixture, ZoomsWithCtrlPlusAndTheHostsScaleMultipliesIt)
+{
+    const juce::Point<int> bareSpot = bareBackground.getCentre();
+    clickAt (bareSpot);
+    sizesAsked.clear();
+    xdotool ({ "key", "ctrl+plus" });
+
+    const juce::Rectangle<int> atZoom125 { 938, 625 };
+    EXPECT_EQ (editorWindowSize(), atZoom125);
+    EXPECT_EQ (sizeHinted(), atZoom125);
+    ASSERT_FALSE (sizesAsked.empty()) << "the host's ui:resize is told";
+    EXPECT_EQ (sizesAsked.back(), atZoom125);
+    EXPECT_EQ (storedEditorZoom(), "125");
+
+    tellValue ("filterCutoff", 0.5f);
+    written.clear();
+    const auto knobAt = (cutoffKnobCentre.toFloat() * 1.25f).roundToInt();
+    pressAt (knobAt);
+    dragTo (knobAt.translated (0, -40));
+    letGo();
+    const auto cutoffs = valuesWrittenFor ("filterCutoff");
+    ASSERT_FALSE (cutoffs.empty()) << "the cutoff knob lies where the picture shows it";
+    EXPECT_GT (cutoffs.back(), 0.55f);
+
+    open (2.0f);
+    EXPECT_EQ (editorWindowSize(), juce::Rectangle<int> (1875, 1250)) << "125 % at the host's scale 2";
+    clickAt ((bareSpot.toFloat() * 2.5f).roundToInt());
+    xdotool ({ "key", "ctrl+0" });
+    EXPECT_EQ (editorWindowSize(), juce::Rectangle<int> (1500, 1000)) << "100 % at the host's scale 2";
+    EXPECT_EQ (storedEditorZoom(), "100");
 }
 
 // Small hosts and linters keep Xlib's default error handler, which ends the

@@ -359,3 +359,56 @@ TEST_F (StandaloneWithoutAudioFixture, SaysThatNoAudioDeviceIsOpenAndOpensTheAud
     })) << "the button opens the audio settings";
     quit (app);
 }
+
+// Ctrl + over the panel grows the window around the editor, the notice on the
+// wood below the panel grows with it, the background's menu picks a step, and
+// the next start opens at the last one.
+TEST_F (StandaloneWithoutAudioFixture, CtrlPlusAndTheMenuGrowTheWindowAndTheNextStartOpensAsLarge)
+{
+    writeSettings (std::nullopt);
+    const auto windowSize = [this] (Window window) {
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (xDisplay, window, &attributes);
+        return juce::Rectangle<int> (attributes.width, attributes.height);
+    };
+
+    auto app = startApp();
+    ASSERT_NE (app.window, 0u);
+    ASSERT_TRUE (waitFor ([&] { return largestDifference (lampOnScreen (app.window), lampPicture (false)) <= 2; }))
+        << "the panel is drawn";
+    const auto unzoomed = windowSize (app.window);
+
+    const juce::Point<int> bareSpot { 180, 135 };   // the maker's name on the panel
+    click (app.window, bareSpot);
+    xdotool ({ "key", "ctrl+plus" });
+    const juce::Rectangle<int> grown { unzoomed.getWidth() + 938 - editorWidth, unzoomed.getHeight() + 625 - editorHeight };
+    EXPECT_TRUE (waitFor ([&] { return windowSize (app.window) == grown; }))
+        << "at 125 % the window holds a 938 x 625 editor; it is " << windowSize (app.window).toString();
+    EXPECT_EQ (storedEditorZoom (home.getChildFile (".config")), "125");
+
+    // Right of where the notice ends at 100 %, the notice at 125 % covers the wood.
+    const int border = (grown.getWidth() - 938) / 2;
+    const juce::Point<int> editorAt { border, grown.getHeight() - 625 - border };
+    const juce::Rectangle<int> beyondTheUnzoomedNotice { 700, 575, 100, 30 };
+    const auto wood = sourcePicture ("background_2x.png").rescaled (938, 625);
+    EXPECT_TRUE (waitFor ([&] {
+        return largestDifference (windowPixels (xDisplay, app.window, beyondTheUnzoomedNotice + editorAt),
+                                  wood.getClippedImage (beyondTheUnzoomedNotice)) > 40;
+    })) << "the notice grows with the panel";
+
+    // The background's menu, walked with the keys JUCE's menus answer: Zoom, then its fourth step.
+    xdotool ({ "mousemove", "--window", juce::String ((juce::int64) app.window), juce::String (editorAt.x + 225),
+               juce::String (editorAt.y + 169), "click", "3" });
+    juce::Thread::sleep (500);
+    xdotool ({ "key", "--delay", "200", "Down", "Right", "Down", "Down", "Down", "Return" });
+    const juce::Rectangle<int> larger { unzoomed.getWidth() + 1125 - editorWidth, unzoomed.getHeight() + 750 - editorHeight };
+    EXPECT_TRUE (waitFor ([&] { return windowSize (app.window) == larger; }))
+        << "150 % from the menu; the window is " << windowSize (app.window).toString();
+    EXPECT_EQ (storedEditorZoom (home.getChildFile (".config")), "150");
+    quit (app);
+
+    app = startApp();
+    ASSERT_NE (app.window, 0u);
+    EXPECT_TRUE (waitFor ([&] { return windowSize (app.window) == larger; })) << "opens at 150 % again";
+    quit (app);
+}

@@ -378,3 +378,105 @@ TEST_F (Vst3Fixture, TypedTextSetsTheValueThatShowsIt)
         EXPECT_EQ (parameter->getCurrentValueAsText(), row.shown) << row.id << " typed \"" << row.typed << "\"";
     }
 }
+
+#if JUCE_LINUX
+// X11 after JUCE: its macros (KeyPress and others) would break JUCE's headers.
+#include "HostProcesses.h"
+
+namespace
+{
+    // The hosted editor needs a display, named before JUCE on either side of
+    // the plug-in's boundary opens one. JUCE on both sides keeps its
+    // connection until the process ends, so the display outlives them.
+    VirtualDisplay& sharedScreen()
+    {
+        static VirtualDisplay screen;
+        static const bool started = screen.start();
+        if (started)
+            setenv ("DISPLAY", screen.name.toRawUTF8(), 1);
+        return screen;
+    }
+
+    struct Vst3EditorFixture : Vst3Fixture
+    {
+        static inline VirtualDisplay* screen = nullptr;
+
+        static void SetUpTestSuite()
+        {
+            screen = &sharedScreen();
+            Vst3Fixture::SetUpTestSuite();
+        }
+
+        void SetUp() override
+        {
+            ASSERT_NE (screen->display, nullptr) << screen->failure;
+            Vst3Fixture::SetUp();
+            userSettingsFile().deleteFile();
+        }
+
+        void TearDown() override { userSettingsFile().deleteFile(); }
+
+        // The host's message loop, which also runs the plug-in's timers and messages, for a while.
+        static void settle()
+        {
+            for (int i = 0; i < 40; ++i)
+            {
+                while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+                XSync (screen->display, False);
+                juce::Thread::sleep (5);
+            }
+        }
+
+        static void xdotool (const juce::StringArray& arguments)
+        {
+            juce::StringArray command { "xdotool" };
+            command.addArray (arguments);
+            juce::StringPairArray environment;
+            environment.set ("DISPLAY", screen->name);
+            Process tool (command, environment);
+            ASSERT_EQ (tool.waitForExit (30), std::optional<int> (0)) << "xdotool (Debian: xdotool) " << arguments.joinIntoString (" ");
+            settle();
+        }
+    };
+}
+
+// The host's view is the size of the player's zoom, follows a zoom chosen in
+// the editor, settles on the nearest step when the host resizes it, and is
+// multiplied by the host's content scale.
+TEST_F (Vst3EditorFixture, TheHostedEditorFollowsTheZoomAndAHostsResizeSettlesOnAStep)
+{
+    ASSERT_TRUE (userSettingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (userSettingsFile().replaceWithText ("<CrumbotronSettings editorZoom=\"150\"/>"));
+
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditor());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setTopLeftPosition (0, 0);
+    editor->setVisible (true);
+    settle();
+    EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (1125, 750)) << "opens at the 150 % chosen before";
+
+    // Over the maker's name on the panel, clear of every control.
+    const auto bareSpot = (juce::Point<float> (180.0f, 135.0f) * 1.5f).roundToInt();
+    xdotool ({ "mousemove", juce::String (bareSpot.x), juce::String (bareSpot.y), "click", "1" });
+    xdotool ({ "key", "ctrl+minus" });
+    EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (938, 625)) << "Ctrl - in the editor: 125 %, and the host is told";
+    EXPECT_EQ (storedEditorZoom(), "125");
+
+    editor->setSize (1400, 900);
+    settle();
+    EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (1500, 1000)) << "the host's resize settles on 200 %";
+    editor->setSize (700, 500);
+    settle();
+    EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (750, 500)) << "and on 100 %";
+    EXPECT_EQ (storedEditorZoom(), "125") << "a host's resize is not the player's choice";
+
+    editor->setScaleFactor (2.0f);
+    settle();
+    EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (1500, 1000)) << "100 % at the host's scale 2";
+    editor.reset();
+    settle();
+}
+#endif
