@@ -33,7 +33,8 @@ export async function openBrowser({ deviceScaleFactor = 1, viewport = { width: 9
         headless: true,
         args: ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
                "--disable-component-update", "--disable-sync", "--no-first-run"],
-        viewport, deviceScaleFactor, isMobile, hasTouch, serviceWorkers,
+        // No viewport leaves the window's metrics to the test (through CDP).
+        viewport, ...(viewport && { deviceScaleFactor, isMobile }), hasTouch, serviceWorkers,
     });
     const page = context.pages()[0] ?? await context.newPage();
     const problems = [];

@@ -425,12 +425,12 @@ async function applyZoom() {
     const zoom = zoomChoice.value === "fit" ? fittingZoom() : Number(zoomChoice.value);
     const scale = zoom * window.devicePixelRatio;
     if (zoom === view.zoom && scale === picture.scale) return;
+    await picture.setScale(scale);
     view.zoom = zoom;
     const [width, height] = [layout.width * zoom, layout.height * zoom];
     Object.assign(panel.style, { width: `${width}px`, height: `${height}px` });
     Object.assign(canvas.style, { width: `${width}px`, height: `${height}px` });
     stage.style.transform = `scale(${zoom})`;
-    await picture.setScale(scale);
     alignToDevicePixels();
     redraw();
 }
