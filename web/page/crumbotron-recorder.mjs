@@ -18,9 +18,12 @@ export class Recorder {
         this.onTime(0);
     }
 
-    take({ channels, firstFrame, last }) {
+    // firstFrame counts from the instrument's first quantum, which was the
+    // audio context's frame instrumentStart.
+    take({ channels, firstFrame, instrumentStart, last }) {
         if (!this.quanta) return;
         this.firstFrame ??= firstFrame;
+        this.instrumentStart ??= instrumentStart;
         channels.forEach((kept, c) => this.quanta[c].push(...kept));
         this.frames += channels[0].reduce((sum, quantum) => sum + quantum.length, 0);
         this.onTime(this.frames / this.sampleRate);

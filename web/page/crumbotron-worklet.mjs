@@ -86,7 +86,7 @@ class CrumbotronProcessor extends AudioWorkletProcessor {
 
     handOverRecording(last) {
         const { channels, firstFrame } = this.recording;
-        this.port.postMessage({ type: "recorded", channels, firstFrame, last });
+        this.port.postMessage({ type: "recorded", channels, firstFrame, instrumentStart: this.firstFrame, last });
         this.recording.channels = [[], []];
         this.recording.quanta = 0;
     }
