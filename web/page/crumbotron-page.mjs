@@ -307,7 +307,7 @@ const showStartSign = (text) => {
 // What is played while the sound starts waits for it, in order.
 async function startSound() {
     sound.resume();
-    if (sound.starting) return;
+    if (sound.starting) return sound.starting;
     sound.onRunning = (running) => {
         if (running) startButton.hidden = true;
         else showStartSign("Click to resume the sound");
