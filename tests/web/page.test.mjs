@@ -284,6 +284,7 @@ test("the keyboard reaches the controls, and the player's preset survives a relo
         assert.equal(await resonance.getAttribute("aria-valuetext"), "5%");
         await page.locator("#preset-name").fill("Grit for the test");
         await page.locator("#preset-save").click();
+        await page.waitForFunction(() => new URLSearchParams(window.location.search).get("chaosMode") === "1");
 
         await page.reload();
         await page.waitForSelector("html[data-ready=true]");

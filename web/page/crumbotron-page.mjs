@@ -82,11 +82,20 @@ function describeAll() {
     parameters.forEach((p) => describe(p.index));
 }
 
+// Browsers refuse to change the address more than a few times a second, so
+// a drag's values are written at most every 150 ms, the last one always.
 let addressTimer = 0;
+let addressWritten = 0;
 let presetName = "";
 function keepSoundInAddress() {
     clearTimeout(addressTimer);
-    addressTimer = setTimeout(() => writeSoundToAddress(parameters, currentValues(), presetName), 150);
+    const write = () => {
+        addressWritten = performance.now();
+        writeSoundToAddress(parameters, currentValues(), presetName);
+    };
+    const wait = addressWritten + 150 - performance.now();
+    if (wait <= 0) write();
+    else addressTimer = setTimeout(write, wait);
 }
 
 // ---- controls over the picture ---------------------------------------------
