@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The instrument in a web browser.
-#   scripts/web.sh build    compiles it to WebAssembly and puts the page into build/web/
-#   scripts/web.sh serve    serves build/web/ on http://localhost:8800/ (PORT=... for another port)
+#   scripts/web.sh build    compiles it to WebAssembly into build/web/, and the page's site into build/web/site/
+#   scripts/web.sh serve    serves build/web/site/ on http://localhost:8800/ (PORT=... for another port)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 out=$root/build/web
+# Only what the page needs, so a server of this folder serves nothing else.
+site=$out/site
 juce_modules=/usr/share/juce/modules
 
 # Debian's emscripten finds acorn (which node-acorn installs) only through NODE_PATH.
@@ -52,19 +54,21 @@ build() {
     patched_juce
     module_units
     make --no-print-directory -f web/build/Makefile -j"$(nproc)" ROOT="$root" OUT="$out" JUCE="$out/juce"
-    mkdir -p "$out/images"
-    cp Resources/images/*.png "$out/images/"
-    cp web/page/* "$out/"
-    cp web/render/crumbotron-render.mjs "$out/"
+    rm -rf "$site"
+    mkdir -p "$site/images"
+    cp Resources/images/*.png "$site/images/"
+    cp web/page/* "$out/crumbotron.wasm" "$site/"
+    node web/build/site.mjs "$site"
+    cp web/page/crumbotron-wasm.mjs web/render/crumbotron-render.mjs "$out/"
     chmod +x "$out/crumbotron-render.mjs"
-    echo "built $out: the page (scripts/web.sh serve) and crumbotron-render.mjs"
+    echo "built $out: crumbotron-render.mjs, and the page in $site (scripts/web.sh serve)"
 }
 
 serve() {
     local port=${PORT:-8800}
     [ -f "$out/crumbotron.wasm" ] || build
     echo "Crumbotron: open http://localhost:$port/"
-    exec node "$root/web/serve.mjs" "$out" "$port"
+    exec node "$root/web/serve.mjs" "$site" "$port"
 }
 
 case "${1:-}" in

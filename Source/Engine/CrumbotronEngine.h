@@ -59,6 +59,10 @@ public:
 
     bool isSamplePlaying (int slot) const { return sampleSlots.isPlaying (slot); }
 
+    // Whether the note's own voice still sounds (held or in its release), as
+    // the last block left it; a recording can keep the engine active after it.
+    bool isNoteSounding() const { return voice.envelope > 0.0f; }
+
     // How loud the crackle of a touch starts.
     static constexpr float touchCrackle = 0.9f;
 

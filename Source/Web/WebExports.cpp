@@ -85,6 +85,7 @@ extern "C"
 
     EMSCRIPTEN_KEEPALIVE int crumbotron_current_note (WebInstrument* instrument) { return instrument->engine.getCurrentNote(); }
     EMSCRIPTEN_KEEPALIVE int crumbotron_voice_active (WebInstrument* instrument) { return instrument->engine.voiceActive.load() ? 1 : 0; }
+    EMSCRIPTEN_KEEPALIVE int crumbotron_note_sounding (WebInstrument* instrument) { return instrument->engine.isNoteSounding() ? 1 : 0; }
 
     EMSCRIPTEN_KEEPALIVE void crumbotron_set_parameter (WebInstrument* instrument, int index, double plainValue)
     {

@@ -7,8 +7,11 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { root } from "./renderers.mjs";
 
+// CRUMBOTRON_SITE serves another build of the page (an older one, to see a test fail on it).
+export const siteFolder = process.env.CRUMBOTRON_SITE ?? join(root, "build/web/site");
+
 export async function servePage() {
-    const server = spawn(process.execPath, [join(root, "web/serve.mjs"), join(root, "build/web"), "0"], { stdio: ["ignore", "pipe", "inherit"] });
+    const server = spawn(process.execPath, [join(root, "web/serve.mjs"), siteFolder, "0"], { stdio: ["ignore", "pipe", "inherit"] });
     const url = await new Promise((resolve, reject) => {
         server.stdout.on("data", (chunk) => {
             const found = /on (http:\/\/localhost:\d+\/)/.exec(String(chunk));
@@ -20,15 +23,18 @@ export async function servePage() {
 }
 
 // A fresh profile each time, so nothing of an earlier run is remembered.
-export async function openBrowser({ deviceScaleFactor = 1 } = {}) {
+// serviceWorkers: "block" for the tests that watch or hold back requests,
+// which a service worker would hide from them.
+export async function openBrowser({ deviceScaleFactor = 1, viewport = { width: 900, height: 700 }, isMobile = false,
+                                    hasTouch = false, serviceWorkers = "allow" } = {}) {
     const profile = mkdtempSync(join(tmpdir(), "crumbotron-chromium-"));
     const context = await chromium.launchPersistentContext(profile, {
         executablePath: "/usr/bin/chromium",
         headless: true,
         args: ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
                "--disable-component-update", "--disable-sync", "--no-first-run"],
-        viewport: { width: 900, height: 700 },
-        deviceScaleFactor,
+        // No viewport leaves the window's metrics to the test (through CDP).
+        viewport, ...(viewport && { deviceScaleFactor, isMobile }), hasTouch, serviceWorkers,
     });
     const page = context.pages()[0] ?? await context.newPage();
     const problems = [];

@@ -266,6 +266,7 @@ test("a factory preset loads from the preset bar", async () => {
         assert.deepEqual(names.slice().sort(), ["Bad connection", "Dark covid conspiracy bass", "Dark sea", "Depleated",
             "Grandma Death", "Killer lead", "See you behind the drugs", "Terror bass"]);
         await page.locator("#preset-name").fill("Killer lead");
+        await page.locator("#preset-name").press("Enter");
         await expectValues(page, presetValues("Killer_lead.xml"), "Killer lead");
         const text = await page.locator("[data-parameter=filterCutoff]").getAttribute("aria-valuetext");
         assert.equal(text, "18.0 kHz");
@@ -283,11 +284,18 @@ test("the keyboard reaches the controls, and the player's preset survives a relo
         assert.equal(await resonance.getAttribute("aria-valuetext"), "5%");
         await page.locator("#preset-name").fill("Grit for the test");
         await page.locator("#preset-save").click();
+        await page.waitForFunction(() => new URLSearchParams(window.location.search).get("chaosMode") === "1");
 
         await page.reload();
         await page.waitForSelector("html[data-ready=true]");
-        await expectValues(page, { resonance: 0, chaosMode: 0 }, "after a reload, before loading");
+        await expectValues(page, { resonance: 0.05, chaosMode: 1 }, "the sound after a reload");
+        await resonance.focus();
+        await page.keyboard.press("Home");
+        await page.locator("[data-parameter=chaosMode]").focus();
+        await page.keyboard.press("Space");
+        await expectValues(page, { resonance: 0, chaosMode: 0 }, "after turning the sound back");
         await page.locator("#preset-name").fill("Grit for the test");
+        await page.locator("#preset-name").press("Enter");
         await expectValues(page, { resonance: 0.05, chaosMode: 1 }, "the saved preset after a reload");
 
         await page.locator("#preset-import").setInputFiles(join(root, "Resources/presets/Dark_sea.xml"));

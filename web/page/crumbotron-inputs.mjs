@@ -1,55 +1,95 @@
 // Playing from outside the picture: a MIDI keyboard where the browser offers
-// Web MIDI, and the computer keyboard's two rows of letters.
+// Web MIDI, and the computer keyboard's two rows of letters and its digits.
 
 // From C upwards, as web instruments lay them out: the home row for the
 // white keys, the row above for the black ones.
-const letterKeys = ["KeyA", "KeyW", "KeyS", "KeyE", "KeyD", "KeyF", "KeyT", "KeyG", "KeyY", "KeyH",
-                    "KeyU", "KeyJ", "KeyK", "KeyO", "KeyL", "KeyP", "Semicolon", "Quote"];
+export const letterKeys = ["KeyA", "KeyW", "KeyS", "KeyE", "KeyD", "KeyF", "KeyT", "KeyG", "KeyY", "KeyH",
+                           "KeyU", "KeyJ", "KeyK", "KeyO", "KeyL", "KeyP", "Semicolon", "Quote"];
+export const padKeys = ["Digit1", "Digit2", "Digit3", "Digit4"];
 const velocity = 100;
 
+// The letter a key code shows on a keyboard laid out as the codes are named.
+export const keyLabel = (code) => ({ Semicolon: ";", Quote: "'" })[code] ?? code.replace(/^(Key|Digit)/, "");
+
 // A key pressed before the sound has started starts it, and is played once it has.
-export function playComputerKeyboard(sound, startSound) {
-    let lowestNote = 60;
-    const held = new Map();   // key code -> note it started
-    const typing = (event) => event.target instanceof HTMLInputElement || event.ctrlKey || event.metaKey || event.altKey;
+// Returns what the page needs: the octave, and letting go of every held key.
+export function playComputerKeyboard(sound, startSound, onChange = () => {}) {
+    const keyboard = {
+        lowestNote: 60,
+        held: new Map(),   // key code -> note it started
+        releaseAll() {
+            for (const note of this.held.values()) sound.send({ type: "key", bytes: [0x80, note, 0] });
+            this.held.clear();
+            onChange();
+        },
+    };
+    const typing = (event) => event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement
+        || event.ctrlKey || event.metaKey || event.altKey;
 
     window.addEventListener("keydown", (event) => {
         if (typing(event) || event.repeat) return;
         if (event.code === "KeyZ" || event.code === "KeyX") {
-            lowestNote = Math.min(108, Math.max(12, lowestNote + (event.code === "KeyZ" ? -12 : 12)));
+            keyboard.lowestNote = Math.min(108, Math.max(12, keyboard.lowestNote + (event.code === "KeyZ" ? -12 : 12)));
+            onChange();
+            return;
+        }
+        const pad = padKeys.indexOf(event.code);
+        if (pad >= 0) {
+            startSound();
+            sound.send({ type: "pad", slot: pad });
             return;
         }
         const step = letterKeys.indexOf(event.code);
-        if (step < 0 || held.has(event.code)) return;
-        const note = lowestNote + step;
-        held.set(event.code, note);
+        if (step < 0 || keyboard.held.has(event.code)) return;
+        const note = keyboard.lowestNote + step;
+        keyboard.held.set(event.code, note);
         startSound();
         sound.sendTimed([0x90, note, velocity], event.timeStamp);
+        onChange();
     });
     window.addEventListener("keyup", (event) => {
-        const note = held.get(event.code);
+        const note = keyboard.held.get(event.code);
         if (note === undefined) return;
-        held.delete(event.code);
+        keyboard.held.delete(event.code);
         sound.sendTimed([0x80, note, 0], event.timeStamp);
+        onChange();
     });
+    return keyboard;
 }
 
-// Channel messages of any channel go to the instrument as they are: notes
-// (36 to 39 fire the pads), the pitch and mod wheels, the sustain pedal.
-export async function playMidiInputs(sound) {
-    if (!navigator.requestMIDIAccess) return;
+// Every MIDI message the page takes goes through here, on its way to the
+// instrument: channel messages of any channel as they are (notes 36 to 39
+// fire the pads, the pitch and mod wheels, the sustain pedal).
+export function handleMidiMessage(sound, data, timeStamp) {
+    if (data.length >= 2 && data[0] >= 0x80 && data[0] < 0xf0)
+        sound.sendTimed(Array.from(data.slice(0, 3)), timeStamp);
+}
+
+// Tells `onStatus` what there is: "unsupported", "refused", or the names of
+// the connected inputs (none, one or more), again whenever one comes or goes.
+export async function playMidiInputs(sound, onStatus = () => {}) {
+    if (!navigator.requestMIDIAccess) {
+        onStatus({ state: "unsupported" });
+        return;
+    }
     let access;
     try {
         access = await navigator.requestMIDIAccess();
     } catch {
+        onStatus({ state: "refused" });
         return;
     }
     const listen = (input) => {
-        input.onmidimessage = ({ data, timeStamp }) => {
-            if (data.length >= 2 && data[0] >= 0x80 && data[0] < 0xf0)
-                sound.sendTimed(Array.from(data.slice(0, 3)), timeStamp);
-        };
+        input.onmidimessage = ({ data, timeStamp }) => handleMidiMessage(sound, data, timeStamp);
+    };
+    const report = () => {
+        const inputs = [...access.inputs.values()].filter((input) => input.state === "connected");
+        onStatus({ state: "granted", inputs: inputs.map((input) => input.name) });
     };
     access.inputs.forEach(listen);
-    access.onstatechange = ({ port }) => port.type === "input" && port.state === "connected" && listen(port);
+    access.onstatechange = ({ port }) => {
+        if (port.type === "input" && port.state === "connected") listen(port);
+        report();
+    };
+    report();
 }

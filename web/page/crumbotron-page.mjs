@@ -3,34 +3,56 @@
 // an audio worklet once the first click allows sound.
 
 import { loadCrumbotron } from "./crumbotron-wasm.mjs";
-import { PresetStore, largestPresetBytes } from "./crumbotron-presets.mjs";
-import { Picture } from "./crumbotron-picture.mjs";
+import { PresetStore, largestPresetBytes, siteStorage } from "./crumbotron-presets.mjs";
+import { Picture, pictureSetFor } from "./crumbotron-picture.mjs";
 import { Sound } from "./crumbotron-sound.mjs";
-import { playComputerKeyboard, playMidiInputs } from "./crumbotron-inputs.mjs";
+import { keyLabel, letterKeys, padKeys, playComputerKeyboard, playMidiInputs } from "./crumbotron-inputs.mjs";
+import { Recorder } from "./crumbotron-recorder.mjs";
+import { soundFromAddress, writeSoundToAddress } from "./crumbotron-address.mjs";
 
 const knobDragPixels = 250;          // a knob's full range, as JUCE's sliders drag
+const fineDragFactor = 0.1;          // with Shift held, as JUCE's velocity-free fine mode
+const wheelStep = 0.01;              // a wheel notch, a hundredth of the range like an arrow key
 const keyVelocity = 102;             // the pictured keys' velocity
+const zoomSteps = [0.75, 1, 1.25, 1.5, 2];
 
-const wasm = await (await fetch("crumbotron.wasm")).arrayBuffer();
+// A click on the start sign while the instrument still loads is kept, and
+// honoured as soon as it can be.
+const startButton = document.getElementById("start");
+let startWanted = false;
+const wantStart = () => { startWanted = true; };
+startButton.addEventListener("click", wantStart);
+
+// The pictures start loading as soon as the layout is in, alongside the WebAssembly.
+const wasmBytes = fetch("crumbotron.wasm").then((response) => response.arrayBuffer());
+const layout = await (await fetch("layout.json")).json();
+const picture = new Picture(document.getElementById("picture"), layout);
+const firstPictures = picture.loadSet(pictureSetFor(window.devicePixelRatio));
+const wasm = await wasmBytes;
 const crumbotron = await loadCrumbotron(wasm.slice(0));
-const layout = JSON.parse(crumbotron.text(crumbotron.exports.crumbotron_layout()));
 const parameters = crumbotron.parameters();
 // The values as the plug-in's parameters hold them; presets are read and written through it.
 const values = crumbotron.createInstrument(1);
 const sound = new Sound(wasm);
-const picture = await Picture.load(document.getElementById("picture"), layout, window.devicePixelRatio);
-const presets = new PresetStore(crumbotron, values, window.localStorage);
+const storage = siteStorage();
+const presets = new PresetStore(crumbotron, values, storage);
+await firstPictures;
 
 const parameter = (id) => parameters.find((p) => p.id === id);
-const view = { pressedKey: -1, playingKey: -1, voiceActive: false, hoveredSwitch: null };
+const view = { pressedKey: -1, playingKey: -1, voiceActive: false, hoveredSwitch: null, zoom: 1 };
 const controlElements = new Map();
+const status = document.getElementById("status");
+const say = (text) => { status.textContent = text; };
 
 function redraw() {
+    if (!picture.g) return;
     picture.draw({
         values: parameters.map((p) => values.parameter(p.index)),
         parameters, ...view,
     });
 }
+
+const currentValues = () => parameters.map((p) => values.parameter(p.index));
 
 function setValue(index, plainValue) {
     values.setParameter(index, plainValue);
@@ -38,6 +60,7 @@ function setValue(index, plainValue) {
     sound.send({ type: "parameter", index, value });
     describe(index);
     redraw();
+    keepSoundInAddress();
 }
 
 function describe(index) {
@@ -57,6 +80,22 @@ function describe(index) {
 
 function describeAll() {
     parameters.forEach((p) => describe(p.index));
+}
+
+// Browsers refuse to change the address more than a few times a second, so
+// a drag's values are written at most every 150 ms, the last one always.
+let addressTimer = 0;
+let addressWritten = 0;
+let presetName = "";
+function keepSoundInAddress() {
+    clearTimeout(addressTimer);
+    const write = () => {
+        addressWritten = performance.now();
+        writeSoundToAddress(parameters, currentValues(), presetName);
+    };
+    const wait = addressWritten + 150 - performance.now();
+    if (wait <= 0) write();
+    else addressTimer = setTimeout(write, wait);
 }
 
 // ---- controls over the picture ---------------------------------------------
@@ -97,6 +136,39 @@ function stepWithKeys(element, index) {
     });
 }
 
+// The mouse wheel a hundredth of the range a notch (a tenth of that with
+// Shift), and a double click back to the default.
+function turnWithWheelAndDoubleClick(element, index) {
+    element.addEventListener("wheel", (event) => {
+        event.preventDefault();
+        const p = parameters[index];
+        const notches = -Math.sign(event.deltaY || event.deltaX);
+        const step = wheelStep * (event.shiftKey ? fineDragFactor : 1) * (p.maximum - p.minimum);
+        setValue(index, values.parameter(index) + notches * step);
+        showValue(element, index);
+        hideValueSoon();
+    }, { passive: false });
+    element.addEventListener("dblclick", () => setValue(index, parameters[index].defaultValue));
+}
+
+// The value beside the control while it is dragged or turned.
+const valueTip = document.getElementById("knob-value");
+let valueTipTimer = 0;
+function showValue(element, index) {
+    clearTimeout(valueTipTimer);
+    valueTip.textContent = crumbotron.parameterText(index, values.parameter(index));
+    valueTip.style.left = element.style.left;
+    valueTip.style.top = `${parseFloat(element.style.top) + parseFloat(element.style.height) + 2}px`;
+    valueTip.hidden = false;
+}
+function hideValueSoon() {
+    clearTimeout(valueTipTimer);
+    valueTipTimer = setTimeout(() => { valueTip.hidden = true; }, 600);
+}
+
+// Every drag the page follows, so losing the window's focus can end them all.
+const drags = new Set();
+
 // Hands each move of the pointer pressed on the element to `move`, until it is let go.
 function followDrag(element, press, move) {
     element.setPointerCapture(press.pointerId);
@@ -104,10 +176,14 @@ function followDrag(element, press, move) {
         element.removeEventListener("pointermove", move);
         element.removeEventListener("pointerup", end);
         element.removeEventListener("pointercancel", end);
+        if (element.hasPointerCapture(press.pointerId)) element.releasePointerCapture(press.pointerId);
+        drags.delete(end);
+        hideValueSoon();
     };
     element.addEventListener("pointermove", move);
     element.addEventListener("pointerup", end);
     element.addEventListener("pointercancel", end);
+    drags.add(end);
     press.preventDefault();
 }
 
@@ -115,14 +191,20 @@ function makeKnob(area, id) {
     const index = parameter(id).index;
     const element = placeControl(area, index, "slider");
     stepWithKeys(element, index);
+    turnWithWheelAndDoubleClick(element, index);
     element.addEventListener("pointerdown", (event) => {
         const p = parameters[index];
         const span = p.maximum - p.minimum;
-        const startY = event.clientY;
-        const startProportion = (values.parameter(index) - p.minimum) / span;
+        // Each move adds its own distance, finer with Shift, in the picture's pixels whatever the zoom.
+        let lastY = event.clientY;
+        let proportion = (values.parameter(index) - p.minimum) / span;
+        showValue(element, index);
         followDrag(element, event, (drag) => {
-            const proportion = Math.min(1, Math.max(0, startProportion + (startY - drag.clientY) / knobDragPixels));
+            const pixels = (lastY - drag.clientY) / view.zoom * (drag.shiftKey ? fineDragFactor : 1);
+            lastY = drag.clientY;
+            proportion = Math.min(1, Math.max(0, proportion + pixels / knobDragPixels));
             setValue(index, p.minimum + proportion * span);
+            showValue(element, index);
         });
     });
 }
@@ -133,15 +215,18 @@ function makeReleaseSlider(area) {
     const index = parameter("release").index;
     const element = placeControl(area, index, "slider");
     stepWithKeys(element, index);
+    turnWithWheelAndDoubleClick(element, index);
     const crackle = () => sound.send({ type: "crackle" });
     element.addEventListener("pointerdown", (event) => {
         const p = parameters[index];
         const downX = event.clientX;
         crackle();
+        showValue(element, index);
         followDrag(element, event, (drag) => {
-            const offset = Math.round(drag.clientX - downX);
-            const step = Math.fround(offset / area.width) * (p.maximum - p.minimum);
+            const offset = Math.round((drag.clientX - downX) / view.zoom);
+            const step = Math.fround(offset / area.width) * (p.maximum - p.minimum) * (drag.shiftKey ? fineDragFactor : 1);
             setValue(index, values.parameter(index) + step);
+            showValue(element, index);
             if (Math.random() < 0.5) crackle();
         });
     });
@@ -196,45 +281,199 @@ function releaseKey() {
 }
 
 const panel = document.getElementById("panel");
+const stage = document.getElementById("stage");
 const canvas = document.getElementById("picture");
+// A point on the picture, in the editor's own pixels whatever the zoom.
 const panelPoint = (event) => {
     const box = canvas.getBoundingClientRect();
-    return [Math.round(event.clientX - box.left), Math.round(event.clientY - box.top)];
+    return [Math.round((event.clientX - box.left) / view.zoom), Math.round((event.clientY - box.top) / view.zoom)];
 };
+const keyPointers = new Set();
 canvas.addEventListener("pointerdown", (event) => {
     canvas.setPointerCapture(event.pointerId);
+    keyPointers.add(event.pointerId);
     startSound();
     pressKey(keyAt(...panelPoint(event)));
 });
 canvas.addEventListener("pointermove", (event) => {
     if (canvas.hasPointerCapture(event.pointerId)) pressKey(keyAt(...panelPoint(event)));
 });
-canvas.addEventListener("pointerup", releaseKey);
-canvas.addEventListener("pointercancel", releaseKey);
+const letGoOfKey = (event) => {
+    keyPointers.delete(event.pointerId);
+    releaseKey();
+};
+canvas.addEventListener("pointerup", letGoOfKey);
+canvas.addEventListener("pointercancel", letGoOfKey);
 
 // ---- sound ------------------------------------------------------------------
 
-const startButton = document.getElementById("start");
+const showStartSign = (text) => {
+    startButton.classList.remove("loading");
+    startButton.textContent = text;
+    startButton.hidden = false;
+};
+
 // What is played while the sound starts waits for it, in order.
 async function startSound() {
-    if (sound.starting) return;
-    await sound.start(parameters.map((p) => values.parameter(p.index)), (report) => {
+    sound.resume();
+    if (sound.starting) return sound.starting;
+    sound.onRunning = (running) => {
+        if (running) startButton.hidden = true;
+        else showStartSign("Click to resume the sound");
+    };
+    sound.onRecorded = (batch) => recorder.take(batch);
+    await sound.start(currentValues(), (report) => {
         view.voiceActive = report.active;
-        view.playingKey = report.active && layout.keyRegions.some((r) => r.code === report.note) ? report.note : -1;
+        view.playingKey = report.sounding && layout.keyRegions.some((r) => r.code === report.note) ? report.note : -1;
         redraw();
     });
-    startButton.hidden = true;
-    playMidiInputs(sound);
+    playMidiInputs(sound, showMidiStatus);
 }
+startButton.removeEventListener("click", wantStart);
 startButton.addEventListener("click", startSound);
 panel.addEventListener("pointerdown", startSound);
-playComputerKeyboard(sound, startSound);
+window.addEventListener("keydown", () => sound.resume(), true);
+
+const keyboard = playComputerKeyboard(sound, startSound, () => showComputerKeys());
+
+// A key let go where the page cannot see it (another tab, another window)
+// would sound on: when the page loses the keyboard or is hidden, it lets go
+// of everything it holds.
+function releaseEverything() {
+    keyboard.releaseAll();
+    for (const pointer of keyPointers)
+        if (canvas.hasPointerCapture(pointer)) canvas.releasePointerCapture(pointer);
+    keyPointers.clear();
+    releaseKey();
+    [...drags].forEach((end) => end());
+}
+window.addEventListener("blur", releaseEverything);
+document.addEventListener("visibilitychange", () => document.visibilityState === "hidden" && releaseEverything());
+
+// ---- volume, panic, recording -----------------------------------------------
+
+const volume = document.getElementById("volume");
+volume.addEventListener("input", () => sound.setVolume(Number(volume.value)));
+document.getElementById("panic").addEventListener("click", () => {
+    releaseEverything();
+    sound.panic();
+});
+
+const recordButton = document.getElementById("record");
+const recordTime = document.getElementById("record-time");
+const recorder = new Recorder((seconds) => {
+    recordTime.textContent = `${Math.floor(seconds / 60)}:${String(Math.floor(seconds % 60)).padStart(2, "0")}`;
+});
+recordButton.addEventListener("click", async () => {
+    if (!recorder.recording) {
+        await startSound();
+        recorder.begin(sound.context.sampleRate);
+        sound.record(true);
+        recordButton.setAttribute("aria-pressed", "true");
+        recordButton.textContent = "Stop and save";
+        return;
+    }
+    sound.record(false);
+    recordButton.setAttribute("aria-pressed", "false");
+    recordButton.textContent = "Record";
+    const wav = await recorder.finish();
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([wav], { type: "audio/wav" }));
+    link.download = `Crumbotron ${new Date().toISOString().slice(0, 19).replace("T", " ")}.wav`;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+});
+
+// ---- how to play: computer keys, octave, MIDI ---------------------------------
+
+const showKeys = document.getElementById("show-keys");
+const keyLetters = document.getElementById("key-letters");
+const octave = document.getElementById("octave");
+const noteNames = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"];
+const noteName = (note) => `${noteNames[note % 12]}${Math.floor(note / 12) - 1}`;
+
+function showComputerKeys() {
+    const lowest = keyboard.lowestNote;
+    octave.textContent = `Computer keys: ${noteName(lowest)} to ${noteName(lowest + letterKeys.length - 1)} (Z, X)`;
+    keyLetters.hidden = !showKeys.checked;
+    if (keyLetters.hidden) return;
+    const labels = [...letterKeys.map((code, step) => [lowest + step, code]), ...padKeys.map((code, slot) => [-2 - slot, code])];
+    keyLetters.replaceChildren(...labels.flatMap(([note, code]) => {
+        const region = layout.keyRegions.find((r) => r.code === note);
+        if (!region) return [];
+        const b = region.bounds;
+        const label = document.createElement("span");
+        label.textContent = keyLabel(code);
+        label.dataset.code = code;
+        Object.assign(label.style, { left: `${b.x}px`, width: `${b.width}px`, top: `${b.y + b.height - 16}px` });
+        return [label];
+    }));
+}
+showKeys.addEventListener("change", showComputerKeys);
+
+const midiStatus = document.getElementById("midi-status");
+function showMidiStatus({ state, inputs = [] }) {
+    midiStatus.textContent = {
+        unsupported: "MIDI: this browser has none",
+        refused: "MIDI: permission refused",
+        granted: inputs.length ? `MIDI: ${inputs.join(", ")}` : "MIDI: no device connected",
+    }[state];
+}
+
+// ---- zoom ---------------------------------------------------------------------
+
+const zoomChoice = document.getElementById("zoom");
+
+// "fit": as large as the window allows, never beyond the editor's own size.
+function fittingZoom() {
+    const room = document.documentElement.clientWidth - 16;
+    return Math.min(1, room / layout.width);
+}
+
+async function applyZoom() {
+    const zoom = zoomChoice.value === "fit" ? fittingZoom() : Number(zoomChoice.value);
+    const scale = zoom * window.devicePixelRatio;
+    if (zoom === view.zoom && scale === picture.scale) return;
+    await picture.setScale(scale);
+    view.zoom = zoom;
+    const [width, height] = [layout.width * zoom, layout.height * zoom];
+    Object.assign(panel.style, { width: `${width}px`, height: `${height}px` });
+    Object.assign(canvas.style, { width: `${width}px`, height: `${height}px` });
+    stage.style.transform = `scale(${zoom})`;
+    alignToDevicePixels();
+    redraw();
+}
+
+// A canvas placed between device pixels is resampled and blurs: the panel
+// is nudged onto whole device pixels (whole points too where a point is a
+// whole number of pixels), wherever centring put it.
+function alignToDevicePixels() {
+    panel.style.left = panel.style.top = "0px";
+    const box = panel.getBoundingClientRect();
+    const ratio = window.devicePixelRatio;
+    const grid = Number.isInteger(ratio) ? 1 : 1 / ratio;
+    const nudge = (edge) => Math.ceil(edge / grid - 1e-6) * grid - edge;
+    panel.style.left = `${nudge(box.left + window.scrollX)}px`;
+    panel.style.top = `${nudge(box.top + window.scrollY)}px`;
+}
+zoomChoice.addEventListener("change", applyZoom);
+window.addEventListener("resize", applyZoom);
+// Whatever moves the panel (a scroll bar coming, the text above it wrapping) may put it between pixels again.
+new ResizeObserver(alignToDevicePixels).observe(document.body);
+// A browser zoom or another screen changes the device pixel ratio, which a
+// media query of the present one notices.
+function watchPixelRatio() {
+    matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener("change", () => {
+        applyZoom();
+        watchPixelRatio();
+    }, { once: true });
+}
+watchPixelRatio();
 
 // ---- presets ----------------------------------------------------------------
 
 const nameBox = document.getElementById("preset-name");
 const nameList = document.getElementById("preset-names");
-const status = document.getElementById("status");
 const presetBar = document.getElementById("preset-bar");
 
 function placePresetBar() {
@@ -250,28 +489,68 @@ function listPresets() {
     nameList.replaceChildren(...presets.names().map((name) => Object.assign(document.createElement("option"), { value: name })));
 }
 
-function applyLoadedValues() {
+function applyLoadedValues(name) {
+    presetName = name;
     parameters.forEach((p) => sound.send({ type: "parameter", index: p.index, value: values.parameter(p.index) }));
     describeAll();
     redraw();
+    keepSoundInAddress();
 }
 
-nameBox.addEventListener("input", () => {
-    if (presets.names().includes(nameBox.value) && presets.load(nameBox.value)) applyLoadedValues();
+function loadNamedPreset(name) {
+    if (presets.load(name)) {
+        applyLoadedValues(name);
+        say(`Loaded "${name}"`);
+    } else {
+        say(`There is no preset named "${name}"`);
+    }
+}
+
+// Typing a name changes nothing; picking one from the list, or Enter, loads it.
+nameBox.addEventListener("input", (event) => {
+    if (event.inputType === "insertReplacementText" && presets.has(nameBox.value)) loadNamedPreset(nameBox.value);
 });
-nameBox.addEventListener("keydown", (event) => event.stopPropagation());
+nameBox.addEventListener("keydown", (event) => {
+    event.stopPropagation();
+    if (event.key === "Enter" && nameBox.value.trim()) loadNamedPreset(nameBox.value.trim());
+});
+
+const cannotKeep = "This browser keeps no data for this page, so presets cannot be kept here: export them to a file";
+const failedKeeping = (name, error) => (presets.canKeep()
+    ? `"${name}" was not saved: the browser has no room left for it (${error.name === "QuotaExceededError" ? "storage full" : error.message})`
+    : `"${name}" was not saved. ${cannotKeep}`);
+
 document.getElementById("preset-save").addEventListener("click", () => {
-    const name = presets.save(nameBox.value);
-    nameBox.value = name;
+    const name = PresetStore.nameFor(nameBox.value);
+    if (presets.has(name) && !confirm(`Replace the preset "${name}" with the sound as it is now?`)) {
+        say(`"${name}" was left as it was`);
+        return;
+    }
+    try {
+        presets.save(name);
+    } catch (error) {
+        say(failedKeeping(name, error));
+        return;
+    }
+    nameBox.value = presetName = name;
     listPresets();
-    status.textContent = `Saved "${name}"`;
+    keepSoundInAddress();
+    say(`Saved "${name}"`);
 });
 document.getElementById("preset-delete").addEventListener("click", () => {
-    const name = nameBox.value;
-    if (!name) return;
-    status.textContent = presets.remove(name) ? `Deleted "${name}"` : `"${name}" is a factory preset and stays`;
+    const name = nameBox.value.trim();
+    if (!name) say("Type or pick the name of one of your presets to delete it");
+    else if (presets.isOwn(name)) {
+        try {
+            presets.remove(name);
+            say(`Deleted "${name}"`);
+            nameBox.value = "";
+        } catch (error) {
+            say(`"${name}" could not be deleted: ${error.message}`);
+        }
+    } else if (presets.has(name)) say(`"${name}" is a factory preset and stays`);
+    else say(`There is no preset named "${name}" to delete`);
     listPresets();
-    nameBox.value = "";
 });
 document.getElementById("preset-export").addEventListener("click", () => {
     const name = nameBox.value || "Crumbotron preset";
@@ -281,27 +560,46 @@ document.getElementById("preset-export").addEventListener("click", () => {
     link.click();
     URL.revokeObjectURL(link.href);
 });
+// A file that is a preset plays at once, kept or not.
 document.getElementById("preset-import").addEventListener("change", async (event) => {
     const file = event.target.files[0];
     if (!file) return;
     const name = file.name.replace(/\.xml$/i, "");
     // Read no further than a preset can reach: a larger file is not one.
     const head = file.slice(0, largestPresetBytes + 1);
-    if (head.size <= largestPresetBytes && presets.import(name, await head.text())) {
-        applyLoadedValues();
-        listPresets();
-        nameBox.value = name;
-        status.textContent = `Imported "${name}"`;
+    const text = head.size <= largestPresetBytes ? await head.text() : null;
+    if (text === null || !values.loadPreset(text)) {
+        say(`${file.name} is not a Crumbotron preset`);
     } else {
-        status.textContent = `${file.name} is not a Crumbotron preset`;
+        applyLoadedValues(name);
+        nameBox.value = name;
+        try {
+            presets.keepText(name, text);
+            listPresets();
+            say(`Imported "${name}"`);
+        } catch (error) {
+            say(`Imported "${name}" to play; ${failedKeeping(name, error)}`);
+        }
     }
     event.target.value = "";
 });
 
+// ---- the page opens -------------------------------------------------------------
+
+const shared = soundFromAddress(parameters);
+if (shared) {
+    shared.values.forEach((value, index) => value !== null && values.setParameter(index, value));
+    presetName = nameBox.value = shared.name;
+}
 placePresetBar();
 listPresets();
 describeAll();
-redraw();
+showComputerKeys();
+await applyZoom();
+if (!storage) say(cannotKeep);
+showStartSign("Click to start the sound");
+if (startWanted) startSound();
+if ("serviceWorker" in navigator) navigator.serviceWorker.register("crumbotron-service-worker.js").catch(() => {});
 // For the browser tests and the curious: the sound, what the picture shows, the values.
-window.crumbotron = { sound, view, values, parameters, layout };
+window.crumbotron = { sound, view, values, parameters, layout, recorder, keyboard };
 document.documentElement.dataset.ready = "true";

@@ -1,6 +1,7 @@
 // Draws the editor's picture as the plug-in's editor paints it: the panel,
 // the lit lamp, the key marks, the turned knobs, the release thumb and the
-// two levers, from the same pictures (the 2x set on dense screens).
+// two levers, from the same pictures (the 2x set wherever it is drawn larger
+// than the 1x set was made).
 
 const knobStartAngle = Math.fround(Math.PI * 1.222);
 const knobEndAngle = Math.fround(Math.PI * 2.778);
@@ -24,22 +25,37 @@ async function loadImage(url) {
     return image;
 }
 
+// The 2x set wherever a panel point takes more than one canvas pixel, so a
+// picture is never drawn larger than it was made.
+export const pictureSetFor = (scale) => (scale > 1 ? "_2x" : "");
+
 export class Picture {
-    static async load(canvas, layout, pixelRatio) {
-        const suffix = pixelRatio > 1 ? "_2x" : "";
-        const names = { ...pictureNames, ...Object.fromEntries(layout.knobs.map((knob) => [knob.parameter, knob.picture])) };
-        const entries = await Promise.all(Object.entries(names).map(
-            async ([key, name]) => [key, await loadImage(`images/${name}${suffix}.png`)]));
-        return new Picture(canvas, layout, Object.fromEntries(entries), pixelRatio > 1 ? 2 : 1);
+    constructor(canvas, layout) {
+        this.canvas = canvas;
+        this.layout = layout;
+        this.sets = new Map();   // suffix -> a promise of its images
     }
 
-    constructor(canvas, layout, images, scale) {
-        this.layout = layout;
+    // Starts loading a set at once; later calls share it.
+    loadSet(suffix) {
+        if (!this.sets.has(suffix)) {
+            const names = { ...pictureNames, ...Object.fromEntries(this.layout.knobs.map((knob) => [knob.parameter, knob.picture])) };
+            this.sets.set(suffix, Promise.all(Object.entries(names).map(
+                async ([key, name]) => [key, await loadImage(`images/${name}${suffix}.png`)])).then(Object.fromEntries));
+        }
+        return this.sets.get(suffix);
+    }
+
+    // Canvas pixels to a panel point: the zoom times the device pixel ratio.
+    async setScale(scale) {
+        const images = await this.loadSet(pictureSetFor(scale));
+        const { canvas, layout } = this;
         this.images = images;
-        canvas.width = layout.width * scale;
-        canvas.height = layout.height * scale;
+        this.scale = scale;
+        canvas.width = Math.round(layout.width * scale);
+        canvas.height = Math.round(layout.height * scale);
         this.g = canvas.getContext("2d");
-        this.g.scale(scale, scale);
+        this.g.setTransform(canvas.width / layout.width, 0, 0, canvas.height / layout.height, 0, 0);
         this.g.imageSmoothingQuality = "high";
     }
 

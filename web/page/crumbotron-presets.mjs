@@ -1,11 +1,23 @@
 // The preset store of the page: the factory presets compiled into the
 // instrument and the player's own, kept in the browser as the same XML
-// documents the preset files hold.
+// documents the preset files hold. The browser may keep nothing (site data
+// blocked) or refuse more (storage full): then saving fails and says so.
 
 const storageKey = "crumbotron.presets";
 
 // As for preset files on disk: a state document is a few hundred bytes.
 export const largestPresetBytes = 1 << 20;
+
+// The browser's storage, or null where reading it is refused.
+export function siteStorage() {
+    try {
+        const storage = window.localStorage;
+        storage.getItem(storageKey);
+        return storage;
+    } catch {
+        return null;
+    }
+}
 
 export class PresetStore {
     constructor(crumbotron, values, storage) {
@@ -14,20 +26,34 @@ export class PresetStore {
         this.factory = new Map(crumbotron.factoryPresets().map(({ name, text }) => [name, text]));
     }
 
+    canKeep() {
+        return this.storage !== null;
+    }
+
     own() {
         try {
-            return JSON.parse(this.storage.getItem(storageKey) ?? "{}");
+            return JSON.parse(this.storage?.getItem(storageKey) ?? "{}");
         } catch {
             return {};
         }
     }
 
+    // Throws when the browser keeps nothing or has no room left.
     keep(presets) {
+        if (!this.storage) throw new Error("this browser keeps no site data for the page");
         this.storage.setItem(storageKey, JSON.stringify(presets));
     }
 
     names() {
         return [...new Set([...this.factory.keys(), ...Object.keys(this.own())])].sort((a, b) => a.localeCompare(b));
+    }
+
+    has(name) {
+        return this.text(name) !== undefined;
+    }
+
+    isOwn(name) {
+        return name in this.own();
     }
 
     text(name) {
@@ -39,13 +65,20 @@ export class PresetStore {
         return text !== undefined && this.values.loadPreset(text);
     }
 
-    // Under the name given, or a date-stamped one; returns the name used.
+    // The name for a save: the one given, or a date-stamped one.
+    static nameFor(name) {
+        return name.trim() || `User Preset ${dateStamp(new Date())}`;
+    }
+
+    // Keeps the sound as it is under the name; throws, keeping nothing, when the browser will not.
     save(name) {
-        const chosen = name.trim() || `User Preset ${dateStamp(new Date())}`;
+        this.keepText(name, this.values.presetText());
+    }
+
+    keepText(name, text) {
         const presets = this.own();
-        presets[chosen] = this.values.presetText();
+        presets[name] = text;
         this.keep(presets);
-        return chosen;
     }
 
     // The player's own presets go; the factory ones come back as they were.
@@ -53,14 +86,6 @@ export class PresetStore {
         const presets = this.own();
         if (!(name in presets)) return false;
         delete presets[name];
-        this.keep(presets);
-        return true;
-    }
-
-    import(name, text) {
-        if (!this.values.loadPreset(text)) return false;
-        const presets = this.own();
-        presets[name] = text;
         this.keep(presets);
         return true;
     }

@@ -1,13 +1,21 @@
 // The audio side of the page: an AudioContext with the instrument in its
-// worklet. The .wasm file's bytes are fetched here and handed over, since a
-// worklet can fetch nothing itself.
+// worklet, then the volume. The .wasm file's bytes are fetched here and
+// handed over, since a worklet can fetch nothing itself.
+
+const isNoteOff = (bytes) => (bytes[0] & 0xf0) === 0x80 || ((bytes[0] & 0xf0) === 0x90 && bytes[2] === 0);
+const playsSomething = (message) => message.type === "pad"
+    || ((message.type === "key" || message.type === "midi") && !isNoteOff(message.bytes) && (message.bytes[0] & 0xf0) === 0x90);
 
 export class Sound {
     constructor(wasm) {
         this.wasm = wasm;
         this.starting = null;
         this.node = null;
+        this.context = null;
+        this.volume = 1;
         this.waiting = [];   // what was played while the sound was starting
+        this.onRunning = () => {};
+        this.onRecorded = () => {};
     }
 
     start(values, onVoice) {
@@ -18,21 +26,48 @@ export class Sound {
     async open(values, onVoice) {
         const context = new AudioContext({ latencyHint: "interactive" });
         await context.audioWorklet.addModule("crumbotron-worklet.mjs");
-        const seed = crypto.getRandomValues(new Uint32Array(1))[0];
+        this.seed = crypto.getRandomValues(new Uint32Array(1))[0];
         this.node = new AudioWorkletNode(context, "crumbotron", {
             numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
-            processorOptions: { wasm: this.wasm, seed, values },
+            processorOptions: { wasm: this.wasm, seed: this.seed, values },
         });
-        this.node.port.onmessage = ({ data }) => data.type === "voice" && onVoice(data);
-        this.node.connect(context.destination);
+        this.node.port.onmessage = ({ data }) => {
+            if (data.type === "voice") onVoice(data);
+            else if (data.type === "recorded") this.onRecorded(data);
+        };
+        this.gain = new GainNode(context, { gain: this.volume });
+        this.node.connect(this.gain).connect(context.destination);
+        context.addEventListener("statechange", () => this.onRunning(this.running()));
         await context.resume();
         this.context = context;
         this.playWaiting();
+        this.onRunning(this.running());
     }
 
+    running() {
+        return this.context?.state === "running";
+    }
+
+    // A browser may suspend the sound (another tab took the device, the
+    // system slept); a click or key brings it back.
+    resume() {
+        if (this.context && this.context.state === "suspended") this.context.resume();
+    }
+
+    setVolume(volume) {
+        this.volume = volume;
+        if (this.gain) this.gain.gain.value = volume;
+    }
+
+    // Notes played while the sound is suspended are dropped rather than kept
+    // to burst out together when it runs again; releases always go through.
     send(message) {
-        if (this.node) this.node.port.postMessage(message);
-        else if (this.starting) this.waiting.push({ message, at: performance.now() });
+        if (this.node) {
+            if (!this.running() && playsSomething(message)) return;
+            this.node.port.postMessage(message);
+        } else if (this.starting) {
+            this.waiting.push({ message, at: performance.now() });
+        }
     }
 
     // Keys pressed while the sound was starting keep their spacing, so the
@@ -60,5 +95,17 @@ export class Sound {
         const { contextTime, performanceTime } = this.context.getOutputTimestamp();
         const time = contextTime + (timeStamp - performanceTime) / 1000 + lookahead + this.context.outputLatency;
         this.send({ type: "midi", bytes, time: Math.max(time, this.context.currentTime) });
+    }
+
+    // All sound off and the wheels and pedal back at rest, at the next quantum.
+    panic() {
+        if (!this.node) return;
+        this.node.port.postMessage({ type: "forget-timed" });
+        this.node.port.postMessage({ type: "key", bytes: [0xb0, 120, 0] });
+        this.node.port.postMessage({ type: "key", bytes: [0xb0, 121, 0] });
+    }
+
+    record(on) {
+        if (this.node) this.node.port.postMessage({ type: "record", on });
     }
 }

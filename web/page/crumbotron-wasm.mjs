@@ -189,6 +189,7 @@ export class Instrument {
     touchReleaseSlider() { this.exports.crumbotron_touch_release_slider(this.handle); }
     currentNote() { return this.exports.crumbotron_current_note(this.handle); }
     voiceActive() { return this.exports.crumbotron_voice_active(this.handle) === 1; }
+    noteSounding() { return this.exports.crumbotron_note_sounding(this.handle) === 1; }
 
     // Renders numSamples into the module's memory and returns the channel's samples there.
     render(numSamples) { this.exports.crumbotron_render(this.handle, numSamples); }

@@ -4,7 +4,8 @@
 import { createCrumbotron } from "./crumbotron-wasm.mjs";
 
 const quantum = 128;
-const reportEveryQuanta = 12;   // about 33 ms at 48 kHz, the editor's refresh
+const reportEveryQuanta = 12;       // about 33 ms at 48 kHz, the editor's refresh
+const recordingBatchQuanta = 64;    // what a recording hands over at a time, about 0.17 s at 48 kHz
 
 class CrumbotronProcessor extends AudioWorkletProcessor {
     constructor({ processorOptions }) {
@@ -18,6 +19,7 @@ class CrumbotronProcessor extends AudioWorkletProcessor {
         this.pending = schedule.map(({ frame, bytes }) => ({ frame, bytes }));
         this.quantaSinceReport = 0;
         this.lastReport = "";
+        this.recording = null;
         this.port.onmessage = ({ data }) => this.receive(data);
     }
 
@@ -29,6 +31,8 @@ class CrumbotronProcessor extends AudioWorkletProcessor {
             case "key": instrument.postMidi(...message.bytes); break;
             case "pad": instrument.postPad(message.slot); break;
             case "crackle": instrument.touchReleaseSlider(); break;
+            case "forget-timed": this.pending = []; break;
+            case "record": this.record(message.on); break;
         }
     }
 
@@ -52,13 +56,39 @@ class CrumbotronProcessor extends AudioWorkletProcessor {
     }
 
     process(inputs, outputs) {
+        this.firstFrame ??= currentFrame;
         this.applyDueEvents();
         const output = outputs[0];
         const frames = output[0].length;
         this.instrument.render(frames);
         output.forEach((channel, index) => channel.set(this.instrument.channel(Math.min(index, 1), frames)));
+        this.keepRecording(output, frames);
         this.report();
         return true;
+    }
+
+    // The samples exactly as rendered, handed to the page in batches.
+    record(on) {
+        if (on) {
+            // Where the recording starts, counted from the instrument's first quantum.
+            this.recording = { channels: [[], []], quanta: 0, firstFrame: currentFrame - (this.firstFrame ?? currentFrame) };
+        } else if (this.recording) {
+            this.handOverRecording(true);
+            this.recording = null;
+        }
+    }
+
+    keepRecording(output, frames) {
+        if (!this.recording) return;
+        this.recording.channels.forEach((kept, c) => kept.push(output[Math.min(c, output.length - 1)].slice(0, frames)));
+        if (++this.recording.quanta >= recordingBatchQuanta) this.handOverRecording(false);
+    }
+
+    handOverRecording(last) {
+        const { channels, firstFrame } = this.recording;
+        this.port.postMessage({ type: "recorded", channels, firstFrame, instrumentStart: this.firstFrame, last });
+        this.recording.channels = [[], []];
+        this.recording.quanta = 0;
     }
 
     report() {
@@ -66,10 +96,11 @@ class CrumbotronProcessor extends AudioWorkletProcessor {
         this.quantaSinceReport = 0;
         const note = this.instrument.currentNote();
         const active = this.instrument.voiceActive();
-        const report = `${note}/${active}`;
+        const sounding = this.instrument.noteSounding();
+        const report = `${note}/${active}/${sounding}`;
         if (report === this.lastReport) return;
         this.lastReport = report;
-        this.port.postMessage({ type: "voice", note, active });
+        this.port.postMessage({ type: "voice", note, active, sounding });
     }
 }
 

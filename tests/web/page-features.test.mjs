@@ -1,0 +1,236 @@
+// What a player expects of an instrument in a browser: a volume and a panic
+// button, a recording to download, a link that shares the sound, playing
+// offline, being shown how to play, and knobs that turn as knobs do.
+
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { openBrowser, openPage, pageHelpers, servePage } from "./browser.mjs";
+import { nativeRenderer, run, scratch, wavChannels } from "./renderers.mjs";
+
+let server;
+before(async () => { server = await servePage(); });
+after(() => server.stop());
+
+async function withPage(fn, { initScript, address = "", ...options } = {}) {
+    const browser = await openBrowser(options);
+    try {
+        await browser.page.addInitScript(pageHelpers);
+        if (initScript) await browser.page.addInitScript(initScript);
+        await openPage(browser.page, server.url + address);
+        await fn(browser.page, browser);
+    } finally {
+        await browser.close();
+    }
+}
+
+const valueOf = (page, id) => page.evaluate((id) => {
+    const { values, parameters } = window.crumbotron;
+    return values.parameter(parameters.find((p) => p.id === id).index);
+}, id);
+const allValues = (page) => page.evaluate(() => window.crumbotron.parameters.map((p) => window.crumbotron.values.parameter(p.index)));
+const centreOf = async (locator) => {
+    const box = await locator.boundingBox();
+    return [box.x + box.width / 2, box.y + box.height / 2];
+};
+
+test("Volume and Panic are there by name; Panic silences a long release at once", async () => {
+    await withPage(async (page) => {
+        const volume = page.getByRole("slider", { name: "Volume" });
+        const panic = page.getByRole("button", { name: "Panic" });
+        assert.equal(await volume.isVisible(), true);
+        await page.locator("[data-parameter=release]").focus();
+        await page.keyboard.press("End");   // the longest release
+        await page.locator("#start").click();
+        await page.keyboard.down("a");
+        await page.waitForFunction(() => window.crumbotron.view.voiceActive);
+        await page.keyboard.up("a");
+        const ringing = await page.evaluate(() => window.testHelpers.loudest(300));
+        await panic.click();
+        await page.waitForFunction(() => !window.crumbotron.view.voiceActive, null, { timeout: 2000 });
+        const after = await page.evaluate(() => window.testHelpers.loudest(300));
+        assert.ok(ringing.rms > 0.02 && after.rms < ringing.rms / 4, `Panic left the sound at RMS ${after.rms} (from ${ringing.rms})`);
+
+        // The volume scales what is heard, after the instrument.
+        await volume.fill("0");
+        assert.equal(await page.evaluate(() => window.crumbotron.sound.gain.gain.value), 0);
+    });
+});
+
+// Notes placed on frames the test chooses, recorded, and rendered again by
+// the native renderer from the instrument's first frame with the same seed.
+test("a recording is the worklet's own samples: the native renderer renders the same, bit for bit", async () => {
+    await withPage(async (page) => {
+        await page.locator("#start").click();
+        await page.waitForFunction(() => window.crumbotron.sound.context?.state === "running");
+        const [download] = await Promise.all([
+            page.waitForEvent("download", { timeout: 20000 }),
+            (async () => {
+                await page.locator("#record").click();
+                await page.waitForFunction(() => window.crumbotron.recorder.frames > 0);
+                const plan = await page.evaluate(() => {
+                    const { sound } = window.crumbotron;
+                    const rate = sound.context.sampleRate;
+                    const at = Math.ceil(sound.context.currentTime * rate) + Math.round(0.2 * rate);
+                    const notes = [[60, 110, at, at + Math.round(0.3 * rate)], [67, 100, at + Math.round(0.4 * rate), at + Math.round(0.6 * rate)]];
+                    for (const [note, velocity, on, off] of notes) {
+                        sound.node.port.postMessage({ type: "midi", bytes: [0x90, note, velocity], time: on / rate });
+                        sound.node.port.postMessage({ type: "midi", bytes: [0x80, note, 0], time: off / rate });
+                    }
+                    return { rate, notes, lastFrame: notes[1][3] };
+                });
+                await page.waitForFunction((end) => window.crumbotron.sound.context.currentTime * window.crumbotron.sound.context.sampleRate > end + 4800, plan.lastFrame);
+                globalThis.plan = plan;
+                await page.locator("#record").click();
+            })(),
+        ]);
+        const { rate, notes } = globalThis.plan;
+        const { seed, instrumentStart, firstFrame } = await page.evaluate(() => ({
+            seed: window.crumbotron.sound.seed, instrumentStart: window.crumbotron.recorder.instrumentStart,
+            firstFrame: window.crumbotron.recorder.firstFrame }));
+        const recorded = wavChannels(readFileSync(await download.path()));
+        assert.ok(download.suggestedFilename().endsWith(".wav"));
+
+        const output = join(scratch, "recorded.wav");
+        const seconds = (frame) => String(frame / rate);
+        const args = [output, "--rate", String(rate), "--block", "128", "--seed", String(seed),
+                      "--seconds", seconds(firstFrame + recorded[0].length),
+                      ...notes.flatMap(([note, velocity, on, off]) =>
+                          ["--note", `${note}:${velocity}:${seconds(on - instrumentStart)}:${seconds(off - on)}`])];
+        const native = run(nativeRenderer, args);
+        assert.equal(native.status, 0, native.stderr);
+        const expected = wavChannels(readFileSync(output));
+        recorded.forEach((samples, c) => {
+            const first = samples.findIndex((sample, i) => !Object.is(sample, expected[c][firstFrame + i]));
+            assert.equal(first, -1, `channel ${c} first differs at recorded frame ${first}`);
+        });
+        assert.ok(recorded[0].reduce((most, s) => Math.max(most, Math.abs(s)), 0) > 0.05, "the recording is silent");
+    });
+});
+
+test("a shared link plays the sound it was copied with", async () => {
+    let address;
+    let sound;
+    await withPage(async (page) => {
+        await page.locator("#preset-name").fill("Killer lead");
+        await page.locator("#preset-name").press("Enter");
+        await page.locator("[data-parameter=glitchAmount]").focus();
+        await page.keyboard.press("PageUp");
+        await page.waitForFunction(() => window.location.search.includes("glitchAmount=") && window.location.search.includes("preset="));
+        await page.waitForFunction((glitch) => Math.abs(Number(new URLSearchParams(window.location.search).get("glitchAmount")) - glitch) < 1e-6,
+                                   await valueOf(page, "glitchAmount"));
+        address = await page.evaluate(() => window.location.search);
+        sound = await allValues(page);
+    });
+    await withPage(async (page) => {
+        assert.deepEqual(await allValues(page), sound);
+        assert.equal(await page.locator("#preset-name").inputValue(), "Killer lead");
+    }, { address });
+});
+
+test("the page installs as an app and reloads with no network", async () => {
+    await withPage(async (page, browser) => {
+        const manifest = await page.evaluate(async () => {
+            const link = document.querySelector("link[rel=manifest]");
+            return (await fetch(link.href)).json();
+        });
+        assert.equal(manifest.name, "Crumbotron");
+        assert.ok(manifest.icons.length > 0 && manifest.start_url);
+        await page.evaluate(() => navigator.serviceWorker.ready);
+        await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 10000 }).catch(() => page.reload());
+        await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 10000 });
+        await browser.context.setOffline(true);
+        await page.reload();
+        await page.waitForSelector("html[data-ready=true]", { timeout: 10000 });
+        await page.locator("#start").click();
+        await page.keyboard.down("a");
+        await page.waitForFunction(() => window.crumbotron.view.voiceActive);
+        await page.keyboard.up("a");
+    });
+});
+
+test("the computer keys are shown on the keys, the octave with them, and the digits fire the pads", async () => {
+    await withPage(async (page) => {
+        const layout = await page.evaluate(() => window.crumbotron.layout);
+        const labelOver = async (code) => page.locator(`#key-letters span[data-code=${code}]`).boundingBox();
+        const keyBox = async (note) => {
+            const box = await page.locator("#picture").boundingBox();
+            const b = layout.keyRegions.find((r) => r.code === note).bounds;
+            return { x: box.x + b.x, width: b.width };
+        };
+        assert.equal(await page.locator("#key-letters").isVisible(), false);
+        await page.getByLabel("Show computer keys").check();
+        for (const [code, note] of [["KeyA", 60], ["KeyW", 61], ["KeyK", 72]]) {
+            const [label, key] = [await labelOver(code), await keyBox(note)];
+            assert.ok(label && Math.abs(label.x + label.width / 2 - (key.x + key.width / 2)) < 1, `${code} is not drawn on note ${note}`);
+        }
+        assert.match(await page.locator("#octave").textContent(), /C4/);
+        await page.locator("#start").click();
+        await page.keyboard.press("z");
+        assert.match(await page.locator("#octave").textContent(), /C3/);
+        await page.keyboard.press("x");
+        // A note first: the pads stay silent until one has woken the instrument.
+        await page.keyboard.down("a");
+        await page.waitForFunction(() => window.crumbotron.view.voiceActive);
+        await page.keyboard.up("a");
+        await page.locator("[data-parameter=release]").focus();
+        await page.keyboard.press("Home");
+        await page.evaluate(() => document.activeElement.blur());
+        await page.waitForFunction(() => !window.crumbotron.view.voiceActive);
+        await page.keyboard.press("1");
+        await page.waitForFunction(() => window.crumbotron.view.voiceActive && window.crumbotron.view.playingKey === -1);
+    });
+});
+
+const midiCases = [
+    { name: "refused", script: `navigator.requestMIDIAccess = () => Promise.reject(new DOMException("denied", "SecurityError"));`,
+      expected: /MIDI: permission refused/ },
+    { name: "a device", script: `
+        window.testMidiInput = { name: "Test keys", state: "connected", onmidimessage: null };
+        navigator.requestMIDIAccess = async () => ({ inputs: new Map([["1", window.testMidiInput]]), onstatechange: null });`,
+      expected: /MIDI: Test keys/ },
+    { name: "none", script: `navigator.requestMIDIAccess = async () => ({ inputs: new Map(), onstatechange: null });`,
+      expected: /MIDI: no device connected/ },
+];
+
+for (const { name, script, expected } of midiCases) {
+    test(`the page says what MIDI there is: ${name}`, async () => {
+        await withPage(async (page) => {
+            await page.locator("#start").click();
+            await page.locator("#midi-status", { hasText: expected }).waitFor({ timeout: 5000 });
+            if (name !== "a device") return;
+            await page.evaluate(() => window.testMidiInput.onmidimessage({ data: new Uint8Array([0x90, 64, 100]), timeStamp: performance.now() }));
+            await page.waitForFunction(() => window.crumbotron.view.voiceActive && window.crumbotron.view.playingKey === 64);
+        }, { initScript: script });
+    });
+}
+
+test("knobs take the mouse wheel, a double click to the default, Shift for fine moves, and show their value while dragged", async () => {
+    await withPage(async (page) => {
+        const knob = page.locator("[data-parameter=filterCutoff]");
+        const { minimum, maximum, defaultValue } = await page.evaluate(() => window.crumbotron.parameters.find((p) => p.id === "filterCutoff"));
+        const span = maximum - minimum;
+        const [x, y] = await centreOf(knob);
+        const close = (a, b) => Math.abs(a - b) < 0.0015;
+
+        await page.mouse.move(x, y);
+        await page.mouse.wheel(0, 100);
+        assert.ok(close(await valueOf(page, "filterCutoff"), defaultValue - 0.01 * span), "a wheel notch down is not a hundredth");
+        await page.mouse.dblclick(x, y);
+        assert.ok(close(await valueOf(page, "filterCutoff"), defaultValue), "a double click does not go back to the default");
+
+        await page.mouse.down();
+        await page.mouse.move(x, y + 25, { steps: 5 });
+        const coarse = await valueOf(page, "filterCutoff");
+        assert.equal(await page.locator("#knob-value").isVisible(), true, "no value shown while dragging");
+        assert.equal(await page.locator("#knob-value").textContent(), await knob.getAttribute("aria-valuetext"));
+        await page.keyboard.down("Shift");
+        await page.mouse.move(x, y + 50, { steps: 5 });
+        await page.keyboard.up("Shift");
+        await page.mouse.up();
+        const fine = await valueOf(page, "filterCutoff");
+        assert.ok(close(defaultValue - coarse, 25 / 250 * span), `25 pixels took ${defaultValue - coarse}`);
+        assert.ok(close(coarse - fine, 2.5 / 250 * span), `25 pixels with Shift took ${coarse - fine}`);
+    });
+});
