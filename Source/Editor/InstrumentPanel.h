@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControllerMenu.h"
 #include "EditorLayout.h"
 #include "PictureKnob.h"
 #include "ReleaseSlider.h"
@@ -11,6 +12,7 @@
 #include "VBlankFallback.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -43,6 +45,13 @@ public:
     PresetBar& getPresetBar()              { return presetBar; }
     const OnScreenKeyboard& getKeyboard() const { return keyboard; }
 
+    // Shows a control's controller menu and hands back the item chosen (0
+    // for none). By default the menu opens beside the control, without
+    // waiting; a test puts its own presenter here to read and choose.
+    using MenuPresenter = std::function<void (juce::Component& control, const juce::PopupMenu& menu,
+                                              std::function<void (int)> chosen)>;
+    void setMenuPresenter (MenuPresenter presenter) { menuPresenter = std::move (presenter); }
+
     // What the timer does every 33 ms: follows the instrument's values and
     // voice, and shows the changes even where the display gives no vertical blank.
     void timerCallback() override;
@@ -55,6 +64,8 @@ private:
     void followValues();
     void followVoice();
     void describeForScreenReaders (juce::Component& control, size_t parameter);
+    void offerControllerMenu (juce::Component& control, ContextMenuPress& press, size_t parameter);
+    static void showMenuBeside (juce::Component& control, const juce::PopupMenu& menu, std::function<void (int)> chosen);
 
     Instrument& instrument;
 
@@ -72,6 +83,7 @@ private:
     std::unique_ptr<SliderValueAttachment> releaseAttachment;
     std::unique_ptr<ButtonValueAttachment> waveAttachment, chaosAttachment;
 
+    MenuPresenter menuPresenter = showMenuBeside;
     bool lastVoiceActive = false;
     PresetBar presetBar;
     OnScreenKeyboard keyboard;
