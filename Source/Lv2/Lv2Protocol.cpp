@@ -24,6 +24,7 @@ namespace Lv2Protocol
         atomBlank = id (LV2_ATOM__Blank);
         atomSequence = id (LV2_ATOM__Sequence);
         atomEventTransfer = id (LV2_ATOM__eventTransfer);
+        atomString = id (LV2_ATOM__String);
         midiEvent = id (LV2_MIDI__MidiEvent);
         patchGet = id (LV2_PATCH__Get);
         padHit = id (uriOf ("PadHit"));
@@ -32,6 +33,10 @@ namespace Lv2Protocol
         voice = id (uriOf ("Voice"));
         voiceNote = id (uriOf ("voiceNote"));
         voiceActive = id (uriOf ("voiceActive"));
+        controllerMove = id (uriOf ("ControllerMove"));
+        controllerParameter = id (uriOf ("controllerParameter"));
+        controllerValue = id (uriOf ("controllerValue"));
+        controllersState = id (uriOf ("midiControllers"));
     }
 
     std::optional<double> numberIn (const LV2_Atom* atom, const Urids& urids)

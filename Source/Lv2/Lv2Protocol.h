@@ -25,7 +25,10 @@
 // What the LV2 plug-in and its editor say to each other through the host:
 // the nine parameters are control ports, which every host shows, automates,
 // saves and hands to the editor; keys, pads and the slider's crackle go on
-// the "in" port, the voice comes back on the "out" port.
+// the "in" port, the voice comes back on the "out" port, and so does each
+// move a MIDI controller made (ControllerMove: the parameter's index and its
+// new value), which the editor writes to the port as a player's move. The
+// controllers' map is the plug-in's LV2 state (controllersState, a string).
 namespace Lv2Protocol
 {
     inline constexpr const char* pluginUri = CRUMBOTRON_LV2_URI;
@@ -51,7 +54,8 @@ namespace Lv2Protocol
         explicit Urids (const LV2_URID_Map& map);
 
         LV2_URID atomBool, atomDouble, atomFloat, atomInt, atomLong, atomObject, atomBlank, atomSequence,
-                 atomEventTransfer, midiEvent, patchGet, padHit, padSlot, crackle, voice, voiceNote, voiceActive;
+                 atomEventTransfer, atomString, midiEvent, patchGet, padHit, padSlot, crackle, voice, voiceNote, voiceActive,
+                 controllerMove, controllerParameter, controllerValue, controllersState;
     };
 
     // A number carried by an atom of any of the numeric types, as hosts send

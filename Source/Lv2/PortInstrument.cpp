@@ -24,9 +24,30 @@ void PortInstrument::portEvent (uint32_t port, uint32_t size, uint32_t format, c
     if (port != eventsOut || format != urids.atomEventTransfer || size < sizeof (LV2_Atom))
         return;
     const auto* atom = static_cast<const LV2_Atom*> (buffer);
-    if (sizeof (LV2_Atom) + atom->size <= size)
-        if (const auto* voiceObject = objectOfType (atom, urids.voice, urids))
-            showVoice (voiceObject);
+    if (sizeof (LV2_Atom) + atom->size > size)
+        return;
+    if (const auto* voiceObject = objectOfType (atom, urids.voice, urids))
+        showVoice (voiceObject);
+    else if (const auto* move = objectOfType (atom, urids.controllerMove, urids))
+        writeControllerMove (move);
+}
+
+// The plug-in already plays the controller's value; written to the port as
+// a player's move, the host keeps it and records it as automation.
+void PortInstrument::writeControllerMove (const LV2_Atom_Object* move)
+{
+    const auto parameter = numberAt (move, urids.controllerParameter, urids);
+    const auto value = numberAt (move, urids.controllerValue, urids);
+    if (! parameter || ! value || ! (*parameter >= 0.0 && *parameter < (double) parameterSpecs.size()))
+        return;
+
+    const auto index = (size_t) *parameter;
+    if (const auto legal = legalValue (parameterSpecs[index], *value))
+    {
+        beginGesture (index);
+        setValue (index, *legal);
+        endGesture (index);
+    }
 }
 
 void PortInstrument::showVoice (const LV2_Atom_Object* voiceObject)

@@ -13,7 +13,8 @@
 // the ones the host reports for the nine control ports, a moved control is
 // written to its port, bracketed by the host's touch where it offers one, and
 // keys, pads and the slider's crackle go on the "in" port. The voice comes
-// back on the "out" port.
+// back on the "out" port, and so do a MIDI controller's moves, which are
+// written to the ports as the player's, each in the host's touch.
 class PortInstrument final : public Instrument
 {
 public:
@@ -47,6 +48,7 @@ public:
 
 private:
     void showVoice (const LV2_Atom_Object* voiceObject);
+    void writeControllerMove (const LV2_Atom_Object* move);
     void touch (size_t parameter, bool grabbed);
     void sendMidi (uint8_t status, uint8_t data1, uint8_t data2);
     void sendObject (LV2_URID type, const std::function<void()>& writeBody = {});
