@@ -132,7 +132,10 @@ namespace
             uint32_t type = 0, flags = 0;
             const auto* text = static_cast<const char*> (retrieve (handle, urids.controllersState, &size, &type, &flags));
             if (text != nullptr && type == urids.atomString && size > 0)
+            {
                 controllers.useMap (ControllerMap::fromText (juce::String::fromUTF8 (text, (int) ::strnlen (text, size))));
+                mapToReport = true;
+            }
             return LV2_STATE_SUCCESS;
         }
 
@@ -174,6 +177,12 @@ namespace
                     movesToReport[move->parameter] = true;
                 }
             }
+
+            if (const auto learnt = controllers.mapChangeCount(); learnt != learntSeen)
+            {
+                learntSeen = learnt;
+                mapToReport = true;
+            }
         }
 
         void readEvents()
@@ -187,7 +196,13 @@ namespace
                 if (body.type == urids.midiEvent)
                     addMidi (body, event->time.frames);
                 else if (objectOfType (&body, urids.patchGet, urids) != nullptr)
-                    askedForVoice = true;
+                    askedForVoice = mapToReport = true;
+                else if (const auto* learn = objectOfType (&body, urids.learnController, urids))
+                    armLearning (learn);
+                else if (const auto* forget = objectOfType (&body, urids.forgetController, urids))
+                    changeController (forget, &ControllerMap::forget);
+                else if (const auto* restore = objectOfType (&body, urids.defaultController, urids))
+                    changeController (restore, &ControllerMap::restoreDefault);
                 else if (const auto* pad = objectOfType (&body, urids.padHit, urids))
                     hitPad (pad);
                 else if (objectOfType (&body, urids.crackle, urids) != nullptr)
@@ -214,6 +229,35 @@ namespace
             if (midi.data.size() + bytesNeeded > midiBufferBytes)
                 renderUpTo (position);
             midi.addEvent (bytes, length, position - renderedFrames);
+        }
+
+        // The editor's choices from a control's menu. A learn is armed here
+        // and answered by the next controller that arrives; the map has no
+        // heap, so changing it here allocates nothing.
+        void armLearning (const LV2_Atom_Object* request)
+        {
+            if (const auto parameter = parameterIn (request))
+                controllers.armLearning (*parameter);
+        }
+
+        void changeController (const LV2_Atom_Object* request, void (ControllerMap::*change) (size_t))
+        {
+            const auto parameter = parameterIn (request);
+            if (! parameter)
+                return;
+            controllers.cancelLearning();
+            auto map = controllers.map();
+            (map.*change) (*parameter);
+            controllers.useMap (map);
+            mapToReport = true;
+        }
+
+        std::optional<size_t> parameterIn (const LV2_Atom_Object* request) const
+        {
+            const auto parameter = numberAt (request, urids.controllerParameter, urids);
+            if (! parameter || ! (*parameter >= 0.0 && *parameter < (double) parameterSpecs.size()))
+                return std::nullopt;
+            return (size_t) *parameter;
         }
 
         void hitPad (const LV2_Atom_Object* pad)
@@ -287,8 +331,25 @@ namespace
             for (size_t i = 0; i < movesToReport.size(); ++i)
                 if (movesToReport[i] && writeControllerMove (i))
                     movesToReport[i] = false;
+            if (mapToReport && writeControllerMap())
+                mapToReport = false;
 
             lv2_atom_forge_pop (&forge, &sequence);
+        }
+
+        bool writeControllerMap()
+        {
+            const auto map = controllers.map();
+            std::array<int32_t, parameterSpecs.size()> numbers {};
+            for (size_t i = 0; i < numbers.size(); ++i)
+                numbers[i] = map.controllerOf (i);
+            return writeWholeEvent ([&] (LV2_Atom_Forge& f) {
+                LV2_Atom_Forge_Frame object;
+                lv2_atom_forge_object (&f, &object, 0, urids.controllerMap);
+                lv2_atom_forge_key (&f, urids.controllerNumbers);
+                lv2_atom_forge_vector (&f, sizeof (int32_t), urids.atomInt, (uint32_t) numbers.size(), numbers.data());
+                lv2_atom_forge_pop (&f, &object);
+            });
         }
 
         bool writeControllerMove (size_t parameter)
@@ -354,6 +415,8 @@ namespace
         std::array<float, parameterSpecs.size()> portValuesSeen {};
         ControllerResponder controllers;
         std::array<bool, parameterSpecs.size()> movesToReport {};
+        uint32_t learntSeen = 0;
+        bool mapToReport = true;
         int reportedNote = -1;
         bool reportedSounding = false;
         bool askedForVoice = true;   // at first, and after a patch:Get

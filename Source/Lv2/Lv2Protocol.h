@@ -28,7 +28,12 @@
 // the "in" port, the voice comes back on the "out" port, and so does each
 // move a MIDI controller made (ControllerMove: the parameter's index and its
 // new value), which the editor writes to the port as a player's move. The
-// controllers' map is the plug-in's LV2 state (controllersState, a string).
+// editor asks the plug-in to learn, forget or restore a parameter's
+// controller (LearnController, ForgetController, DefaultController, each
+// with controllerParameter); the plug-in answers with its map
+// (ControllerMap: controllerNumbers, a vector of nine ints, -1 for none)
+// whenever it changes and after a patch:Get. The map is the plug-in's LV2
+// state (controllersState, a string).
 namespace Lv2Protocol
 {
     inline constexpr const char* pluginUri = CRUMBOTRON_LV2_URI;
@@ -53,9 +58,10 @@ namespace Lv2Protocol
     {
         explicit Urids (const LV2_URID_Map& map);
 
-        LV2_URID atomBool, atomDouble, atomFloat, atomInt, atomLong, atomObject, atomBlank, atomSequence,
+        LV2_URID atomVector, atomBool, atomDouble, atomFloat, atomInt, atomLong, atomObject, atomBlank, atomSequence,
                  atomEventTransfer, atomString, midiEvent, patchGet, padHit, padSlot, crackle, voice, voiceNote, voiceActive,
-                 controllerMove, controllerParameter, controllerValue, controllersState;
+                 controllerMove, controllerParameter, controllerValue, controllersState,
+                 learnController, forgetController, defaultController, controllerMap, controllerNumbers;
     };
 
     // A number carried by an atom of any of the numeric types, as hosts send

@@ -221,6 +221,33 @@ namespace
             return moves;
         }
 
+        // The controllers' map as the out port told it during the last block, if it did.
+        std::optional<std::vector<int>> reportedControllerMap() const
+        {
+            std::optional<std::vector<int>> found;
+            const auto* sequence = outputs.empty() ? nullptr : outputs.front();
+            if (sequence == nullptr || sequence->atom.type != urids.map (LV2_ATOM__Sequence))
+                return found;
+
+            for (auto* event = lv2_atom_sequence_begin (&sequence->body); ! lv2_atom_sequence_is_end (&sequence->body, sequence->atom.size, event);
+                 event = lv2_atom_sequence_next (event))
+            {
+                if (event->body.type != urids.map (LV2_ATOM__Object))
+                    continue;
+                const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+                if (object->body.otype != urids.map (pluginUri ("ControllerMap").toRawUTF8()))
+                    continue;
+                const LV2_Atom* numbers = nullptr;
+                lv2_atom_object_get (object, urids.map (pluginUri ("controllerNumbers").toRawUTF8()), &numbers, 0);
+                if (numbers == nullptr || numbers->type != urids.map (LV2_ATOM__Vector))
+                    continue;
+                const auto* vector = reinterpret_cast<const LV2_Atom_Vector*> (numbers);
+                const auto* first = reinterpret_cast<const int32_t*> (vector + 1);
+                found = std::vector<int> (first, first + (numbers->size - sizeof (LV2_Atom_Vector_Body)) / sizeof (int32_t));
+            }
+            return found;
+        }
+
         // Channel 0 of the rendered seconds; both channels must carry the same signal.
         std::vector<float> render (double seconds)
         {
@@ -1177,4 +1204,37 @@ TEST_F (Lv2ControllerFixture, TheMapIsThePluginsStateAndANewInstanceStartsFromTh
     reopened.apply (reread.get());
     EXPECT_EQ (reopened.portValue ("filterCutoff"), 0.8f);
     EXPECT_EQ (sendController (reopened, 20, 101), (Moves { { cutoffIndex, cutoffAt (101) } })) << "the session's map came back";
+}
+
+// The editor's menu asks the plug-in to learn, forget or restore a
+// parameter's controller; the plug-in answers with its map.
+TEST_F (Lv2ControllerFixture, TheEditorsRequestsLearnForgetAndRestoreAndTheMapIsReported)
+{
+    Lv2Instance instance (plugin, urids);
+    ASSERT_TRUE (instance.isValid());
+    instance.render (1.0 / sampleRate);
+    std::vector<int> expected (parameterSpecs.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        expected[i] = ControllerMap::defaults().controllerOf (i);
+    EXPECT_EQ (instance.reportedControllerMap(), expected) << "the first block tells the map";
+
+    instance.set ("lfoRate", 0.0f);
+    instance.sendObject ("LearnController", "controllerParameter", (int) ParameterIndex::lfoRate);
+    EXPECT_EQ (sendController (instance, 64, 127), Moves {}) << "the pedal is the engine's";
+    EXPECT_EQ (sendController (instance, 74, 0), Moves {}) << "learnt: the message itself moves nothing";
+    expected[ParameterIndex::lfoRate] = 74;
+    expected[ParameterIndex::filterCutoff] = -1;
+    EXPECT_EQ (instance.reportedControllerMap(), expected);
+    EXPECT_EQ (sendController (instance, 74, 1), (Moves { { (int) ParameterIndex::lfoRate, controllerTarget (parameterSpecs[ParameterIndex::lfoRate], 1) } }));
+
+    instance.sendObject ("ForgetController", "controllerParameter", (int) ParameterIndex::lfoRate);
+    instance.render (1.0 / sampleRate);
+    expected[ParameterIndex::lfoRate] = -1;
+    EXPECT_EQ (instance.reportedControllerMap(), expected);
+    EXPECT_EQ (sendController (instance, 74, 3), Moves {});
+
+    instance.sendObject ("DefaultController", "controllerParameter", (int) ParameterIndex::filterCutoff);
+    instance.render (1.0 / sampleRate);
+    expected[ParameterIndex::filterCutoff] = 74;
+    EXPECT_EQ (instance.reportedControllerMap(), expected);
 }
