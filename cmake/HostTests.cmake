@@ -29,7 +29,8 @@ file(GLOB CRUMBOTRON_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/
 add_executable(crumbotron_host_tests ${CRUMBOTRON_HOST_TEST_SOURCES})
 target_include_directories(crumbotron_host_tests PRIVATE "${PROJECT_SOURCE_DIR}/Source")
 target_link_libraries(crumbotron_host_tests PRIVATE
-    crumbotron_engine crumbotron_host_juce PkgConfig::CRUMBOTRON_CODECS PkgConfig::CRUMBOTRON_LILV PkgConfig::CRUMBOTRON_X11 GTest::gtest)
+    crumbotron_engine crumbotron_controllers crumbotron_settings crumbotron_files crumbotron_host_juce
+    PkgConfig::CRUMBOTRON_CODECS PkgConfig::CRUMBOTRON_LILV PkgConfig::CRUMBOTRON_X11 GTest::gtest)
 target_compile_definitions(crumbotron_host_tests PRIVATE
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
     CRUMBOTRON_LV2_URI="${CRUMBOTRON_LV2_URI}"

@@ -70,9 +70,13 @@ crumbotron_library(crumbotron_files crumbotron_juce_core_headers ${CRUMBOTRON_FI
 # The per-user choices every instance starts from, kept through the files room.
 file(GLOB CRUMBOTRON_SETTINGS_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Source/Settings/*.cpp")
 crumbotron_library(crumbotron_settings crumbotron_juce_core_headers ${CRUMBOTRON_SETTINGS_SOURCES})
+# The map of MIDI controllers to the parameters, learning and pickup, which
+# every plug-in format plays alike, and the map kept in the per-user settings.
+file(GLOB CRUMBOTRON_CONTROLLERS_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Source/Controllers/*.cpp")
+crumbotron_library(crumbotron_controllers crumbotron_juce_core_headers ${CRUMBOTRON_CONTROLLERS_SOURCES})
 file(GLOB CRUMBOTRON_RENDER_CORE_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Source/Render/*.cpp")
 crumbotron_library(crumbotron_render_core crumbotron_juce_audio_basics_headers ${CRUMBOTRON_RENDER_CORE_SOURCES})
 
 # The rooms above, which the plug-in's shared code takes as libraries rather
 # than compiling them itself.
-set(CRUMBOTRON_LIBRARY_ROOMS ${CRUMBOTRON_ENGINE_ROOMS} Recordings State Files Settings Render)
+set(CRUMBOTRON_LIBRARY_ROOMS ${CRUMBOTRON_ENGINE_ROOMS} Recordings State Files Settings Controllers Render)

@@ -63,10 +63,12 @@ function(crumbotron_lv2_module target output_name exports)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${exports}")
 endfunction()
 
-# The engine and the recordings as an archive, from which the link takes only
+# The engine, the recordings and the MIDI controllers' map (with the
+# per-user file it starts from) as an archive, from which the link takes only
 # what the plug-in calls (not the parameter texts, say).
 add_library(crumbotron_lv2_sound STATIC)
-target_link_libraries(crumbotron_lv2_sound PUBLIC crumbotron_engine crumbotron_recordings)
+target_link_libraries(crumbotron_lv2_sound PUBLIC crumbotron_engine crumbotron_recordings
+    crumbotron_controllers crumbotron_settings crumbotron_files)
 
 add_library(Crumbotron_LV2_Plugin MODULE ${CRUMBOTRON_LV2_PROTOCOL_SOURCE} "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Plugin.cpp")
 target_link_libraries(Crumbotron_LV2_Plugin PRIVATE crumbotron_lv2_sound crumbotron_lv2_juce CrumbotronSoundData)

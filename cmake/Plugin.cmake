@@ -54,6 +54,7 @@ target_link_libraries(Crumbotron
         crumbotron_state
         crumbotron_files
         crumbotron_settings
+        crumbotron_controllers
         CrumbotronData
         juce::juce_audio_utils
         juce::juce_audio_devices

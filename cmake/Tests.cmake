@@ -20,6 +20,7 @@ if(CMAKE_HOST_UNIX)
             "crumbotron_state;juce_core;juce_audio_basics"
             "crumbotron_files;juce_core;juce_audio_basics"
             "crumbotron_settings;juce_core;juce_audio_basics"
+            "crumbotron_controllers;juce_core;juce_audio_basics"
             "crumbotron_render_core;juce_core juce_audio_basics;juce_audio_formats")
         list(GET boundary 0 library)
         list(GET boundary 1 allowed)

@@ -1,5 +1,7 @@
 #include "EditorTestRig.h"
 
+#include "Controllers/UserControllerDefaults.h"
+
 using namespace editortest;
 
 namespace
@@ -152,5 +154,245 @@ TEST (EditorControls, ScreenReadersHearEachControlsNameAndValue)
         EXPECT_EQ (button->getTitle(), parameter->getName (64)) << id;
         EXPECT_EQ (juce::String (button->getToggleState() ? "On" : "Off"), parameter->getCurrentValueAsText()) << id;
         EXPECT_EQ (button->getTooltip(), "") << id;
+    }
+}
+
+namespace
+{
+    // A processor made as the stand-alone app and the plug-in wrappers make
+    // theirs, so it answers to MIDI controllers; its per-user default map is
+    // taken away before and after, so no test starts from another's.
+    struct AsAPlugIn
+    {
+        AsAPlugIn()
+        {
+            forgetTheUsersMap();
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+        }
+        ~AsAPlugIn() { forgetTheUsersMap(); }
+        static void forgetTheUsersMap() { UserSettings().remove (UserControllerDefaults::settingsKey); }
+    };
+
+    struct ControllerRig : AsAPlugIn, EditorRig
+    {
+        ControllerRig()
+        {
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+            panel().setMenuPresenter ([this] (juce::Component&, const juce::PopupMenu& menu, std::function<void (int)> chosen)
+            {
+                shownMenu = menu;
+                choose = std::move (chosen);
+            });
+        }
+
+        // The menu's lines, as the player reads them.
+        juce::StringArray menuLines() const
+        {
+            juce::StringArray lines;
+            for (juce::PopupMenu::MenuItemIterator item (shownMenu); item.next();)
+                lines.add (item.getItem().text);
+            return lines;
+        }
+
+        void rightClick (juce::Component& control)
+        {
+            const auto position = control.getLocalBounds().getCentre().toFloat();
+            const auto now = juce::Time::getCurrentTime();
+            const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), position,
+                                          juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier),
+                                          juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                          &control, &control, now, position, now, 1, false);
+            control.mouseDown (press);
+            control.mouseUp (press.withNewPosition (position));
+        }
+
+        void sendController (int number, int value) { renderBlockWith (juce::MidiMessage::controllerEvent (3, number, value)); }
+
+        float valueOf (size_t parameter) { return processor.parameters.getRawParameterValue (parameterSpecs[parameter].id)->load(); }
+
+        juce::PopupMenu shownMenu;
+        std::function<void (int)> choose;
+    };
+
+    // Counts the gestures the host is told of, and the values it hears.
+    struct HostEar : juce::AudioProcessorParameter::Listener
+    {
+        explicit HostEar (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+        ~HostEar() override { parameter.removeListener (this); }
+        void parameterValueChanged (int, float) override { ++changes; }
+        void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
+
+        juce::AudioProcessorParameter& parameter;
+        int begins = 0, ends = 0, changes = 0;
+    };
+}
+
+TEST (EditorControllers, ARightClickOnAnyControlOffersLearningAndNamesItsController)
+{
+    ControllerRig rig;
+    struct Row { juce::Component& control; size_t parameter; const char* controller; };
+    const std::vector<Row> rows {
+        { rig.panel().getKnob (0), parameterIndex (EditorLayout::knobs[0].parameterId), "" },
+        { rig.panel().getReleaseSlider(), ParameterIndex::release, "Controller 72" },
+        { rig.panel().getWaveSwitch(), ParameterIndex::waveSelect, "Controller 80" },
+        { rig.panel().getChaosSwitch(), ParameterIndex::chaosMode, "Controller 81" },
+    };
+
+    const auto before = rig.processor.parameters.copyState().toXmlString();
+    for (const auto& row : rows)
+    {
+        rig.choose = nullptr;
+        rig.rightClick (row.control);
+        ASSERT_NE (rig.choose, nullptr) << parameterSpecs[row.parameter].id;
+        const auto lines = rig.menuLines();
+        EXPECT_TRUE (lines[0].startsWith (parameterSpecs[row.parameter].name)) << lines[0];
+        if (*row.controller != 0)
+            EXPECT_TRUE (lines[0].endsWith (row.controller)) << lines[0];
+        EXPECT_TRUE (lines.joinIntoString ("|").contains ("Learn MIDI controller (move it next; not 1, 64 or 120-127)"));
+    }
+    rig.panel().timerCallback();
+    EXPECT_EQ (rig.processor.parameters.copyState().toXmlString(), before) << "a right-click moves nothing";
+    EXPECT_FALSE (rig.panel().getWaveSwitch().getToggleState());
+}
+
+TEST (EditorControllers, ALearntControllerMovesItsKnobAfterPickupIsKeptInTheSessionAndForNewInstances)
+{
+    ControllerRig rig;
+    auto& tuneKnob = rig.panel().getKnob (0);
+    const auto tune = parameterIndex (EditorLayout::knobs[0].parameterId);
+    const auto& spec = parameterSpecs[tune];
+
+    rig.rightClick (tuneKnob);
+    rig.choose (ControllerMenu::learn);
+    rig.rightClick (tuneKnob);
+    EXPECT_TRUE (rig.menuLines().contains ("Waiting for a controller to move...")) << rig.menuLines().joinIntoString ("|");
+
+    rig.sendController (64, 127);   // the pedal is the engine's
+    rig.sendController (20, 0);
+    rig.processor.tellHostOfControllerMoves();
+    rig.rightClick (tuneKnob);
+    EXPECT_TRUE (rig.menuLines()[0].endsWith ("Controller 20")) << rig.menuLines()[0];
+    EXPECT_TRUE (UserSettings().get (UserControllerDefaults::settingsKey).contains ("20:" + juce::String (spec.id)));
+
+    // Pickup: far below the knob's value, nothing; once it passes, it moves.
+    const float start = rig.valueOf (tune);
+    rig.sendController (20, 10);
+    EXPECT_EQ (rig.valueOf (tune), start);
+    rig.sendController (20, 127);
+    EXPECT_EQ (rig.valueOf (tune), controllerTarget (spec, 127));
+    rig.panel().timerCallback();
+    EXPECT_EQ (tuneKnob.getValue(), (double) controllerTarget (spec, 127)) << "the knob follows";
+
+    juce::MemoryBlock state;
+    rig.processor.getStateInformation (state);
+
+    // A new instance starts from the player's map, and a session restored keeps its own.
+    UserSettings().set (UserControllerDefaults::settingsKey, "");
+    {
+        AsAPlugIn asAPlugIn;
+        UserSettings().set (UserControllerDefaults::settingsKey, "21:" + juce::String (spec.id));
+        CrumbotronAudioProcessor fresh;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        EXPECT_EQ (fresh.controllerOf (tune), 21);
+
+        fresh.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (fresh.controllerOf (tune), 20);
+        fresh.prepareToPlay (44100.0, 64);
+        juce::AudioBuffer<float> block (2, 64);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (16, 20, 126), 0);
+        fresh.processBlock (block, midi);
+        EXPECT_EQ (fresh.parameters.getRawParameterValue (spec.id)->load(), controllerTarget (spec, 126));
+    }
+
+    rig.rightClick (tuneKnob);
+    rig.choose (ControllerMenu::forget);
+    EXPECT_EQ (rig.processor.controllerOf (tune), -1);
+    rig.sendController (20, 0);
+    EXPECT_EQ (rig.valueOf (tune), controllerTarget (spec, 127)) << "forgotten, 20 moves nothing";
+    rig.rightClick (tuneKnob);
+    rig.choose (ControllerMenu::restoreDefault);
+    EXPECT_EQ (rig.processor.controllerOf (tune), 94);
+    EXPECT_TRUE (UserSettings().get (UserControllerDefaults::settingsKey).contains ("94:" + juce::String (spec.id)));
+}
+
+TEST (EditorControllers, ADefaultControllerMovesItsControlWithTheEditorClosedAsOneHostGesture)
+{
+    ControllerRig rig;
+    rig.closeEditor();
+    auto& resonance = *rig.processor.parameters.getParameter (ParameterIDs::resonance);
+    HostEar ear (resonance);
+
+    for (const int value : { 0, 1, 30, 60 })
+        rig.sendController (71, value);
+    EXPECT_EQ (rig.valueOf (ParameterIndex::resonance), controllerTarget (parameterSpecs[ParameterIndex::resonance], 60))
+        << "the sound changes at once, before the host is told";
+    EXPECT_EQ (ear.begins, 0);
+
+    rig.processor.tellHostOfControllerMoves();
+    EXPECT_EQ (ear.begins, 1);
+    EXPECT_EQ (ear.ends, 0) << "the gesture stays open while the controller moves";
+    EXPECT_EQ (ear.changes, 1);
+    rig.sendController (71, 61);
+    rig.processor.tellHostOfControllerMoves();
+    EXPECT_EQ (ear.begins, 1);
+    EXPECT_EQ (ear.changes, 2);
+
+    juce::Thread::sleep (HostControllerGestures::quietMilliseconds + 50);
+    rig.processor.tellHostOfControllerMoves();
+    EXPECT_EQ (ear.ends, 1) << "after a quiet the gesture ends";
+
+    rig.sendController (81, 127);
+    EXPECT_EQ (rig.valueOf (ParameterIndex::chaosMode), 1.0f) << "a switch follows its controller at once";
+}
+
+TEST (EditorKnobs, WheelDoubleClickAndFineDragEachMoveTheParameterInOneGesture)
+{
+    EditorRig rig;
+    auto& knob = rig.panel().getKnob (0);
+    const auto& spec = parameterSpecs[parameterIndex (EditorLayout::knobs[0].parameterId)];
+    auto& parameter = *rig.processor.parameters.getParameter (spec.id);
+    const juce::Point<float> centre = knob.getLocalBounds().getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    const auto event = [&] (juce::Point<float> at, juce::ModifierKeys mods, int clicks = 1)
+    {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods, juce::MouseInputSource::defaultPressure,
+                                 0.0f, 0.0f, 0.0f, 0.0f, &knob, &knob, now, centre, now, clicks, false);
+    };
+
+    {
+        HostEar ear (parameter);
+        const float before = plainValue (rig.processor, spec.id);
+        juce::MouseWheelDetails wheel { 0.0f, 0.25f, false, false, false };
+        knob.mouseWheelMove (event (centre, {}), wheel);
+        EXPECT_GT (plainValue (rig.processor, spec.id), before) << "the wheel turns it up";
+        EXPECT_EQ (ear.begins, 1);
+        EXPECT_EQ (ear.ends, 1);
+    }
+    {
+        HostEar ear (parameter);
+        knob.mouseDoubleClick (event (centre, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 2));
+        EXPECT_EQ (plainValue (rig.processor, spec.id), spec.defaultValue) << "a double-click goes back to the default";
+        EXPECT_EQ (ear.begins, 1);
+        EXPECT_EQ (ear.ends, 1);
+    }
+    {
+        HostEar ear (parameter);
+        parameter.setValueNotifyingHost (0.5f);
+        rig.panel().timerCallback();
+        const auto plain = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+        const auto fine = plain.withFlags (juce::ModifierKeys::shiftModifier);
+
+        knob.mouseDown (event (centre, plain));
+        EXPECT_NE (knob.getCurrentPopupDisplay(), nullptr) << "the value shows in a bubble while dragging";
+        for (int pixel = 1; pixel <= 25; ++pixel)
+            knob.mouseDrag (event (centre - juce::Point<float> (0.0f, (float) pixel), fine));
+        EXPECT_NEAR (parameter.getValue(), 0.5f + 25.0f / 2500.0f, 1e-3f) << "Shift: a tenth of the plain drag, small steps adding up";
+        knob.mouseDrag (event (centre - juce::Point<float> (0.0f, 50.0f), plain));
+        EXPECT_NEAR (parameter.getValue(), 0.51f + 25.0f / 250.0f, 1e-3f) << "without it, the plain drag from where it stood";
+        knob.mouseUp (event (centre - juce::Point<float> (0.0f, 50.0f), {}));
+        EXPECT_EQ (knob.getCurrentPopupDisplay(), nullptr);
+        EXPECT_EQ (ear.begins, 1);
+        EXPECT_EQ (ear.ends, 1);
     }
 }

@@ -260,3 +260,36 @@ TEST (EngineSoak, RandomPlayingAtEveryRateAndBlockSizeStaysBoundedAndNeverAlloca
             << row.sampleRate << " Hz, " << row.blockSize;
     }
 }
+
+// A processor made by a plug-in wrapper answers MIDI controllers on the audio
+// side: the map, pickup, learning and the moves allocate nothing there.
+TEST (EngineAllocation, ControllersAndLearningOnThePlugInsAudioSideNeverAllocate)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    CrumbotronAudioProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_TRUE (processor.answersControllers());
+    processor.prepareToPlay (48000.0, 128);
+
+    juce::AudioBuffer<float> block (2, 128);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    juce::Random random (5);
+    const auto tuneBefore = processor.parameters.getRawParameterValue ("masterTune")->load();
+
+    int allocations = 0;
+    for (int b = 0; b < 400; ++b)
+    {
+        midi.clear();
+        if (b == 200)
+            processor.learnController (ParameterIndex::glitchAmount);
+        for (int i = 0; i < 8; ++i)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1 + random.nextInt (16), 70 + random.nextInt (25), random.nextInt (128)), i);
+        CountAllocations counter;
+        processor.processBlock (block, midi);
+        allocations += counter.count();
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_NE (processor.parameters.getRawParameterValue ("masterTune")->load(), tuneBefore) << "the controllers did move";
+    EXPECT_NE (processor.controllerOf (ParameterIndex::glitchAmount), 79) << "and one was learnt";
+}

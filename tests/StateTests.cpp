@@ -398,3 +398,60 @@ TEST (HostState, EveryRestoreLeavesTheSwitchesExactlyOffOrOn)
         }
     }
 }
+
+// A session's state carries the MIDI controllers' map in one element of its
+// own, which an older version keeps as an unknown element; a preset never
+// holds one, and a document's copy of it is not kept as a foreign child, so
+// a save writes it once.
+TEST (StateControllers, TheMapHasOneElementOfItsOwnAndIsNoForeignChild)
+{
+    auto document = StateDocument::parse (R"(<GrittleState><PARAM id="resonance" value="0.5"/>)"
+                                          R"(<MidiControllers map="1:resonance"/><NOTE/><MidiControllers map="20:filterCutoff"/></GrittleState>)");
+    ASSERT_NE (document, nullptr);
+    EXPECT_EQ (StateDocument::controllersIn (*document), juce::String ("20:filterCutoff")) << "the last one counts";
+
+    const auto foreign = StateDocument::foreignChildrenOf (*document);
+    ASSERT_EQ (foreign.getNumChildElements(), 1);
+    EXPECT_EQ (foreign.getChildElement (0)->getTagName(), "NOTE");
+
+    auto saved = StateDocument::documentWith (defaultParameterValues(), foreign);
+    EXPECT_EQ (StateDocument::controllersIn (*saved), std::nullopt);
+    StateDocument::setControllers (*saved, "74:filterCutoff");
+    StateDocument::setControllers (*saved, "71:resonance");
+    int elements = 0;
+    for (auto* child : saved->getChildIterator())
+        elements += child->getTagName() == StateDocument::controllersTag ? 1 : 0;
+    EXPECT_EQ (elements, 1);
+    EXPECT_EQ (StateDocument::controllersIn (*saved), juce::String ("71:resonance"));
+
+    const auto notAState = StateDocument::parse (R"(<Other><MidiControllers map="20:filterCutoff"/></Other>)");
+    EXPECT_EQ (StateDocument::controllersIn (*notAState), std::nullopt);
+}
+
+namespace
+{
+    juce::String documentTextOf (const juce::MemoryBlock& chunk)
+    {
+        return juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8, (int) chunk.getSize() - 9);
+    }
+}
+
+TEST (StateControllers, OnlyAPlugInsSessionCarriesThemAndAPresetSavedFromItDoesNot)
+{
+    CrumbotronAudioProcessor renderers;
+    EXPECT_FALSE (documentTextOf (stateOf (renderers)).contains (StateDocument::controllersTag))
+        << "the renderer's state stays as it was";
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    CrumbotronAudioProcessor plugIn;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    EXPECT_TRUE (documentTextOf (stateOf (plugIn)).contains (R"(<MidiControllers map=")"));
+
+    juce::TemporaryFile folder;
+    plugIn.presetManager = std::make_unique<PresetManager> (folder.getFile());
+    ASSERT_TRUE (plugIn.savePreset ("Kept"));
+    const auto presetText = folder.getFile().getChildFile ("Kept.xml").loadFileAsString();
+    EXPECT_TRUE (presetText.contains ("GrittleState")) << presetText;
+    EXPECT_FALSE (presetText.contains (StateDocument::controllersTag)) << presetText;
+    folder.getFile().deleteRecursively();
+}

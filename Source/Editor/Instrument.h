@@ -35,4 +35,15 @@ public:
     virtual void beginGesture (size_t parameter) = 0;
     virtual void setValue (size_t parameter, float plainValue) = 0;
     virtual void endGesture (size_t parameter) = 0;
+
+    // The MIDI controllers (CC numbers, any channel) that move the
+    // parameters, where the instrument answers to them: which one moves a
+    // parameter (-1 for none), learning the next one to arrive, forgetting
+    // it, and going back to the default table's.
+    virtual bool answersControllers() const { return false; }
+    virtual int controllerOf (size_t) const { return -1; }
+    virtual void learnController (size_t) {}
+    virtual bool isLearningController (size_t) const { return false; }
+    virtual void forgetController (size_t) {}
+    virtual void restoreDefaultController (size_t) {}
 };

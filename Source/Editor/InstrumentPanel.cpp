@@ -53,6 +53,8 @@ void InstrumentPanel::attachKnobs()
         const auto parameter = parameterIndex (place.parameterId);
         knobAttachments[i] = std::make_unique<SliderValueAttachment> (*knobs[i], instrument, parameter);
         describeForScreenReaders (*knobs[i], parameter);
+        offerControllerMenu (*knobs[i], knobs[i]->menuPress, parameter);
+        knobs[i]->setPopupDisplayEnabled (true, false, this);
     }
 }
 
@@ -62,11 +64,13 @@ void InstrumentPanel::attachSwitches()
     addAndMakeVisible (*waveSwitch);
     waveAttachment = std::make_unique<ButtonValueAttachment> (*waveSwitch, instrument, ParameterIndex::waveSelect);
     describeForScreenReaders (*waveSwitch, ParameterIndex::waveSelect);
+    offerControllerMenu (*waveSwitch, waveSwitch->menuPress, ParameterIndex::waveSelect);
 
     chaosSwitch = std::make_unique<LeverSwitch> (ParameterIDs::chaosMode, chaosSwitchImage);
     addAndMakeVisible (*chaosSwitch);
     chaosAttachment = std::make_unique<ButtonValueAttachment> (*chaosSwitch, instrument, ParameterIndex::chaosMode);
     describeForScreenReaders (*chaosSwitch, ParameterIndex::chaosMode);
+    offerControllerMenu (*chaosSwitch, chaosSwitch->menuPress, ParameterIndex::chaosMode);
 }
 
 void InstrumentPanel::attachReleaseSlider()
@@ -75,6 +79,8 @@ void InstrumentPanel::attachReleaseSlider()
     addAndMakeVisible (*releaseSlider);
     releaseAttachment = std::make_unique<SliderValueAttachment> (*releaseSlider, instrument, ParameterIndex::release);
     describeForScreenReaders (*releaseSlider, ParameterIndex::release);
+    offerControllerMenu (*releaseSlider, releaseSlider->menuPress, ParameterIndex::release);
+    releaseSlider->setPopupDisplayEnabled (true, false, this);
 
     releaseSlider->onTouch = [this] { instrument.touchReleaseSlider(); };
 }
@@ -82,6 +88,33 @@ void InstrumentPanel::attachReleaseSlider()
 void InstrumentPanel::describeForScreenReaders (juce::Component& control, size_t parameter)
 {
     control.setTitle (parameterSpecs[parameter].name);
+}
+
+// Only an instrument that answers to MIDI controllers has the menu; elsewhere
+// a right-click is an ordinary press.
+void InstrumentPanel::offerControllerMenu (juce::Component& control, ContextMenuPress& press, size_t parameter)
+{
+    if (! instrument.answersControllers())
+        return;
+
+    press.onMenu = [this, &control, parameter]
+    {
+        menuPresenter (control, ControllerMenu::build (instrument, parameter),
+                       [this, parameter] (int item) { ControllerMenu::choose (instrument, parameter, item); });
+    };
+}
+
+// The menu outlives neither the panel nor the instrument: it is dismissed
+// when the control it belongs to goes.
+void InstrumentPanel::showMenuBeside (juce::Component& control, const juce::PopupMenu& menu, std::function<void (int)> chosen)
+{
+    juce::Component::SafePointer<juce::Component> owner (&control);
+    juce::PopupMenu (menu).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&control),
+                        [owner, chosen = std::move (chosen)] (int item)
+                        {
+                            if (owner != nullptr)
+                                chosen (item);
+                        });
 }
 
 void InstrumentPanel::paint (juce::Graphics& g)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControllerMenu.h"
 #include "EditorLayout.h"
 #include "PictureKnob.h"
 #include "ReleaseSlider.h"
@@ -47,6 +48,13 @@ public:
     // The menu a right-click anywhere but on a control shows; none when unset.
     std::function<juce::PopupMenu()> backgroundMenu;
 
+    // Shows a control's controller menu and hands back the item chosen (0
+    // for none). By default the menu opens beside the control, without
+    // waiting; a test puts its own presenter here to read and choose.
+    using MenuPresenter = std::function<void (juce::Component& control, const juce::PopupMenu& menu,
+                                              std::function<void (int)> chosen)>;
+    void setMenuPresenter (MenuPresenter presenter) { menuPresenter = std::move (presenter); }
+
     // What the timer does every 33 ms: follows the instrument's values and
     // voice, and shows the changes even where the display gives no vertical blank.
     void timerCallback() override;
@@ -60,6 +68,8 @@ private:
     void followValues();
     void followVoice();
     void describeForScreenReaders (juce::Component& control, size_t parameter);
+    void offerControllerMenu (juce::Component& control, ContextMenuPress& press, size_t parameter);
+    static void showMenuBeside (juce::Component& control, const juce::PopupMenu& menu, std::function<void (int)> chosen);
 
     Instrument& instrument;
 
@@ -77,6 +87,7 @@ private:
     std::unique_ptr<SliderValueAttachment> releaseAttachment;
     std::unique_ptr<ButtonValueAttachment> waveAttachment, chaosAttachment;
 
+    MenuPresenter menuPresenter = showMenuBeside;
     bool lastVoiceActive = false;
     PresetBar presetBar;
     OnScreenKeyboard keyboard;

@@ -10,6 +10,24 @@ LeverSwitch::LeverSwitch (const juce::String& name, ScaledImage image)
 
 LeverSwitch::~LeverSwitch() = default;
 
+void LeverSwitch::mouseDown (const juce::MouseEvent& event)
+{
+    if (! menuPress.pressed (event))
+        juce::Button::mouseDown (event);
+}
+
+void LeverSwitch::mouseDrag (const juce::MouseEvent& event)
+{
+    if (! menuPress.dragged (event))
+        juce::Button::mouseDrag (event);
+}
+
+void LeverSwitch::mouseUp (const juce::MouseEvent& event)
+{
+    if (! menuPress.released (event))
+        juce::Button::mouseUp (event);
+}
+
 void LeverSwitch::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool)
 {
     if (switchImage.isNull())

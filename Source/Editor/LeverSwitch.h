@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ContextMenuPress.h"
 #include "ScaledImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,6 +17,13 @@ public:
     ~LeverSwitch() override;
 
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+    // A right-click opens the switch's menu and does not flip it.
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+
+    ContextMenuPress menuPress;
 
 private:
     ScaledImage switchImage;

@@ -26,6 +26,8 @@ ReleaseSlider::~ReleaseSlider()
 
 void ReleaseSlider::mouseDown (const juce::MouseEvent& event)
 {
+    if (menuPress.pressed (event))
+        return;
     juce::Slider::mouseDown (event);
 
     if (onTouch)
@@ -34,10 +36,20 @@ void ReleaseSlider::mouseDown (const juce::MouseEvent& event)
 
 void ReleaseSlider::mouseDrag (const juce::MouseEvent& event)
 {
+    if (menuPress.dragged (event))
+        return;
     const int offset = juce::roundToInt (event.position.x - event.mouseDownPosition.x);
-    const double step = (double) ((float) offset / (float) getWidth()) * (getMaximum() - getMinimum());
+    const double fine = event.mods.isShiftDown() || event.mods.isCtrlDown() ? 1.0 / fineDivision : 1.0;
+    const double step = fine * (double) ((float) offset / (float) getWidth()) * (getMaximum() - getMinimum());
     setValue (getValue() + step, juce::sendNotification);
 
     if (randomUnit (randomEngine) < 0.5f && onTouch)
         onTouch();
+}
+
+void ReleaseSlider::mouseUp (const juce::MouseEvent& event)
+{
+    if (menuPress.released (event))
+        return;
+    juce::Slider::mouseUp (event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ContextMenuPress.h"
 #include "ReleaseSliderLookAndFeel.h"
 
 #include <functional>
@@ -7,8 +8,9 @@
 
 // The release slider. Its drag accelerates: every movement adds the distance
 // from the press point, as a share of the slider's width, to the value, so
-// the farther the pointer strays, the faster the value runs. Pressing it, and
-// now and then dragging it, calls onTouch.
+// the farther the pointer strays, the faster the value runs; with Shift or
+// Ctrl held, ten times slower. Pressing it, and now and then dragging it,
+// calls onTouch. A right-click opens its menu (`menuPress`).
 class ReleaseSlider : public juce::Slider
 {
 public:
@@ -17,8 +19,12 @@ public:
 
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+
+    static constexpr double fineDivision = 10.0;
 
     std::function<void()> onTouch;
+    ContextMenuPress menuPress;
 
 private:
     ReleaseSliderLookAndFeel lookAndFeel;

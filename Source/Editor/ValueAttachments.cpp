@@ -9,6 +9,7 @@ SliderValueAttachment::SliderValueAttachment (juce::Slider& control, Instrument&
     slider.setNormalisableRange ({ (double) spec.minimum, (double) spec.maximum, (double) parameterStep });
     slider.textFromValueFunction = [&spec] (double value) { return ParameterText::of (spec, (float) value); };
     slider.valueFromTextFunction = [&spec] (const juce::String& text) { return (double) ParameterText::valueOf (spec, text); };
+    slider.setDoubleClickReturnValue (true, (double) spec.defaultValue);
     followInstrument();
 
     slider.onDragStart = [this]

@@ -1,12 +1,14 @@
 // The LV2 plug-in: the engine behind LV2's ports, with nothing of JUCE's GUI
 // or message thread in it, so a host loads and starts it in about a
 // millisecond. The nine parameters are control ports, so the host keeps their
-// values, automates them and saves them with its session; the plug-in has no
-// state of its own. The editor is a separate binary (Lv2Editor.cpp) that
+// values, automates them and saves them with its session; the plug-in's own
+// state is the map of MIDI controllers alone. The editor is a separate binary (Lv2Editor.cpp) that
 // talks to it through the host, as every LV2 UI may.
 
 #include "Lv2Protocol.h"
 
+#include "Controllers/ControllerResponder.h"
+#include "Controllers/UserControllerDefaults.h"
 #include "Engine/CrumbotronEngine.h"
 #include "Engine/MidiBytes.h"
 #include "Recordings/EmbeddedRecordings.h"
@@ -14,12 +16,14 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
+#include <lv2/state/state.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -54,8 +58,9 @@ namespace
     {
     public:
         Lv2Instrument (double rate, LV2_URID_Map& map, const LV2_Options_Option* options)
-            : urids (map), sampleRate (rate)
+            : urids (map), sampleRate (rate), controllers (UserControllerDefaults::read (UserSettings()))
         {
+            portValuesSeen.fill (std::numeric_limits<float>::quiet_NaN());
             lv2_atom_forge_init (&forge, &map);
             maxBlockSize = maxBlockSizeFrom (options, map, urids);
             midi.ensureSize (midiBufferBytes);
@@ -99,6 +104,7 @@ namespace
         {
             beginBlock ((int) numFrames);
             readParameterPorts();
+            respondToControllers();
             engine.params = EngineParams::from (values);
 
             if (latencyPort != nullptr)
@@ -110,15 +116,73 @@ namespace
             writeEvents();
         }
 
+        // Instantiation thread, or alongside run: the map is read from atomics.
+        LV2_State_Status save (LV2_State_Store_Function store, LV2_State_Handle handle)
+        {
+            const auto text = controllers.map().toText();
+            return store (handle, urids.controllersState, text.toRawUTF8(), text.getNumBytesAsUTF8() + 1,
+                          urids.atomString, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+        }
+
+        // A state without a map (saved by an older version) keeps the one
+        // the instance started from.
+        LV2_State_Status restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
+        {
+            size_t size = 0;
+            uint32_t type = 0, flags = 0;
+            const auto* text = static_cast<const char*> (retrieve (handle, urids.controllersState, &size, &type, &flags));
+            if (text != nullptr && type == urids.atomString && size > 0)
+            {
+                controllers.useMap (ControllerMap::fromText (juce::String::fromUTF8 (text, (int) ::strnlen (text, size))));
+                mapToReport = true;
+            }
+            return LV2_STATE_SUCCESS;
+        }
+
     private:
         // A port value outside its range is clamped and a NaN keeps the last
         // good value, so nothing a host sends can reach the engine unplayable.
+        // A value a MIDI controller set holds until the port's own next changes.
         void readParameterPorts()
         {
             for (size_t i = 0; i < parameterSpecs.size(); ++i)
-                if (parameterPorts[i] != nullptr)
-                    if (const auto legal = legalValue (parameterSpecs[i], (double) *parameterPorts[i]))
-                        values[i] = *legal;
+            {
+                if (parameterPorts[i] == nullptr || *parameterPorts[i] == portValuesSeen[i])
+                    continue;
+                portValuesSeen[i] = *parameterPorts[i];
+                if (const auto legal = legalValue (parameterSpecs[i], (double) *parameterPorts[i]))
+                    values[i] = *legal;
+            }
+        }
+
+        // The plug-in cannot write its own input ports: a controller's move
+        // plays at once from here, and goes out to the editor, which writes
+        // the port as the player's move (with the host's touch).
+        void respondToControllers()
+        {
+            if (eventsInPort == nullptr || eventsInPort->atom.type != urids.atomSequence)
+                return;
+
+            LV2_ATOM_SEQUENCE_FOREACH (eventsInPort, event)
+            {
+                const auto& body = event->body;
+                if (body.type != urids.midiEvent || body.size != 3)
+                    continue;
+                const auto* bytes = static_cast<const uint8_t*> (LV2_ATOM_BODY_CONST (&body));
+                if ((bytes[0] & 0xf0) != 0xb0 || bytes[1] > 127 || bytes[2] > 127)
+                    continue;
+                if (const auto move = controllers.respond (bytes[1], bytes[2], values))
+                {
+                    values[move->parameter] = move->value;
+                    movesToReport[move->parameter] = true;
+                }
+            }
+
+            if (const auto learnt = controllers.mapChangeCount(); learnt != learntSeen)
+            {
+                learntSeen = learnt;
+                mapToReport = true;
+            }
         }
 
         void readEvents()
@@ -132,7 +196,13 @@ namespace
                 if (body.type == urids.midiEvent)
                     addMidi (body, event->time.frames);
                 else if (objectOfType (&body, urids.patchGet, urids) != nullptr)
-                    askedForVoice = true;
+                    askedForVoice = mapToReport = true;
+                else if (const auto* learn = objectOfType (&body, urids.learnController, urids))
+                    armLearning (learn);
+                else if (const auto* forget = objectOfType (&body, urids.forgetController, urids))
+                    changeController (forget, &ControllerMap::forget);
+                else if (const auto* restore = objectOfType (&body, urids.defaultController, urids))
+                    changeController (restore, &ControllerMap::restoreDefault);
                 else if (const auto* pad = objectOfType (&body, urids.padHit, urids))
                     hitPad (pad);
                 else if (objectOfType (&body, urids.crackle, urids) != nullptr)
@@ -159,6 +229,35 @@ namespace
             if (midi.data.size() + bytesNeeded > midiBufferBytes)
                 renderUpTo (position);
             midi.addEvent (bytes, length, position - renderedFrames);
+        }
+
+        // The editor's choices from a control's menu. A learn is armed here
+        // and answered by the next controller that arrives; the map has no
+        // heap, so changing it here allocates nothing.
+        void armLearning (const LV2_Atom_Object* request)
+        {
+            if (const auto parameter = parameterIn (request))
+                controllers.armLearning (*parameter);
+        }
+
+        void changeController (const LV2_Atom_Object* request, void (ControllerMap::*change) (size_t))
+        {
+            const auto parameter = parameterIn (request);
+            if (! parameter)
+                return;
+            controllers.cancelLearning();
+            auto map = controllers.map();
+            (map.*change) (*parameter);
+            controllers.useMap (map);
+            mapToReport = true;
+        }
+
+        std::optional<size_t> parameterIn (const LV2_Atom_Object* request) const
+        {
+            const auto parameter = numberAt (request, urids.controllerParameter, urids);
+            if (! parameter || ! (*parameter >= 0.0 && *parameter < (double) parameterSpecs.size()))
+                return std::nullopt;
+            return (size_t) *parameter;
         }
 
         void hitPad (const LV2_Atom_Object* pad)
@@ -229,7 +328,41 @@ namespace
                 askedForVoice = false;
             }
 
+            for (size_t i = 0; i < movesToReport.size(); ++i)
+                if (movesToReport[i] && writeControllerMove (i))
+                    movesToReport[i] = false;
+            if (mapToReport && writeControllerMap())
+                mapToReport = false;
+
             lv2_atom_forge_pop (&forge, &sequence);
+        }
+
+        bool writeControllerMap()
+        {
+            const auto map = controllers.map();
+            std::array<int32_t, parameterSpecs.size()> numbers {};
+            for (size_t i = 0; i < numbers.size(); ++i)
+                numbers[i] = map.controllerOf (i);
+            return writeWholeEvent ([&] (LV2_Atom_Forge& f) {
+                LV2_Atom_Forge_Frame object;
+                lv2_atom_forge_object (&f, &object, 0, urids.controllerMap);
+                lv2_atom_forge_key (&f, urids.controllerNumbers);
+                lv2_atom_forge_vector (&f, sizeof (int32_t), urids.atomInt, (uint32_t) numbers.size(), numbers.data());
+                lv2_atom_forge_pop (&f, &object);
+            });
+        }
+
+        bool writeControllerMove (size_t parameter)
+        {
+            return writeWholeEvent ([&] (LV2_Atom_Forge& f) {
+                LV2_Atom_Forge_Frame object;
+                lv2_atom_forge_object (&f, &object, 0, urids.controllerMove);
+                lv2_atom_forge_key (&f, urids.controllerParameter);
+                lv2_atom_forge_int (&f, (int32_t) parameter);
+                lv2_atom_forge_key (&f, urids.controllerValue);
+                lv2_atom_forge_float (&f, values[parameter]);
+                lv2_atom_forge_pop (&f, &object);
+            });
         }
 
         bool writeVoice (int note, bool sounding)
@@ -279,6 +412,11 @@ namespace
         int renderedFrames = 0;
 
         ParameterValues values = defaultParameterValues();
+        std::array<float, parameterSpecs.size()> portValuesSeen {};
+        ControllerResponder controllers;
+        std::array<bool, parameterSpecs.size()> movesToReport {};
+        uint32_t learntSeen = 0;
+        bool mapToReport = true;
         int reportedNote = -1;
         bool reportedSounding = false;
         bool askedForVoice = true;   // at first, and after a patch:Get
@@ -292,6 +430,15 @@ namespace
     };
 
     Lv2Instrument* instrument (LV2_Handle handle) { return static_cast<Lv2Instrument*> (handle); }
+
+    const LV2_State_Interface stateInterface {
+        [] (LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t, const LV2_Feature* const*) {
+            return instrument (h)->save (store, handle);
+        },
+        [] (LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, uint32_t, const LV2_Feature* const*) {
+            return instrument (h)->restore (retrieve, handle);
+        }
+    };
 
     const LV2_Descriptor descriptor {
         pluginUri,
@@ -307,7 +454,7 @@ namespace
         [] (LV2_Handle h, uint32_t frames) { instrument (h)->run (frames); },
         [] (LV2_Handle h) { instrument (h)->deactivate(); },
         [] (LV2_Handle h) { delete instrument (h); },
-        [] (const char*) -> const void* { return nullptr; }
+        [] (const char* uri) -> const void* { return std::strcmp (uri, LV2_STATE__interface) == 0 ? &stateInterface : nullptr; }
     };
 }
 

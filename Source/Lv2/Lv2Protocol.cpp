@@ -15,6 +15,7 @@ namespace Lv2Protocol
     Urids::Urids (const LV2_URID_Map& map)
     {
         const auto id = [&map] (const std::string& uri) { return map.map (map.handle, uri.c_str()); };
+        atomVector = id (LV2_ATOM__Vector);
         atomBool = id (LV2_ATOM__Bool);
         atomDouble = id (LV2_ATOM__Double);
         atomFloat = id (LV2_ATOM__Float);
@@ -24,6 +25,7 @@ namespace Lv2Protocol
         atomBlank = id (LV2_ATOM__Blank);
         atomSequence = id (LV2_ATOM__Sequence);
         atomEventTransfer = id (LV2_ATOM__eventTransfer);
+        atomString = id (LV2_ATOM__String);
         midiEvent = id (LV2_MIDI__MidiEvent);
         patchGet = id (LV2_PATCH__Get);
         padHit = id (uriOf ("PadHit"));
@@ -32,6 +34,15 @@ namespace Lv2Protocol
         voice = id (uriOf ("Voice"));
         voiceNote = id (uriOf ("voiceNote"));
         voiceActive = id (uriOf ("voiceActive"));
+        controllerMove = id (uriOf ("ControllerMove"));
+        controllerParameter = id (uriOf ("controllerParameter"));
+        controllerValue = id (uriOf ("controllerValue"));
+        controllersState = id (uriOf ("midiControllers"));
+        learnController = id (uriOf ("LearnController"));
+        forgetController = id (uriOf ("ForgetController"));
+        defaultController = id (uriOf ("DefaultController"));
+        controllerMap = id (uriOf ("ControllerMap"));
+        controllerNumbers = id (uriOf ("controllerNumbers"));
     }
 
     std::optional<double> numberIn (const LV2_Atom* atom, const Urids& urids)

@@ -25,7 +25,15 @@
 // What the LV2 plug-in and its editor say to each other through the host:
 // the nine parameters are control ports, which every host shows, automates,
 // saves and hands to the editor; keys, pads and the slider's crackle go on
-// the "in" port, the voice comes back on the "out" port.
+// the "in" port, the voice comes back on the "out" port, and so does each
+// move a MIDI controller made (ControllerMove: the parameter's index and its
+// new value), which the editor writes to the port as a player's move. The
+// editor asks the plug-in to learn, forget or restore a parameter's
+// controller (LearnController, ForgetController, DefaultController, each
+// with controllerParameter); the plug-in answers with its map
+// (ControllerMap: controllerNumbers, a vector of nine ints, -1 for none)
+// whenever it changes and after a patch:Get. The map is the plug-in's LV2
+// state (controllersState, a string).
 namespace Lv2Protocol
 {
     inline constexpr const char* pluginUri = CRUMBOTRON_LV2_URI;
@@ -50,8 +58,10 @@ namespace Lv2Protocol
     {
         explicit Urids (const LV2_URID_Map& map);
 
-        LV2_URID atomBool, atomDouble, atomFloat, atomInt, atomLong, atomObject, atomBlank, atomSequence,
-                 atomEventTransfer, midiEvent, patchGet, padHit, padSlot, crackle, voice, voiceNote, voiceActive;
+        LV2_URID atomVector, atomBool, atomDouble, atomFloat, atomInt, atomLong, atomObject, atomBlank, atomSequence,
+                 atomEventTransfer, atomString, midiEvent, patchGet, padHit, padSlot, crackle, voice, voiceNote, voiceActive,
+                 controllerMove, controllerParameter, controllerValue, controllersState,
+                 learnController, forgetController, defaultController, controllerMap, controllerNumbers;
     };
 
     // A number carried by an atom of any of the numeric types, as hosts send

@@ -1,5 +1,7 @@
 #include "PortInstrument.h"
 
+#include "Controllers/UserControllerDefaults.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +11,7 @@ PortInstrument::PortInstrument (const Lv2Host& host)
     : write (host.write), controller (host.controller), hostTouch (host.touch), urids (host.map)
 {
     lv2_atom_forge_init (&forge, &host.map);
+    shownControllers.fill (ControllerNumbers::none);
 }
 
 void PortInstrument::portEvent (uint32_t port, uint32_t size, uint32_t format, const void* buffer)
@@ -24,9 +27,87 @@ void PortInstrument::portEvent (uint32_t port, uint32_t size, uint32_t format, c
     if (port != eventsOut || format != urids.atomEventTransfer || size < sizeof (LV2_Atom))
         return;
     const auto* atom = static_cast<const LV2_Atom*> (buffer);
-    if (sizeof (LV2_Atom) + atom->size <= size)
-        if (const auto* voiceObject = objectOfType (atom, urids.voice, urids))
-            showVoice (voiceObject);
+    if (sizeof (LV2_Atom) + atom->size > size)
+        return;
+    if (const auto* voiceObject = objectOfType (atom, urids.voice, urids))
+        showVoice (voiceObject);
+    else if (const auto* move = objectOfType (atom, urids.controllerMove, urids))
+        writeControllerMove (move);
+    else if (const auto* map = objectOfType (atom, urids.controllerMap, urids))
+        showControllers (map);
+}
+
+// The map the plug-in plays by; one the player changed becomes the default
+// every new instance starts from.
+void PortInstrument::showControllers (const LV2_Atom_Object* map)
+{
+    const LV2_Atom* numbers = nullptr;
+    lv2_atom_object_get (map, urids.controllerNumbers, &numbers, 0);
+    if (numbers == nullptr || numbers->type != urids.atomVector)
+        return;
+    const auto* vector = reinterpret_cast<const LV2_Atom_Vector*> (numbers);
+    const auto count = (numbers->size - sizeof (LV2_Atom_Vector_Body)) / sizeof (int32_t);
+    if (vector->body.child_type != urids.atomInt || vector->body.child_size != sizeof (int32_t) || count != shownControllers.size())
+        return;
+
+    const auto* values = reinterpret_cast<const int32_t*> (vector + 1);
+    ControllerMap reported;
+    for (size_t i = 0; i < shownControllers.size(); ++i)
+        reported.assign (i, values[i]);
+    for (size_t i = 0; i < shownControllers.size(); ++i)
+        shownControllers[i] = reported.controllerOf (i);
+
+    if (learning >= 0 || playerChangedControllers)
+        UserControllerDefaults::keep (UserSettings(), reported);
+    learning = -1;
+    playerChangedControllers = false;
+}
+
+void PortInstrument::learnController (size_t parameter)
+{
+    learning = (int) parameter;
+    askAboutController (urids.learnController, parameter);
+}
+
+void PortInstrument::forgetController (size_t parameter)
+{
+    learning = -1;
+    playerChangedControllers = true;
+    askAboutController (urids.forgetController, parameter);
+}
+
+void PortInstrument::restoreDefaultController (size_t parameter)
+{
+    learning = -1;
+    playerChangedControllers = true;
+    askAboutController (urids.defaultController, parameter);
+}
+
+void PortInstrument::askAboutController (LV2_URID request, size_t parameter)
+{
+    sendObject (request, [this, parameter]
+    {
+        lv2_atom_forge_key (&forge, urids.controllerParameter);
+        lv2_atom_forge_int (&forge, (int32_t) parameter);
+    });
+}
+
+// The plug-in already plays the controller's value; written to the port as
+// a player's move, the host keeps it and records it as automation.
+void PortInstrument::writeControllerMove (const LV2_Atom_Object* move)
+{
+    const auto parameter = numberAt (move, urids.controllerParameter, urids);
+    const auto value = numberAt (move, urids.controllerValue, urids);
+    if (! parameter || ! value || ! (*parameter >= 0.0 && *parameter < (double) parameterSpecs.size()))
+        return;
+
+    const auto index = (size_t) *parameter;
+    if (const auto legal = legalValue (parameterSpecs[index], *value))
+    {
+        beginGesture (index);
+        setValue (index, *legal);
+        endGesture (index);
+    }
 }
 
 void PortInstrument::showVoice (const LV2_Atom_Object* voiceObject)

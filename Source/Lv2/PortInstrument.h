@@ -13,7 +13,8 @@
 // the ones the host reports for the nine control ports, a moved control is
 // written to its port, bracketed by the host's touch where it offers one, and
 // keys, pads and the slider's crackle go on the "in" port. The voice comes
-// back on the "out" port.
+// back on the "out" port, and so do a MIDI controller's moves, which are
+// written to the ports as the player's, each in the host's touch.
 class PortInstrument final : public Instrument
 {
 public:
@@ -45,8 +46,20 @@ public:
     void setValue (size_t parameter, float plainValue) override;
     void endGesture (size_t parameter) override;
 
+    // The plug-in learns, forgets and restores; the editor shows the map it
+    // reports, and keeps each change the player asked for as their default.
+    bool answersControllers() const override { return true; }
+    int controllerOf (size_t parameter) const override { return shownControllers[parameter]; }
+    void learnController (size_t parameter) override;
+    bool isLearningController (size_t parameter) const override { return learning == (int) parameter; }
+    void forgetController (size_t parameter) override;
+    void restoreDefaultController (size_t parameter) override;
+
 private:
     void showVoice (const LV2_Atom_Object* voiceObject);
+    void writeControllerMove (const LV2_Atom_Object* move);
+    void showControllers (const LV2_Atom_Object* map);
+    void askAboutController (LV2_URID request, size_t parameter);
     void touch (size_t parameter, bool grabbed);
     void sendMidi (uint8_t status, uint8_t data1, uint8_t data2);
     void sendObject (LV2_URID type, const std::function<void()>& writeBody = {});
@@ -61,4 +74,7 @@ private:
 
     ParameterValues values = defaultParameterValues();
     Voice shownVoice;
+    std::array<int, parameterSpecs.size()> shownControllers;
+    int learning = -1;
+    bool playerChangedControllers = false;
 };

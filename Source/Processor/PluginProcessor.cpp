@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "Controllers/UserControllerDefaults.h"
 #include "Parameters/ParameterText.h"
 #include "PluginEditor.h"
 #include "Presets/FactoryPresets.h"
@@ -56,6 +57,13 @@ namespace
     }
 
     constexpr int programCheckHz = 5;
+
+    // The renderer makes its processor itself, with no wrapper; it renders
+    // what its command line says, whatever a player taught an instrument.
+    bool playerTeachesControllers (juce::AudioProcessor::WrapperType wrapper)
+    {
+        return wrapper != juce::AudioProcessor::wrapperType_Undefined;
+    }
 }
 
 CrumbotronAudioProcessor::CrumbotronAudioProcessor()
@@ -72,6 +80,16 @@ CrumbotronAudioProcessor::CrumbotronAudioProcessor()
 
     presetManager = std::make_unique<PresetManager>();
 
+    if (playerTeachesControllers (wrapperType))
+    {
+        controllers.useMap (UserControllerDefaults::read (userSettings));
+        HostControllerGestures::Parameters hostParameters {};
+        for (size_t i = 0; i < parameterSpecs.size(); ++i)
+            hostParameters[i] = parameters.getParameter (parameterSpecs[i].id);
+        controllerGestures = std::make_unique<HostControllerGestures> (
+            controllers, hostParameters, [this] { UserControllerDefaults::keep (userSettings, controllers.map()); });
+    }
+
     // Host automation moves parameters on the audio thread, where the host
     // may not be told anything, so the program it shows is checked from here.
     if (hostListsPrograms (wrapperType))
@@ -81,6 +99,7 @@ CrumbotronAudioProcessor::CrumbotronAudioProcessor()
 CrumbotronAudioProcessor::~CrumbotronAudioProcessor()
 {
     stopTimer();
+    controllerGestures.reset();
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout CrumbotronAudioProcessor::createParameterLayout()
@@ -116,6 +135,8 @@ bool CrumbotronAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout
 void CrumbotronAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     // The engine flushes denormals for whatever it renders of the block.
+    if (answersControllers())
+        respondToControllers (midi);
     takeParameterSnapshot();
     playEditorEvents();
     engine.renderBlock (buffer, midi);
@@ -141,6 +162,71 @@ void CrumbotronAudioProcessor::takeParameterSnapshot()
             snapshotValues[i] = juce::jlimit (spec.minimum, spec.maximum, raw);
     }
     engine.params = EngineParams::from (snapshotValues);
+}
+
+// A controller's move changes the sound from this block on; the host hears
+// of it from the message thread (HostControllerGestures). The parameter takes
+// the value without telling any listener, so the parameter tree's copy, which
+// the snapshot reads, is set beside it; the tree's own listeners hear of it
+// when the host does, and find it already there.
+void CrumbotronAudioProcessor::respondToControllers (const juce::MidiBuffer& midi)
+{
+    for (const auto metadata : midi)
+    {
+        const auto* bytes = metadata.data;
+        if (metadata.numBytes != 3 || (bytes[0] & 0xf0) != 0xb0)
+            continue;
+
+        const auto current = currentValues();
+        if (const auto move = controllers.respond (bytes[1], bytes[2], current))
+        {
+            auto* parameter = parameters.getParameter (parameterSpecs[move->parameter].id);
+            parameter->setValue (parameter->convertTo0to1 (move->value));
+            parameterValues[move->parameter]->store (move->value, std::memory_order_relaxed);
+        }
+    }
+}
+
+int CrumbotronAudioProcessor::controllerOf (size_t parameter) const
+{
+    return controllers.map().controllerOf (parameter);
+}
+
+void CrumbotronAudioProcessor::learnController (size_t parameter)
+{
+    controllers.armLearning (parameter);
+}
+
+std::optional<size_t> CrumbotronAudioProcessor::parameterLearningController() const
+{
+    return controllers.parameterLearning();
+}
+
+void CrumbotronAudioProcessor::forgetController (size_t parameter)
+{
+    auto map = controllers.map();
+    map.forget (parameter);
+    keepControllers (map);
+}
+
+void CrumbotronAudioProcessor::restoreDefaultController (size_t parameter)
+{
+    auto map = controllers.map();
+    map.restoreDefault (parameter);
+    keepControllers (map);
+}
+
+void CrumbotronAudioProcessor::keepControllers (const ControllerMap& map)
+{
+    controllers.cancelLearning();
+    controllers.useMap (map);
+    UserControllerDefaults::keep (userSettings, map);
+}
+
+void CrumbotronAudioProcessor::tellHostOfControllerMoves()
+{
+    if (controllerGestures != nullptr)
+        controllerGestures->timerCallback();
 }
 
 void CrumbotronAudioProcessor::playEditorEvents()
@@ -253,9 +339,13 @@ void CrumbotronAudioProcessor::applySound (const ParameterValues& values, juce::
     }
 }
 
+// A session keeps its controllers; a preset (savePreset) does not.
 void CrumbotronAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    StateDocument::writeChunk (*currentDocument(), destData);
+    auto document = currentDocument();
+    if (answersControllers())
+        StateDocument::setControllers (*document, controllers.map().toText());
+    StateDocument::writeChunk (*document, destData);
 }
 
 void CrumbotronAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -267,7 +357,12 @@ bool CrumbotronAudioProcessor::restoreState (const void* data, int sizeInBytes)
 {
     const auto text = StateDocument::chunkText (data, sizeInBytes);
     const auto document = text ? StateDocument::parse (*text) : nullptr;
-    return document != nullptr && applyDocument (*document);
+    if (document == nullptr || ! applyDocument (*document))
+        return false;
+
+    if (const auto map = StateDocument::controllersIn (*document); map && answersControllers())
+        controllers.useMap (ControllerMap::fromText (*map));
+    return true;
 }
 
 bool CrumbotronAudioProcessor::loadPreset (const juce::String& name)

@@ -2,10 +2,13 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "Controllers/ControllerResponder.h"
 #include "EditorEvents/EditorEventQueue.h"
 #include "Engine/CrumbotronEngine.h"
 #include "Presets/PresetManager.h"
+#include "HostControllerGestures.h"
 #include "ProcessorInstrument.h"
+#include "Settings/UserSettings.h"
 #include "State/StateChunk.h"
 
 #include <array>
@@ -70,6 +73,20 @@ public:
     void postMidi (const juce::MidiMessage& message);
     void postSampleTrigger (int slot);
 
+    // The MIDI controllers that move the parameters (message thread). Every
+    // change is kept as the per-user default new instances start from, and
+    // in the session's state. The command-line renderer, which no player
+    // teaches, plays controllers as the engine alone does.
+    bool answersControllers() const { return controllerGestures != nullptr; }
+    int controllerOf (size_t parameter) const;
+    void learnController (size_t parameter);
+    std::optional<size_t> parameterLearningController() const;
+    void forgetController (size_t parameter);
+    void restoreDefaultController (size_t parameter);
+
+    // Steps the controllers' host gestures at once (tests).
+    void tellHostOfControllerMoves();
+
     juce::AudioProcessorValueTreeState parameters;
     CrumbotronEngine engine;
     std::unique_ptr<PresetManager> presetManager;
@@ -85,6 +102,8 @@ private:
     void tellHostTheProgram();
 
     void takeParameterSnapshot();
+    void respondToControllers (const juce::MidiBuffer& midi);
+    void keepControllers (const ControllerMap& map);
     void playEditorEvents();
 
     std::array<std::atomic<float>*, parameterSpecs.size()> parameterValues {};
@@ -97,6 +116,9 @@ private:
     juce::XmlElement foreignChildren { StateDocument::stateType };
     int programShownToHost = -1;
     EditorEventQueue editorEvents;
+    ControllerResponder controllers;
+    UserSettings userSettings;
+    std::unique_ptr<HostControllerGestures> controllerGestures;
     ProcessorInstrument instrument { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CrumbotronAudioProcessor)

@@ -58,3 +58,33 @@ void ProcessorInstrument::endGesture (size_t parameter)
 {
     parameters[parameter]->endChangeGesture();
 }
+
+bool ProcessorInstrument::answersControllers() const
+{
+    return processor.answersControllers();
+}
+
+int ProcessorInstrument::controllerOf (size_t parameter) const
+{
+    return processor.controllerOf (parameter);
+}
+
+void ProcessorInstrument::learnController (size_t parameter)
+{
+    processor.learnController (parameter);
+}
+
+bool ProcessorInstrument::isLearningController (size_t parameter) const
+{
+    return processor.parameterLearningController() == parameter;
+}
+
+void ProcessorInstrument::forgetController (size_t parameter)
+{
+    processor.forgetController (parameter);
+}
+
+void ProcessorInstrument::restoreDefaultController (size_t parameter)
+{
+    processor.restoreDefaultController (parameter);
+}

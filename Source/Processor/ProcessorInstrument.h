@@ -27,6 +27,13 @@ public:
     void setValue (size_t parameter, float plainValue) override;
     void endGesture (size_t parameter) override;
 
+    bool answersControllers() const override;
+    int controllerOf (size_t parameter) const override;
+    void learnController (size_t parameter) override;
+    bool isLearningController (size_t parameter) const override;
+    void forgetController (size_t parameter) override;
+    void restoreDefaultController (size_t parameter) override;
+
 private:
     CrumbotronAudioProcessor& processor;
     std::array<juce::RangedAudioParameter*, parameterSpecs.size()> parameters {};

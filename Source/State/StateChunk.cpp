@@ -90,6 +90,13 @@ namespace
             && parameterIndexOf (child.getStringAttribute (idAttribute).toRawUTF8()).has_value();
     }
 
+    const juce::String mapAttribute ("map");
+
+    bool holdsControllers (const juce::XmlElement& child)
+    {
+        return child.getTagName() == StateDocument::controllersTag;
+    }
+
     bool holdsAnUnreadableValue (const juce::XmlElement& document)
     {
         for (auto* child : document.getChildIterator())
@@ -217,9 +224,34 @@ namespace StateDocument
     {
         juce::XmlElement foreign (stateType);
         for (auto* child : document.getChildIterator())
-            if (! child->isTextElement() && ! namesAParameter (*child))
+            if (! child->isTextElement() && ! namesAParameter (*child) && ! holdsControllers (*child))
                 foreign.addChildElement (copyWithoutText (*child));
         return foreign;
+    }
+
+    std::optional<juce::String> controllersIn (const juce::XmlElement& document)
+    {
+        if (! isStateDocument (document))
+            return std::nullopt;
+
+        const juce::XmlElement* last = nullptr;
+        for (auto* child : document.getChildIterator())
+            if (holdsControllers (*child))
+                last = child;
+        if (last == nullptr)
+            return std::nullopt;
+        return last->getStringAttribute (mapAttribute);
+    }
+
+    void setControllers (juce::XmlElement& document, const juce::String& controllers)
+    {
+        juce::Array<juce::XmlElement*> old;
+        for (auto* child : document.getChildIterator())
+            if (holdsControllers (*child))
+                old.add (child);
+        for (auto* child : old)
+            document.removeChildElement (child, true);
+        document.createNewChildElement (controllersTag)->setAttribute (mapAttribute, controllers);
     }
 
     std::unique_ptr<juce::XmlElement> documentWith (const ParameterValues& values, const juce::XmlElement& foreignChildren)

@@ -52,10 +52,24 @@ namespace StateDocument
     std::optional<ParameterValues> valuesIn (const juce::XmlElement& document, const ParameterValues& current);
 
     // Copies of the children that are not a PARAM naming one of the nine
-    // parameters (a later version's parameter, a note a user wrote), in the
+    // parameters nor the controllers' element (a later version's parameter,
+    // a note a user wrote), in the
     // order read, held by an element of the document's own tag. Whoever keeps
     // a sound keeps these with it, so a save writes them back as they were read.
     juce::XmlElement foreignChildrenOf (const juce::XmlElement& document);
+
+    // The element of a session's state that keeps which MIDI controller moves
+    // which parameter, as the text of its "map" attribute (see
+    // Controllers/ControllerMap.h). A preset never holds one. An older
+    // version keeps it among the foreign children, and writes it back.
+    inline constexpr const char* controllersTag = "MidiControllers";
+
+    // The controllers' text in a state document (the last such element's),
+    // or nothing when it has none or is not a state document.
+    std::optional<juce::String> controllersIn (const juce::XmlElement& document);
+
+    // Puts the controllers' text in a document in place of any it held.
+    void setControllers (juce::XmlElement& document, const juce::String& controllers);
 
     // A state document holding the nine values, PARAMs in ID order as the
     // processor writes them, then copies of the foreign children given.

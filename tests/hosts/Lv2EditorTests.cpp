@@ -5,6 +5,7 @@
 
 #include "HostTestSupport.h"
 #include "Lv2Urids.h"
+#include "Parameters/ParameterTable.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
@@ -218,6 +219,25 @@ namespace
             settle();
         }
 
+        // A MIDI controller's move, as the plug-in reports it on its "out" port.
+        void tellControllerMove (int parameter, float value)
+        {
+            std::array<uint8_t, 256> buffer {};
+            LV2_Atom_Forge forge;
+            lv2_atom_forge_init (&forge, &urids.mapFeature);
+            lv2_atom_forge_set_buffer (&forge, buffer.data(), buffer.size());
+            LV2_Atom_Forge_Frame frame;
+            lv2_atom_forge_object (&forge, &frame, 0, urids.map (pluginUri ("ControllerMove").toRawUTF8()));
+            lv2_atom_forge_key (&forge, urids.map (pluginUri ("controllerParameter").toRawUTF8()));
+            lv2_atom_forge_int (&forge, parameter);
+            lv2_atom_forge_key (&forge, urids.map (pluginUri ("controllerValue").toRawUTF8()));
+            lv2_atom_forge_float (&forge, value);
+            lv2_atom_forge_pop (&forge, &frame);
+            const auto* atom = reinterpret_cast<const LV2_Atom*> (buffer.data());
+            descriptor->port_event (editor, outPort, (uint32_t) lv2_atom_total_size (atom), urids.map (LV2_ATOM__eventTransfer), atom);
+            settle();
+        }
+
         juce::Image capture (juce::Rectangle<int> area) { return windowPixels (screen->display, hostWindow, area); }
 
         std::vector<uint8_t> pixels (juce::Rectangle<int> area)
@@ -316,6 +336,30 @@ TEST_F (Lv2EditorFixture, OpensInTheHostsWindowAndAsksThePluginForItsVoice)
     EXPECT_EQ (first.protocol, urids.map (LV2_ATOM__eventTransfer));
     ASSERT_EQ (first.atom()->type, urids.map (LV2_ATOM__Object));
     EXPECT_EQ (reinterpret_cast<const LV2_Atom_Object*> (first.atom())->body.otype, urids.map (LV2_PATCH__Get));
+}
+
+// The plug-in cannot write its own ports: a MIDI controller's move it reports
+// is written by the editor, inside the host's touch, so the host keeps it and
+// records it as the player's; a move it cannot use is not written.
+TEST_F (Lv2EditorFixture, AControllersMoveIsWrittenToItsPortInsideTouchAndTurnsTheKnob)
+{
+    tellValue ("filterCutoff", 0.2f);
+    written.clear();
+    touches.clear();
+    const auto before = pixels (cutoffKnob);
+    const auto port = portOf ("filterCutoff");
+
+    tellControllerMove ((int) ParameterIndex::filterCutoff, 0.9f);
+    const auto cutoffs = valuesWrittenFor ("filterCutoff");
+    ASSERT_EQ (cutoffs.size(), 1u);
+    EXPECT_NEAR (cutoffs[0], 0.9f, 1e-6f);
+    EXPECT_EQ (touches, (std::vector<Touch> { { port, true, 0 }, { port, false, 1 } }));
+    EXPECT_NE (pixels (cutoffKnob), before) << "the knob shows the controller's value";
+
+    written.clear();
+    tellControllerMove (9, 0.5f);
+    tellControllerMove (-1, 0.5f);
+    EXPECT_TRUE (written.empty()) << "no such parameter";
 }
 
 // The values the host reports for the ports turn the knobs, the voice lights

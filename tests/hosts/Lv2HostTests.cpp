@@ -4,6 +4,8 @@
 
 #include "HostTestSupport.h"
 #include "Analysis/FourierTransform.h"
+#include "Controllers/ControllerPickup.h"
+#include "Controllers/UserControllerDefaults.h"
 #include "Lv2Urids.h"
 #include "Parameters/ParameterText.h"
 
@@ -187,6 +189,61 @@ namespace
                 if (note != nullptr && active != nullptr)
                     found = std::make_pair (reinterpret_cast<const LV2_Atom_Int*> (note)->body,
                                             reinterpret_cast<const LV2_Atom_Bool*> (active)->body != 0);
+            }
+            return found;
+        }
+
+        // The moves MIDI controllers made, as the out port told them during
+        // the last block: each parameter's index and its new value.
+        std::vector<std::pair<int, float>> reportedControllerMoves() const
+        {
+            std::vector<std::pair<int, float>> moves;
+            const auto* sequence = outputs.empty() ? nullptr : outputs.front();
+            if (sequence == nullptr || sequence->atom.type != urids.map (LV2_ATOM__Sequence))
+                return moves;
+
+            for (auto* event = lv2_atom_sequence_begin (&sequence->body); ! lv2_atom_sequence_is_end (&sequence->body, sequence->atom.size, event);
+                 event = lv2_atom_sequence_next (event))
+            {
+                if (event->body.type != urids.map (LV2_ATOM__Object))
+                    continue;
+                const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+                if (object->body.otype != urids.map (pluginUri ("ControllerMove").toRawUTF8()))
+                    continue;
+                const LV2_Atom* parameter = nullptr;
+                const LV2_Atom* value = nullptr;
+                lv2_atom_object_get (object, urids.map (pluginUri ("controllerParameter").toRawUTF8()), &parameter,
+                                     urids.map (pluginUri ("controllerValue").toRawUTF8()), &value, 0);
+                if (parameter != nullptr && value != nullptr)
+                    moves.emplace_back (reinterpret_cast<const LV2_Atom_Int*> (parameter)->body,
+                                        reinterpret_cast<const LV2_Atom_Float*> (value)->body);
+            }
+            return moves;
+        }
+
+        // The controllers' map as the out port told it during the last block, if it did.
+        std::optional<std::vector<int>> reportedControllerMap() const
+        {
+            std::optional<std::vector<int>> found;
+            const auto* sequence = outputs.empty() ? nullptr : outputs.front();
+            if (sequence == nullptr || sequence->atom.type != urids.map (LV2_ATOM__Sequence))
+                return found;
+
+            for (auto* event = lv2_atom_sequence_begin (&sequence->body); ! lv2_atom_sequence_is_end (&sequence->body, sequence->atom.size, event);
+                 event = lv2_atom_sequence_next (event))
+            {
+                if (event->body.type != urids.map (LV2_ATOM__Object))
+                    continue;
+                const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+                if (object->body.otype != urids.map (pluginUri ("ControllerMap").toRawUTF8()))
+                    continue;
+                const LV2_Atom* numbers = nullptr;
+                lv2_atom_object_get (object, urids.map (pluginUri ("controllerNumbers").toRawUTF8()), &numbers, 0);
+                if (numbers == nullptr || numbers->type != urids.map (LV2_ATOM__Vector))
+                    continue;
+                const auto* vector = reinterpret_cast<const LV2_Atom_Vector*> (numbers);
+                const auto* first = reinterpret_cast<const int32_t*> (vector + 1);
+                found = std::vector<int> (first, first + (numbers->size - sizeof (LV2_Atom_Vector_Body)) / sizeof (int32_t));
             }
             return found;
         }
@@ -634,7 +691,8 @@ TEST_F (Lv2Fixture, TheNineParametersAreControlPortsWithTheirRangesDefaultsAndPr
     LilvNodes* properties = lilv_plugin_get_value (plugin, Node (LV2_PATCH__writable));
     EXPECT_EQ (lilv_nodes_size (properties), 0u) << "the values live in the ports alone";
     lilv_nodes_free (properties);
-    EXPECT_FALSE (lilv_plugin_has_extension_data (plugin, Node (LV2_STATE__interface)));
+    EXPECT_TRUE (lilv_plugin_has_extension_data (plugin, Node (LV2_STATE__interface)))
+        << "the plug-in's own state is the MIDI controllers' map";
 }
 
 // Every preset a host lists must carry its name; a nameless one shows as a
@@ -1066,4 +1124,117 @@ TEST_F (Lv2Fixture, ResetAllControllersLetsGoOfThePedalsNoteButNotTheKeys)
         EXPECT_GT (secondHalf (held), 0.3) << row.name << " sounds before";
         EXPECT_EQ (secondHalf (after) > 0.3, row.soundsAfter) << row.name << " after B0 79 00";
     }
+}
+
+namespace
+{
+    struct Lv2ControllerFixture : Lv2Fixture
+    {
+        void SetUp() override
+        {
+            Lv2Fixture::SetUp();
+            settings.remove (UserControllerDefaults::settingsKey);
+        }
+        void TearDown() override { settings.remove (UserControllerDefaults::settingsKey); }
+
+        // One block with a controller message in it; the moves the out port reported.
+        static std::vector<std::pair<int, float>> sendController (Lv2Instance& instance, int number, int value)
+        {
+            instance.midiBytes ({ 0xb9, (uint8_t) number, (uint8_t) value });
+            instance.render (1.0 / sampleRate);
+            return instance.reportedControllerMoves();
+        }
+
+        UserSettings settings;
+    };
+
+    float cutoffAt (int controllerValue) { return controllerTarget (parameterSpecs[ParameterIndex::filterCutoff], controllerValue); }
+    using Moves = std::vector<std::pair<int, float>>;
+    const int cutoffIndex = (int) ParameterIndex::filterCutoff;
+}
+
+// The plug-in cannot write its own control port: it plays the controller's
+// value at once and tells the editor, which writes the port as a player would.
+TEST_F (Lv2ControllerFixture, ADefaultControllerPlaysOncePickedUpAndIsReportedForTheEditorToWrite)
+{
+    Lv2Instance instance (plugin, urids), untouched (plugin, urids);
+    ASSERT_TRUE (instance.isValid() && untouched.isValid());
+    instance.set ("filterCutoff", 0.5f);
+    untouched.set ("filterCutoff", 0.5f);
+
+    EXPECT_EQ (sendController (instance, 74, 0), Moves {}) << "far below 0.5: not caught";
+    EXPECT_EQ (sendController (instance, 74, 127), (Moves { { cutoffIndex, 1.0f } })) << "passed 0.5: caught";
+    EXPECT_EQ (sendController (instance, 74, 126), (Moves { { cutoffIndex, cutoffAt (126) } }));
+    EXPECT_EQ (instance.portValue ("filterCutoff"), 0.5f) << "the port is the host's";
+
+    // The sound is the controller's until the port next changes.
+    instance.noteOn (45);
+    untouched.set ("filterCutoff", cutoffAt (126));
+    untouched.noteOn (45);
+    const auto start = (size_t) (0.2 * sampleRate);
+    const auto played = instance.render (secondsToCompare), expected = untouched.render (secondsToCompare);
+    EXPECT_LT (largestBandDifference (octaveBandLevels (played, start), octaveBandLevels (expected, start)), bandTolerance);
+
+    instance.set ("filterCutoff", 0.3f);
+    EXPECT_EQ (sendController (instance, 74, 120), Moves {}) << "moved by the host, it must be picked up again";
+    for (const int engines : { 1, 64 })
+        EXPECT_EQ (sendController (instance, engines, 40), Moves {}) << engines;
+}
+
+TEST_F (Lv2ControllerFixture, TheMapIsThePluginsStateAndANewInstanceStartsFromThePlayersMap)
+{
+    ASSERT_TRUE (settings.set (UserControllerDefaults::settingsKey, "20:filterCutoff"));
+    Lv2Instance taught (plugin, urids);
+    ASSERT_TRUE (taught.isValid());
+    EXPECT_EQ (sendController (taught, 74, 101), Moves {});
+    EXPECT_EQ (sendController (taught, 20, 101), (Moves { { cutoffIndex, cutoffAt (101) } }));
+
+    const auto saved = taught.saveState();
+    ASSERT_NE (saved, nullptr);
+    char* text = lilv_state_to_string (world, &urids.mapFeature, &urids.unmapFeature, saved.get(), "urn:session", nullptr);
+    ASSERT_NE (text, nullptr);
+    EXPECT_TRUE (juce::String (text).contains ("20:filterCutoff")) << text;
+    std::unique_ptr<LilvState, void (*) (LilvState*)> reread { lilv_state_new_from_string (world, &urids.mapFeature, text), lilv_state_free };
+    lilv_free (text);
+
+    ASSERT_TRUE (settings.set (UserControllerDefaults::settingsKey, ""));
+    Lv2Instance untaught (plugin, urids), reopened (plugin, urids);
+    EXPECT_EQ (sendController (untaught, 20, 101), Moves {}) << "this player's map has no controllers";
+
+    reopened.apply (reread.get());
+    EXPECT_EQ (reopened.portValue ("filterCutoff"), 0.8f);
+    EXPECT_EQ (sendController (reopened, 20, 101), (Moves { { cutoffIndex, cutoffAt (101) } })) << "the session's map came back";
+}
+
+// The editor's menu asks the plug-in to learn, forget or restore a
+// parameter's controller; the plug-in answers with its map.
+TEST_F (Lv2ControllerFixture, TheEditorsRequestsLearnForgetAndRestoreAndTheMapIsReported)
+{
+    Lv2Instance instance (plugin, urids);
+    ASSERT_TRUE (instance.isValid());
+    instance.render (1.0 / sampleRate);
+    std::vector<int> expected (parameterSpecs.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        expected[i] = ControllerMap::defaults().controllerOf (i);
+    EXPECT_EQ (instance.reportedControllerMap(), expected) << "the first block tells the map";
+
+    instance.set ("lfoRate", 0.0f);
+    instance.sendObject ("LearnController", "controllerParameter", (int) ParameterIndex::lfoRate);
+    EXPECT_EQ (sendController (instance, 64, 127), Moves {}) << "the pedal is the engine's";
+    EXPECT_EQ (sendController (instance, 74, 0), Moves {}) << "learnt: the message itself moves nothing";
+    expected[ParameterIndex::lfoRate] = 74;
+    expected[ParameterIndex::filterCutoff] = -1;
+    EXPECT_EQ (instance.reportedControllerMap(), expected);
+    EXPECT_EQ (sendController (instance, 74, 1), (Moves { { (int) ParameterIndex::lfoRate, controllerTarget (parameterSpecs[ParameterIndex::lfoRate], 1) } }));
+
+    instance.sendObject ("ForgetController", "controllerParameter", (int) ParameterIndex::lfoRate);
+    instance.render (1.0 / sampleRate);
+    expected[ParameterIndex::lfoRate] = -1;
+    EXPECT_EQ (instance.reportedControllerMap(), expected);
+    EXPECT_EQ (sendController (instance, 74, 3), Moves {});
+
+    instance.sendObject ("DefaultController", "controllerParameter", (int) ParameterIndex::filterCutoff);
+    instance.render (1.0 / sampleRate);
+    expected[ParameterIndex::filterCutoff] = 74;
+    EXPECT_EQ (instance.reportedControllerMap(), expected);
 }

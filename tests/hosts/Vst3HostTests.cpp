@@ -4,6 +4,8 @@
 
 #include "HostTestSupport.h"
 
+#include "Controllers/ControllerPickup.h"
+#include "Controllers/UserControllerDefaults.h"
 #include "Parameters/ParameterText.h"
 
 #include <gtest/gtest.h>
@@ -480,3 +482,128 @@ TEST_F (Vst3EditorFixture, TheHostedEditorFollowsTheZoomAndAHostsResizeSettlesOn
     settle();
 }
 #endif
+
+namespace
+{
+    // What the host hears of one parameter: gestures and values, told on
+    // whichever thread the plug-in's wrapper tells them.
+    struct HostEar : juce::AudioProcessorParameter::Listener
+    {
+        explicit HostEar (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+        ~HostEar() override { parameter.removeListener (this); }
+        void parameterValueChanged (int, float value) override
+        {
+            lastValue = value;
+            changes++;
+            (gestureOpen ? changesInGesture : changesOutside)++;
+        }
+        void parameterGestureChanged (int, bool starting) override
+        {
+            gestureOpen = starting;
+            (starting ? begins : ends)++;
+        }
+
+        juce::AudioProcessorParameter& parameter;
+        std::atomic<int> begins { 0 }, ends { 0 }, changes { 0 }, changesInGesture { 0 }, changesOutside { 0 };
+        std::atomic<bool> gestureOpen { false };
+        std::atomic<float> lastValue { -1.0f };
+    };
+
+    // Runs both message loops (the host's here, the plug-in's on its own
+    // thread) until the condition holds, or gives up after a generous while.
+    template <typename Condition>
+    bool waitFor (Condition condition)
+    {
+        for (int i = 0; i < 1000 && ! condition(); ++i)
+        {
+            while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+            juce::Thread::sleep (5);
+        }
+        return condition();
+    }
+
+    void sendController (juce::AudioPluginInstance& instance, int number, int value)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (5, number, value), 0);
+        instance.processBlock (buffer, midi);
+    }
+
+    float cutoffControllerValue (int value) { return controllerTarget (parameterSpecs[ParameterIndex::filterCutoff], value); }
+
+    struct Vst3ControllerFixture : Vst3Fixture
+    {
+        void SetUp() override
+        {
+            Vst3Fixture::SetUp();
+            settings.remove (UserControllerDefaults::settingsKey);
+        }
+        void TearDown() override { settings.remove (UserControllerDefaults::settingsKey); }
+
+        UserSettings settings;
+    };
+}
+
+TEST_F (Vst3ControllerFixture, ADefaultControllerMovesItsParameterOncePickedUpAsOneHostGesture)
+{
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    auto& cutoff = *parameterNamed (*instance, ParameterIDs::filterCutoff);
+    HostEar ear (cutoff);
+    const float before = cutoff.getValue();
+
+    sendController (*instance, 74, 0);
+    sendController (*instance, 74, 20);
+    EXPECT_EQ (cutoff.getValue(), before) << "far below the cutoff's value, the controller has not caught it";
+
+    sendController (*instance, 74, 127);
+    sendController (*instance, 74, 120);
+    ASSERT_TRUE (waitFor ([&] { return ear.ends >= 1; })) << "the gesture ends after the controller rests";
+    EXPECT_EQ (ear.begins, 1);
+    EXPECT_EQ (ear.ends, 1);
+    EXPECT_GE (ear.changesInGesture, 1);
+    EXPECT_EQ (ear.changesOutside, 0) << "every value the host hears comes inside the gesture";
+    EXPECT_NEAR (cutoff.getValue(), cutoffControllerValue (120), 1e-6);
+    EXPECT_NEAR (savedValues (*instance)["filterCutoff"], cutoffControllerValue (120), 1e-6);
+
+    // Moved by the host, the parameter asks for pickup again.
+    cutoff.setValueNotifyingHost (0.2f);
+    sendController (*instance, 74, 119);
+    EXPECT_NEAR (cutoff.getValue(), 0.2f, 1e-6);
+    for (const int engines : { 1, 64 })
+    {
+        sendController (*instance, engines, 26);
+        EXPECT_NEAR (cutoff.getValue(), 0.2f, 1e-6) << engines;
+    }
+}
+
+TEST_F (Vst3ControllerFixture, ANewInstanceStartsFromThePlayersMapAndASessionKeepsItsOwn)
+{
+    ASSERT_TRUE (settings.set (UserControllerDefaults::settingsKey, "20:filterCutoff"));
+    auto taught = instantiate();
+    ASSERT_NE (taught, nullptr);
+    sendController (*taught, 74, 101);
+    sendController (*taught, 74, 102);
+    EXPECT_NEAR (savedValues (*taught)["filterCutoff"], 0.8f, 1e-6) << "74 is not the cutoff's for this player";
+    sendController (*taught, 20, 101);
+    sendController (*taught, 20, 105);
+    EXPECT_NEAR (savedValues (*taught)["filterCutoff"], cutoffControllerValue (105), 1e-6);
+
+    juce::MemoryBlock session;
+    taught->getStateInformation (session);
+    taught.reset();
+
+    ASSERT_TRUE (settings.set (UserControllerDefaults::settingsKey, ""));
+    auto untaught = instantiate();
+    sendController (*untaught, 20, 101);
+    sendController (*untaught, 20, 103);
+    EXPECT_NEAR (savedValues (*untaught)["filterCutoff"], 0.8f, 1e-6);
+
+    auto reopened = instantiate();
+    reopened->setStateInformation (session.getData(), (int) session.getSize());
+    EXPECT_NEAR (savedValues (*reopened)["filterCutoff"], cutoffControllerValue (105), 1e-6);
+    sendController (*reopened, 20, 106);
+    sendController (*reopened, 20, 110);
+    EXPECT_NEAR (savedValues (*reopened)["filterCutoff"], cutoffControllerValue (110), 1e-6) << "the session's map came back with it";
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Parameters/ParameterTable.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+// Which MIDI controller (CC number, any channel) moves which of the nine
+// parameters: at most one controller per parameter, at most one parameter per
+// controller.
+namespace ControllerNumbers
+{
+    inline constexpr int none = -1;
+    inline constexpr int count = 128;
+
+    // The controllers the engine answers to itself: the mod wheel (vibrato),
+    // the sustain pedal and the channel-mode messages (120-127: sound off,
+    // reset, notes off and the rest). None of them may move a parameter.
+    constexpr bool belongsToEngine (int number)
+    {
+        return number == 1 || number == 64 || number >= 120;
+    }
+
+    constexpr bool canMoveAParameter (int number)
+    {
+        return number >= 0 && number < count && ! belongsToEngine (number);
+    }
+}
+
+// The controller each parameter answers to out of the box, after the General
+// MIDI 2 sound controllers where one has the same meaning; the rest take
+// numbers GM2 leaves general purpose or undefined.
+struct DefaultController
+{
+    size_t parameter;
+    int number;
+    const char* meaning;   // what GM2 calls the number
+};
+
+inline constexpr std::array<DefaultController, parameterSpecs.size()> defaultControllers { {
+    { ParameterIndex::filterCutoff, 74, "Brightness" },
+    { ParameterIndex::resonance,    71, "Timbre / Harmonic Intensity" },
+    { ParameterIndex::release,      72, "Release Time" },
+    { ParameterIndex::lfoRate,      76, "Vibrato Rate" },
+    { ParameterIndex::pulseWidth,   70, "Sound Variation" },
+    { ParameterIndex::masterTune,   94, "Celeste (Detune) Depth" },
+    { ParameterIndex::glitchAmount, 79, "Sound Controller 10, undefined" },
+    { ParameterIndex::waveSelect,   80, "General Purpose 5 (on/off)" },
+    { ParameterIndex::chaosMode,    81, "General Purpose 6 (on/off)" },
+} };
+
+class ControllerMap
+{
+public:
+    // No parameter answers to any controller.
+    ControllerMap();
+
+    static ControllerMap defaults();
+
+    // The controller moving a parameter, or ControllerNumbers::none.
+    int controllerOf (size_t parameter) const { return controllers[parameter]; }
+    std::optional<size_t> parameterOf (int controller) const;
+
+    // Gives the controller to the parameter, taking it from whichever
+    // parameter had it; ControllerNumbers::none takes the parameter's away.
+    // A controller the engine answers to itself is refused (false).
+    bool assign (size_t parameter, int controller);
+    void forget (size_t parameter) { assign (parameter, ControllerNumbers::none); }
+    void restoreDefault (size_t parameter);
+
+    // "74:filterCutoff 71:resonance ...": the controllers in use, as the
+    // per-user settings and the state document keep them. Reading skips any
+    // pair it cannot use (an unknown parameter, a number out of range or the
+    // engine's), so a later version's map is read as far as it goes.
+    juce::String toText() const;
+    static ControllerMap fromText (const juce::String& text);
+
+    bool operator== (const ControllerMap& other) const { return controllers == other.controllers; }
+    bool operator!= (const ControllerMap& other) const { return ! (*this == other); }
+
+private:
+    std::array<int8_t, parameterSpecs.size()> controllers;
+};

@@ -1,0 +1,51 @@
+#include "ControllerMenu.h"
+
+#include "Controllers/ControllerMap.h"
+
+namespace
+{
+    int defaultControllerOf (size_t parameter)
+    {
+        for (const auto& entry : defaultControllers)
+            if (entry.parameter == parameter)
+                return entry.number;
+        return ControllerNumbers::none;
+    }
+
+    juce::String controllerName (int number)
+    {
+        return number == ControllerNumbers::none ? juce::String ("No MIDI controller")
+                                                 : "Controller " + juce::String (number);
+    }
+}
+
+namespace ControllerMenu
+{
+    juce::PopupMenu build (const Instrument& instrument, size_t parameter)
+    {
+        const int current = instrument.controllerOf (parameter);
+        const int fallback = defaultControllerOf (parameter);
+
+        juce::PopupMenu menu;
+        menu.addSectionHeader (juce::String (parameterSpecs[parameter].name) + ": " + controllerName (current));
+        if (instrument.isLearningController (parameter))
+            menu.addItem (learn, "Waiting for a controller to move...", false, true);
+        else
+            menu.addItem (learn, "Learn MIDI controller (move it next; not 1, 64 or 120-127)");
+        const bool learning = instrument.isLearningController (parameter);
+        menu.addItem (forget, "Forget controller", learning || current != ControllerNumbers::none);
+        menu.addItem (restoreDefault, "Default controller (" + juce::String (fallback) + ")", learning || current != fallback);
+        return menu;
+    }
+
+    void choose (Instrument& instrument, size_t parameter, int item)
+    {
+        switch (item)
+        {
+            case learn:          instrument.learnController (parameter); break;
+            case forget:         instrument.forgetController (parameter); break;
+            case restoreDefault: instrument.restoreDefaultController (parameter); break;
+            default: break;
+        }
+    }
+}
