@@ -512,7 +512,7 @@ namespace
     // Runs both message loops (the host's here, the plug-in's on its own
     // thread) until the condition holds, or gives up after a generous while.
     template <typename Condition>
-    bool waitFor (Condition condition)
+    bool pumpMessagesUntil (Condition condition)
     {
         for (int i = 0; i < 1000 && ! condition(); ++i)
         {
@@ -559,7 +559,7 @@ TEST_F (Vst3ControllerFixture, ADefaultControllerMovesItsParameterOncePickedUpAs
 
     sendController (*instance, 74, 127);
     sendController (*instance, 74, 120);
-    ASSERT_TRUE (waitFor ([&] { return ear.ends >= 1; })) << "the gesture ends after the controller rests";
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ear.ends >= 1; })) << "the gesture ends after the controller rests";
     EXPECT_EQ (ear.begins, 1);
     EXPECT_EQ (ear.ends, 1);
     EXPECT_GE (ear.changesInGesture, 1);
