@@ -16,6 +16,7 @@
 #include <clap/ext/note-ports.h>
 #include <clap/ext/params.h>
 #include <clap/ext/state.h>
+#include <clap/ext/timer-support.h>
 
 #include <gtest/gtest.h>
 
@@ -35,15 +36,32 @@ namespace
         return juce::SystemStats::getEnvironmentVariable ("CRUMBOTRON_CLAP_FILE", CRUMBOTRON_CLAP_FILE);
     }
 
-    // What the host offers: parameter requests, counted. No timer, so no editor.
+    // What the host offers: parameter requests, counted, and, when asked
+    // for, a timer it runs by hand, without which there is no editor.
     struct TestHost
     {
-        TestHost()
+        explicit TestHost (bool offersTimer = false) : hasTimer (offersTimer)
         {
             host.host_data = this;
             host.get_extension = [] (const clap_host_t* h, const char* id) -> const void*
             {
-                return std::strcmp (id, CLAP_EXT_PARAMS) == 0 ? &static_cast<TestHost*> (h->host_data)->params : nullptr;
+                auto* self = static_cast<TestHost*> (h->host_data);
+                if (std::strcmp (id, CLAP_EXT_PARAMS) == 0)
+                    return &self->params;
+                if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0 && self->hasTimer)
+                    return &self->timers;
+                return nullptr;
+            };
+            timers.register_timer = [] (const clap_host_t* h, uint32_t period, clap_id* id)
+            {
+                auto* self = static_cast<TestHost*> (h->host_data);
+                *id = 42;
+                self->timerPeriods[*id] = period;
+                return true;
+            };
+            timers.unregister_timer = [] (const clap_host_t* h, clap_id id)
+            {
+                return static_cast<TestHost*> (h->host_data)->timerPeriods.erase (id) == 1;
             };
             params.rescan = [] (const clap_host_t* h, clap_param_rescan_flags) { ++static_cast<TestHost*> (h->host_data)->rescans; };
             params.clear = [] (const clap_host_t*, clap_id, clap_param_clear_flags) {};
@@ -54,6 +72,9 @@ namespace
                            nullptr, [] (const clap_host_t*) {}, [] (const clap_host_t*) {}, [] (const clap_host_t*) {} };
         clap_host_params_t params {};
         int rescans = 0, flushRequests = 0;
+        bool hasTimer;
+        clap_host_timer_support_t timers {};
+        std::map<clap_id, uint32_t> timerPeriods;
     };
 
     // Events at frames counted from the start of a render, handed to the
@@ -764,4 +785,72 @@ TEST_F (ClapFixture, TheEditorIsEmbeddedInAnX11WindowAndNeedsTheHostsTimer)
     EXPECT_FALSE (gui->can_resize (instance.plugin));
     // This host has no timer to run the editor's messages.
     EXPECT_FALSE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
+}
+
+// X11 after JUCE: its macros break JUCE's headers.
+#include "HostProcesses.h"
+#include "WindowPixels.h"
+
+// The editor in a host's X window on a display of the test's own, its
+// messages run by the host's timer: it draws the panel, and at twice the
+// scale the double pictures at twice the size.
+TEST_F (ClapFixture, TheEditorDrawsThePanelInTheHostsWindowAtTheScaleAsked)
+{
+    VirtualDisplay screen;
+    ASSERT_TRUE (screen.start()) << screen.failure;
+    setenv ("DISPLAY", screen.name.toRawUTF8(), 1);
+    auto* display = screen.display;
+    const auto hostWindow = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1500, 1000, 0, 0, 0);
+    XMapWindow (display, hostWindow);
+    XSync (display, False);
+
+    TestHost timerHost (true);
+    ClapInstance instance (timerHost);
+    ASSERT_TRUE (instance.isValid());
+    const auto* gui = instance.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    const auto* timer = instance.extension<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
+    ASSERT_TRUE (gui != nullptr && timer != nullptr);
+    ASSERT_TRUE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
+    ASSERT_EQ (timerHost.timerPeriods.size(), 1u);
+    const auto [timerId, period] = *timerHost.timerPeriods.begin();
+    EXPECT_TRUE (period >= 15 && period <= 50) << period;
+
+    const auto settle = [&]
+    {
+        for (int i = 0; i < 25; ++i)
+        {
+            timer->on_timer (instance.plugin, timerId);
+            XSync (display, False);
+            juce::Thread::sleep (4);
+        }
+    };
+
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE (gui->get_size (instance.plugin, &width, &height));
+    EXPECT_EQ (width, 750u);
+    EXPECT_EQ (height, 500u);
+    clap_window_t window { CLAP_WINDOW_API_X11, {} };
+    window.x11 = hostWindow;
+    ASSERT_TRUE (gui->set_parent (instance.plugin, &window));
+    ASSERT_TRUE (gui->show (instance.plugin));
+    settle();
+
+    const juce::Rectangle<int> bareBackground { 110, 105, 140, 60 };   // the maker and the name printed on the panel
+    const auto panelPicture = sourcePicture ("background.png"), doublePicture = sourcePicture ("background_2x.png");
+    ASSERT_TRUE (panelPicture.isValid() && doublePicture.isValid());
+    EXPECT_LE (largestDifference (windowPixels (display, hostWindow, bareBackground), panelPicture.getClippedImage (bareBackground)), 2)
+        << "at scale 1";
+
+    ASSERT_TRUE (gui->set_scale (instance.plugin, 2.0));
+    ASSERT_TRUE (gui->get_size (instance.plugin, &width, &height));
+    EXPECT_EQ (width, 1500u);
+    EXPECT_EQ (height, 1000u);
+    settle();
+    const auto doubled = bareBackground * 2;
+    EXPECT_LE (largestDifference (windowPixels (display, hostWindow, doubled), doublePicture.getClippedImage (doubled)), 2)
+        << "at scale 2";
+
+    gui->destroy (instance.plugin);
+    EXPECT_TRUE (timerHost.timerPeriods.empty()) << "the timer is given back";
+    XDestroyWindow (display, hostWindow);
 }
