@@ -841,6 +841,37 @@ TEST_F (ClapFixture, TheEditorDrawsThePanelInTheHostsWindowAtTheScaleAsked)
     EXPECT_LE (largestDifference (windowPixels (display, hostWindow, bareBackground), panelPicture.getClippedImage (bareBackground)), 2)
         << "at scale 1";
 
+    // The player's moves reach the host as gestures and values, and the keys the engine.
+    const auto xdotool = [&] (const juce::StringArray& arguments)
+    {
+        juce::StringArray command { "xdotool" };
+        command.addArray (arguments);
+        juce::StringPairArray environment;
+        environment.set ("DISPLAY", screen.name);
+        Process tool (command, environment);
+        ASSERT_EQ (tool.waitForExit (30), std::optional<int> (0)) << "xdotool (Debian: xdotool)";
+        settle();
+    };
+    instance.play();
+    const auto flushesAsked = timerHost.flushRequests;
+    xdotool ({ "mousemove", "398", "145", "mousedown", "1" });
+    xdotool ({ "mousemove", "398", "175" });
+    xdotool ({ "mousemove", "398", "205", "mouseup", "1" });
+    EXPECT_GT (timerHost.flushRequests, flushesAsked) << "the host is asked to flush the moves";
+    instance.render (blockSize);
+    const auto cutoff = (clap_id) indexOf (ParameterIDs::filterCutoff);
+    const auto& told = instance.told.told;
+    ASSERT_GE (told.size(), 3u);
+    EXPECT_TRUE (told.front().type == CLAP_EVENT_PARAM_GESTURE_BEGIN && told.front().id == cutoff);
+    EXPECT_TRUE (told.back().type == CLAP_EVENT_PARAM_GESTURE_END && told.back().id == cutoff);
+    EXPECT_TRUE (std::all_of (told.begin() + 1, told.end() - 1, [&] (const auto& t) { return t.type == CLAP_EVENT_PARAM_VALUE && t.id == cutoff; }));
+    EXPECT_NEAR (told[told.size() - 2].value, 0.8 - 60.0 / 250.0, 0.02) << "dragged down 60 pixels";
+    EXPECT_NEAR (instance.value (ParameterIDs::filterCutoff), told[told.size() - 2].value, 1.0e-6);
+
+    xdotool ({ "mousemove", "420", "340", "mousedown", "1" });
+    EXPECT_GT (secondHalfLevel (instance.render (0.3)), 0.1) << "a key of the editor plays";
+    xdotool ({ "mouseup", "1" });
+
     ASSERT_TRUE (gui->set_scale (instance.plugin, 2.0));
     ASSERT_TRUE (gui->get_size (instance.plugin, &width, &height));
     EXPECT_EQ (width, 1500u);
