@@ -7,6 +7,11 @@
 #if JUCE_LINUX
  #include "Lv2/HostDrivenMessages.h"
  #include "Lv2/WindowManagerAtoms.h"
+#elif JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
 #endif
 
 #include <algorithm>
@@ -17,6 +22,20 @@ namespace
     // The range of scales the panel is drawn at; beyond it a host's request is held to the nearest end.
     constexpr double smallestScale = 0.5, largestScale = 4.0;
 
+   #if JUCE_WINDOWS
+    // This DLL's own module, rather than the host's program, owns the
+    // window classes JUCE registers, as in JUCE's own plug-in wrappers.
+    const char addressInThisModule = 0;
+
+    void* thisModule()
+    {
+        HMODULE module = nullptr;
+        GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR> (&addressInThisModule), &module);
+        return module;
+    }
+   #endif
+
     // JUCE runs from before the window's first part is made until after its
     // last is gone, on the host's main thread.
     struct JuceForAnEditor
@@ -26,6 +45,9 @@ namespace
            #if JUCE_LINUX
             WindowManagerAtoms::createBeforeJuceOpensTheDisplay();
             HostDrivenMessages::becomeMessageThread();
+           #elif JUCE_WINDOWS
+            if (auto* module = thisModule())
+                juce::Process::setCurrentModuleInstanceHandle (module);
            #endif
         }
 
