@@ -104,6 +104,16 @@ namespace
             loadEmbeddedRecordings (engine);
         }
 
+        // A host that destroys an instance with its editor open still gets its timer back.
+        ~ClapPlugin()
+        {
+            if (editor != nullptr)
+                destroyEditor();
+        }
+
+        ClapPlugin (const ClapPlugin&) = delete;
+        ClapPlugin& operator= (const ClapPlugin&) = delete;
+
         clap_plugin_t plugin {};
 
         static ClapPlugin* self (const clap_plugin_t* p) { return static_cast<ClapPlugin*> (p->plugin_data); }

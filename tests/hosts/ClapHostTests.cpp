@@ -883,5 +883,14 @@ TEST_F (ClapFixture, TheEditorDrawsThePanelInTheHostsWindowAtTheScaleAsked)
 
     gui->destroy (instance.plugin);
     EXPECT_TRUE (timerHost.timerPeriods.empty()) << "the timer is given back";
+
+    // A host may destroy an instance whose editor is still open.
+    {
+        ClapInstance closedWithItsEditor (timerHost);
+        ASSERT_TRUE (gui->create (closedWithItsEditor.plugin, CLAP_WINDOW_API_X11, false));
+        ASSERT_TRUE (gui->set_parent (closedWithItsEditor.plugin, &window));
+        settle();
+    }
+    EXPECT_TRUE (timerHost.timerPeriods.empty()) << "the timer is given back with the instance";
     XDestroyWindow (display, hostWindow);
 }
