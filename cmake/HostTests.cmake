@@ -42,9 +42,14 @@ target_compile_definitions(crumbotron_host_tests PRIVATE
     CRUMBOTRON_RENDER_PATH="$<TARGET_FILE:crumbotron-render>"
     CRUMBOTRON_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     CRUMBOTRON_VST3_BUNDLE="$<GENEX_EVAL:$<TARGET_PROPERTY:Crumbotron_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
-    CRUMBOTRON_STANDALONE_APP="$<TARGET_FILE:Crumbotron_Standalone>")
+    CRUMBOTRON_STANDALONE_APP="$<TARGET_FILE:Crumbotron_Standalone>"
+    CRUMBOTRON_CLAP_FILE="$<TARGET_FILE:Crumbotron_CLAP>"
+    CRUMBOTRON_CLAP_ID="${CRUMBOTRON_CLAP_ID}")
+# The CLAP is loaded by a host of the tests' own, built on the same headers.
+target_include_directories(crumbotron_host_tests SYSTEM PRIVATE "${CRUMBOTRON_CLAP_INCLUDE_DIR}")
+target_link_libraries(crumbotron_host_tests PRIVATE ${CMAKE_DL_LIBS})
 add_dependencies(crumbotron_host_tests Crumbotron_LV2 Crumbotron_VST3 Crumbotron_Standalone crumbotron-render
-    crumbotron-plain-xlib-host)
+    crumbotron-plain-xlib-host Crumbotron_CLAP)
 
 # A host with Xlib's default error handler, which ends it on any X error.
 add_executable(crumbotron-plain-xlib-host "${PROJECT_SOURCE_DIR}/tests/hosts/plain-xlib-host/PlainXlibHost.cpp")
@@ -85,6 +90,11 @@ foreach(binary IN ITEMS "Plugin;lv2_descriptor" "Editor;lv2ui_descriptor")
         COMMAND bash -c "exported=$(nm -D --defined-only \"$1\" | awk '{ print $NF }'); echo \"$exported\"; [ \"$exported\" = \"$2\" ]"
                 -- "$<TARGET_FILE:Crumbotron_LV2_${kind}>" "${descriptor}")
 endforeach()
+
+# The CLAP offers the host its entry and no other symbol, as the LV2 binaries do.
+add_test(NAME clap/BinaryExportsOnly_clap_entry
+    COMMAND bash -c "exported=$(nm -D --defined-only \"$1\" | awk '{ print $NF }'); echo \"$exported\"; [ \"$exported\" = clap_entry ]"
+            -- "$<TARGET_FILE:Crumbotron_CLAP>")
 
 # LV2_PATH may name the bundle's folder, so nothing else may lie there: hosts
 # read every entry in it as a bundle.

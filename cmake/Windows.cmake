@@ -24,6 +24,7 @@ add_custom_command(
     COMMAND "${CMAKE_COMMAND}" -E rm -rf "${CRUMBOTRON_WINDOWS_STAGE}"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${CRUMBOTRON_WINDOWS_STAGE}"
     COMMAND "${CMAKE_COMMAND}" -E copy_directory "${CRUMBOTRON_VST3_BUNDLE_DIR}" "${CRUMBOTRON_WINDOWS_STAGE}/Crumbotron.vst3"
+    COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:Crumbotron_CLAP>" "${CRUMBOTRON_WINDOWS_STAGE}/Crumbotron.clap"
     COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:Crumbotron_Standalone>" "$<TARGET_FILE:crumbotron-render>"
             "${CMAKE_BINARY_DIR}/packaging/README.txt" "${CRUMBOTRON_WINDOWS_STAGE}"
     COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/LICENSE" "${CRUMBOTRON_WINDOWS_STAGE}/LICENSE.txt"
@@ -31,7 +32,7 @@ add_custom_command(
             -DOUTFILE=${CRUMBOTRON_WINDOWS_SETUP} "${PROJECT_SOURCE_DIR}/packaging/windows/Crumbotron.nsi"
     COMMAND "${CMAKE_COMMAND}" -E rm -f "${CRUMBOTRON_WINDOWS_ZIP}"
     COMMAND "${CMAKE_COMMAND}" -E chdir "${CRUMBOTRON_WINDOWS_STAGE}" "${CRUMBOTRON_ZIP}" -q -r -X "${CRUMBOTRON_WINDOWS_ZIP}" .
-    DEPENDS Crumbotron_VST3 Crumbotron_Standalone crumbotron-render
+    DEPENDS Crumbotron_VST3 Crumbotron_CLAP Crumbotron_Standalone crumbotron-render
             "${PROJECT_SOURCE_DIR}/packaging/windows/Crumbotron.nsi" "${CMAKE_BINARY_DIR}/packaging/README.txt"
             "${PROJECT_SOURCE_DIR}/LICENSE"
     COMMENT "Packing the installer and the zip"
@@ -99,7 +100,8 @@ add_test(NAME wine/StandaloneApp
             "${PROJECT_SOURCE_DIR}/Resources/images/background.png")
 add_test(NAME wine/ProgramsNeedOnlyWindowsOwnDlls
     COMMAND bash "${CRUMBOTRON_WINE_TEST_DIR}/needs-only-windows-dlls.sh" "${CRUMBOTRON_WINE_PREFIX}"
-            "$<TARGET_FILE:Crumbotron_Standalone>" "$<TARGET_FILE:crumbotron-render>" "$<TARGET_FILE:Crumbotron_VST3>")
+            "$<TARGET_FILE:Crumbotron_Standalone>" "$<TARGET_FILE:crumbotron-render>" "$<TARGET_FILE:Crumbotron_VST3>"
+            "$<TARGET_FILE:Crumbotron_CLAP>")
 # The installer gets a fresh Windows of its own.
 add_test(NAME wine/InstallerInstallsAndUninstalls
     COMMAND bash "${CRUMBOTRON_WINE_TEST_DIR}/installer-under-wine.sh" "${CMAKE_BINARY_DIR}/wine-installer"

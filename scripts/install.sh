@@ -3,9 +3,9 @@
 #
 #   scripts/install.sh [--system] [--uninstall] [--build-dir DIR]
 #
-# By default for the current user: ~/.vst3, ~/.lv2, ~/.local/bin and
-# ~/.local/share/applications. --system uses the same places under /usr/local,
-# for every user (run as root).
+# By default for the current user: ~/.vst3, ~/.lv2, ~/.clap, ~/.local/bin and
+# ~/.local/share/applications. --system uses the same places under /usr/local
+# (/usr/local/lib/clap for the CLAP), for every user (run as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,24 +26,27 @@ done
 if [ "$scope" = system ]; then
     vst3_dir=/usr/local/lib/vst3
     lv2_dir=/usr/local/lib/lv2
+    clap_dir=/usr/local/lib/clap
     bin_dir=/usr/local/bin
     desktop_dir=/usr/local/share/applications
 else
     vst3_dir="$HOME/.vst3"
     lv2_dir="$HOME/.lv2"
+    clap_dir="$HOME/.clap"
     bin_dir="$HOME/.local/bin"
     desktop_dir="$HOME/.local/share/applications"
 fi
 
 vst3="$vst3_dir/Crumbotron.vst3"
 lv2="$lv2_dir/Crumbotron.lv2"
+clap="$clap_dir/Crumbotron.clap"
 app="$bin_dir/crumbotron"
 desktop="$desktop_dir/crumbotron.desktop"
 
 if [ "$action" = uninstall ]; then
     rm -rf "$vst3" "$lv2"
-    rm -f "$app" "$desktop"
-    echo "Removed Crumbotron from $vst3_dir, $lv2_dir, $bin_dir and $desktop_dir."
+    rm -f "$clap" "$app" "$desktop"
+    echo "Removed Crumbotron from $vst3_dir, $lv2_dir, $clap_dir, $bin_dir and $desktop_dir."
     exit 0
 fi
 
@@ -56,18 +59,20 @@ for config in Release RelWithDebInfo MinSizeRel Debug; do
     fi
 done
 lv2_bundle="$build_dir/lv2/Crumbotron.lv2"   # built by the project itself, not by JUCE
-for built in "$artefacts/VST3/Crumbotron.vst3" "$lv2_bundle/manifest.ttl" "$artefacts/Standalone/Crumbotron"; do
+clap_binary="$build_dir/clap/Crumbotron.clap"   # likewise
+for built in "$artefacts/VST3/Crumbotron.vst3" "$lv2_bundle/manifest.ttl" "$clap_binary" "$artefacts/Standalone/Crumbotron"; do
     if [ ! -e "$built" ]; then
         echo "install.sh: $built is missing; build first (scripts/build-and-demo.sh)" >&2
         exit 1
     fi
 done
 
-mkdir -p "$vst3_dir" "$lv2_dir" "$bin_dir" "$desktop_dir"
+mkdir -p "$vst3_dir" "$lv2_dir" "$clap_dir" "$bin_dir" "$desktop_dir"
 # A bundle is replaced whole, so no file of an older build stays inside it.
 rm -rf "$vst3" "$lv2"
 cp -R "$artefacts/VST3/Crumbotron.vst3" "$vst3"
 cp -R "$lv2_bundle" "$lv2"
+install -m 755 "$clap_binary" "$clap"
 install -m 755 "$artefacts/Standalone/Crumbotron" "$app"
 cat > "$desktop" <<EOF
 [Desktop Entry]
@@ -82,6 +87,7 @@ EOF
 
 echo "VST3 plug-in:      $vst3"
 echo "LV2 plug-in:       $lv2"
+echo "CLAP plug-in:      $clap"
 echo "Stand-alone app:   $app"
 echo "Desktop entry:     $desktop"
 case ":$PATH:" in

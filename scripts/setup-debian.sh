@@ -11,6 +11,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev
     libjack-jackd2-dev liblilv-dev lv2-dev sordi
+    dpf-source qtractor
     jackd2 xvfb xdotool
     clang libclang-rt-14-dev
     "$@"

@@ -18,6 +18,7 @@ installed=(
     "$home/.lv2/Crumbotron.lv2/dsp.ttl"
     "$home/.lv2/Crumbotron.lv2/Crumbotron.so"
     "$home/.lv2/Crumbotron.lv2/CrumbotronEditor.so"
+    "$home/.clap/Crumbotron.clap"
     "$home/.local/share/applications/crumbotron.desktop"
 )
 for file in "${installed[@]}"; do
@@ -27,6 +28,8 @@ done
 grep -q "^Exec=$home/.local/bin/crumbotron$" "$home/.local/share/applications/crumbotron.desktop" \
     || fail "the desktop entry does not start the installed app"
 grep -q "$home/.lv2/Crumbotron.lv2" "$home/out.txt" || fail "install.sh does not say where the LV2 went"
+grep -q "$home/.clap/Crumbotron.clap" "$home/out.txt" || fail "install.sh does not say where the CLAP went"
+cmp -s "$build_dir/clap/Crumbotron.clap" "$home/.clap/Crumbotron.clap" || fail "the CLAP installed is not the one built"
 
 # A second install replaces the bundles whole: nothing of an older build stays.
 touch "$home/.lv2/Crumbotron.lv2/stale.ttl"
@@ -34,7 +37,7 @@ scripts/install.sh --build-dir "$build_dir" > /dev/null
 [ ! -e "$home/.lv2/Crumbotron.lv2/stale.ttl" ] || fail "a file of an older install survived"
 
 scripts/install.sh --uninstall > /dev/null
-for gone in "$home/.vst3/Crumbotron.vst3" "$home/.lv2/Crumbotron.lv2" "$home/.local/bin/crumbotron" \
+for gone in "$home/.vst3/Crumbotron.vst3" "$home/.lv2/Crumbotron.lv2" "$home/.clap/Crumbotron.clap" "$home/.local/bin/crumbotron" \
             "$home/.local/share/applications/crumbotron.desktop"; do
     [ ! -e "$gone" ] || fail "$gone is still there after --uninstall"
 done

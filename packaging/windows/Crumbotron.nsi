@@ -1,6 +1,6 @@
 ; The Windows installer, made by NSIS's makensis:
 ;   makensis -DSTAGE=<folder with the built files> -DOUTFILE=<setup.exe> -DVERSION=<version> Crumbotron.nsi
-; The VST3 goes where every VST3 host looks, the app and the renderer into
+; The VST3 and the CLAP go where every VST3 and CLAP host looks, the app and the renderer into
 ; Program Files, with a Start-menu entry and an uninstaller that takes all of
 ; it away again. The presets in the user's application data are the user's:
 ; nothing here touches them. Silent with /S, as installer and as uninstaller.
@@ -23,6 +23,7 @@ RequestExecutionLevel admin
 !define COMPANY "TALLOWMERE LABS"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 !define VST3_FOLDER "$COMMONFILES64\VST3"
+!define CLAP_FOLDER "$COMMONFILES64\CLAP"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -75,6 +76,9 @@ Section "Crumbotron"
     SetOutPath "${VST3_FOLDER}"
     File /r "${STAGE}/${PRODUCT}.vst3"
 
+    SetOutPath "${CLAP_FOLDER}"
+    File "${STAGE}/${PRODUCT}.clap"
+
     CreateDirectory "$SMPROGRAMS\${PRODUCT}"
     CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\${PRODUCT}.exe"
     CreateShortcut "$SMPROGRAMS\${PRODUCT}\Uninstall ${PRODUCT}.lnk" "$INSTDIR\uninstall.exe"
@@ -93,6 +97,8 @@ SectionEnd
 
 Section "Uninstall"
     RMDir /r "${VST3_FOLDER}\${PRODUCT}.vst3"
+    Delete "${CLAP_FOLDER}\${PRODUCT}.clap"
+    RMDir "${CLAP_FOLDER}"
 
     Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
     Delete "$SMPROGRAMS\${PRODUCT}\Uninstall ${PRODUCT}.lnk"

@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <map>
+#include <numeric>
 #include <vector>
 
 namespace juce
@@ -130,6 +132,13 @@ namespace HostTest
             }
         }
         return crossings < 2 ? 0.0 : (crossings - 1) * sampleRate / (last - first);
+    }
+
+    // The RMS level of a stretch of a render.
+    template <typename Iterator>
+    double levelOf (Iterator begin, Iterator end)
+    {
+        return std::sqrt (std::inner_product (begin, end, begin, 0.0) / (double) std::distance (begin, end));
     }
 
     inline double semitonesBetween (double frequency, double reference)

@@ -455,13 +455,6 @@ namespace
         return valuesInDocument (juce::parseXML (file).get());
     }
 
-    // The RMS level of a stretch of a render.
-    template <typename Iterator>
-    double levelOf (Iterator begin, Iterator end)
-    {
-        return std::sqrt (std::inner_product (begin, end, begin, 0.0) / (double) std::distance (begin, end));
-    }
-
     // The sound's level in octave bands from 63 Hz to 16 kHz (dB), over
     // whole windows of a render: how a listener tells two patches apart,
     // whatever the noise and glitches of each run.

@@ -16,6 +16,7 @@ stage="$(dirname "$setup")/stage"
 drive_c="$WINEPREFIX/drive_c"
 install_dir="$drive_c/Program Files/TALLOWMERE LABS/Crumbotron"
 vst3_bundle="$drive_c/Program Files/Common Files/VST3/Crumbotron.vst3"
+clap_file="$drive_c/Program Files/Common Files/CLAP/Crumbotron.clap"
 start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Crumbotron"
 presets="$(windows_user_folder)/AppData/Roaming/TALLOWMERE LABS/Crumbotron/Presets"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Crumbotron'
@@ -32,6 +33,7 @@ done
 done >"$WINEPREFIX/missing"
 [ -f "$vst3_bundle/Contents/x86_64-win/Crumbotron.vst3" ] && [ ! -s "$WINEPREFIX/missing" ] \
     || fail "the VST3 bundle is not installed as built: $(cat "$WINEPREFIX/missing")"
+cmp -s "$stage/Crumbotron.clap" "$clap_file" || fail "the CLAP is not installed as built in Common Files\\CLAP"
 [ -f "$start_menu/Crumbotron.lnk" ] || fail "no Start-menu entry"
 wine reg query "$uninstall_key" /v DisplayVersion 2>/dev/null | grep -qwF "$version" || fail "no uninstaller registered for $version"
 
@@ -48,7 +50,7 @@ wine "$install_dir/crumbotron-render.exe" --save-preset "Mine" --set resonance=0
 
 wine "$install_dir/uninstall.exe" /S
 wineserver --wait
-for left in "$install_dir" "$(dirname "$install_dir")" "$vst3_bundle" "$start_menu"; do
+for left in "$install_dir" "$(dirname "$install_dir")" "$vst3_bundle" "$clap_file" "$start_menu"; do
     [ ! -e "$left" ] || fail "left after uninstalling: $left"
 done
 ! wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstaller is still registered"

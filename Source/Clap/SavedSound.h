@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Parameters/ParameterValues.h"
+
+#include "State/StateChunk.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+// What the CLAP saves of an instance and reads back: the same chunk the VST3
+// and the stand-alone app write (StateChunk.h), read through the same checks,
+// so a sound moves between formats. Whatever else an instance comes to keep
+// in its state belongs here, beside the children a later version wrote.
+// Main thread only.
+class SavedSound
+{
+public:
+    juce::MemoryBlock save (const ParameterValues& values) const;
+
+    // The values a chunk names (a value it leaves out keeps its current one),
+    // or nothing, and nothing changed, when it is not a state chunk.
+    std::optional<ParameterValues> load (const void* data, size_t size, const ParameterValues& current);
+
+private:
+    juce::XmlElement foreignChildren { StateDocument::stateType };
+};

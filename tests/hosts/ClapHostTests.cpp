@@ -1,0 +1,896 @@
+// The CLAP plug-in as a CLAP host sees it: a small host of our own loads the
+// built binary, walks its factory and plays instances block by block with
+// CLAP note, MIDI and parameter events. Its state is held to the VST3's,
+// loaded through JUCE's VST3 hosting.
+
+#include "HostTestSupport.h"
+
+#include "Parameters/ParameterText.h"
+#include "Parameters/ParameterValues.h"
+
+#include <clap/entry.h>
+#include <clap/plugin-factory.h>
+#include <clap/ext/audio-ports.h>
+#include <clap/ext/gui.h>
+#include <clap/ext/latency.h>
+#include <clap/ext/note-ports.h>
+#include <clap/ext/params.h>
+#include <clap/ext/state.h>
+#include <clap/ext/timer-support.h>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <set>
+
+using namespace HostTest;
+
+namespace
+{
+    juce::String clapUnderTest()
+    {
+        return juce::SystemStats::getEnvironmentVariable ("CRUMBOTRON_CLAP_FILE", CRUMBOTRON_CLAP_FILE);
+    }
+
+    // What the host offers: parameter requests, counted, and, when asked
+    // for, a timer it runs by hand, without which there is no editor.
+    struct TestHost
+    {
+        explicit TestHost (bool offersTimer = false) : hasTimer (offersTimer)
+        {
+            host.host_data = this;
+            host.get_extension = [] (const clap_host_t* h, const char* id) -> const void*
+            {
+                auto* self = static_cast<TestHost*> (h->host_data);
+                if (std::strcmp (id, CLAP_EXT_PARAMS) == 0)
+                    return &self->params;
+                if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0 && self->hasTimer)
+                    return &self->timers;
+                return nullptr;
+            };
+            timers.register_timer = [] (const clap_host_t* h, uint32_t period, clap_id* id)
+            {
+                auto* self = static_cast<TestHost*> (h->host_data);
+                *id = 42;
+                self->timerPeriods[*id] = period;
+                return true;
+            };
+            timers.unregister_timer = [] (const clap_host_t* h, clap_id id)
+            {
+                return static_cast<TestHost*> (h->host_data)->timerPeriods.erase (id) == 1;
+            };
+            params.rescan = [] (const clap_host_t* h, clap_param_rescan_flags) { ++static_cast<TestHost*> (h->host_data)->rescans; };
+            params.clear = [] (const clap_host_t*, clap_id, clap_param_clear_flags) {};
+            params.request_flush = [] (const clap_host_t* h) { ++static_cast<TestHost*> (h->host_data)->flushRequests; };
+        }
+
+        clap_host_t host { CLAP_VERSION_INIT, nullptr, "Crumbotron host tests", "", "", "1",
+                           nullptr, [] (const clap_host_t*) {}, [] (const clap_host_t*) {}, [] (const clap_host_t*) {} };
+        clap_host_params_t params {};
+        int rescans = 0, flushRequests = 0;
+        bool hasTimer;
+        clap_host_timer_support_t timers {};
+        std::map<clap_id, uint32_t> timerPeriods;
+    };
+
+    // Events at frames counted from the start of a render, handed to the
+    // plug-in block by block in time order.
+    struct TimedEvent
+    {
+        int frame;
+        std::vector<std::byte> bytes;
+    };
+
+    template <typename Event>
+    TimedEvent timed (int frame, Event event)
+    {
+        event.header.size = sizeof (Event);
+        event.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
+        TimedEvent result { frame, std::vector<std::byte> (sizeof (Event)) };
+        std::memcpy (result.bytes.data(), &event, sizeof (Event));
+        return result;
+    }
+
+    TimedEvent note (uint16_t type, int frame, int key, double velocity = 0.9, int channel = 0)
+    {
+        clap_event_note_t event {};
+        event.header.type = type;
+        event.note_id = -1;
+        event.port_index = 0;
+        event.channel = (int16_t) channel;
+        event.key = (int16_t) key;
+        event.velocity = velocity;
+        return timed (frame, event);
+    }
+
+    TimedEvent midi (int frame, uint8_t status, uint8_t data1, uint8_t data2)
+    {
+        clap_event_midi_t event {};
+        event.header.type = CLAP_EVENT_MIDI;
+        event.data[0] = status;
+        event.data[1] = data1;
+        event.data[2] = data2;
+        return timed (frame, event);
+    }
+
+    size_t indexOf (const char* id)
+    {
+        return *parameterIndexOf (id);
+    }
+
+    TimedEvent parameter (int frame, const char* id, double value)
+    {
+        clap_event_param_value_t event {};
+        event.header.type = CLAP_EVENT_PARAM_VALUE;
+        event.param_id = (clap_id) indexOf (id);
+        event.note_id = -1;
+        event.port_index = event.channel = event.key = -1;
+        event.value = value;
+        return timed (frame, event);
+    }
+
+    struct InputEvents
+    {
+        explicit InputEvents (std::vector<const clap_event_header_t*> list) : events (std::move (list))
+        {
+            input.ctx = this;
+            input.size = [] (const clap_input_events_t* in) { return (uint32_t) static_cast<InputEvents*> (in->ctx)->events.size(); };
+            input.get = [] (const clap_input_events_t* in, uint32_t i) { return static_cast<InputEvents*> (in->ctx)->events.at (i); };
+        }
+
+        std::vector<const clap_event_header_t*> events;
+        clap_input_events_t input {};
+    };
+
+    // What the plug-in tells the host: each event's type and, for a parameter's, its ID and value.
+    struct OutputEvents
+    {
+        struct Told
+        {
+            uint16_t type;
+            clap_id id;
+            double value;
+        };
+
+        OutputEvents()
+        {
+            output.ctx = this;
+            output.try_push = [] (const clap_output_events_t* out, const clap_event_header_t* event)
+            {
+                auto& list = static_cast<OutputEvents*> (out->ctx)->told;
+                if (event->type == CLAP_EVENT_PARAM_VALUE)
+                {
+                    const auto* change = reinterpret_cast<const clap_event_param_value_t*> (event);
+                    list.push_back ({ event->type, change->param_id, change->value });
+                }
+                else if (event->type == CLAP_EVENT_PARAM_GESTURE_BEGIN || event->type == CLAP_EVENT_PARAM_GESTURE_END)
+                {
+                    list.push_back ({ event->type, reinterpret_cast<const clap_event_param_gesture_t*> (event)->param_id, 0.0 });
+                }
+                return true;
+            };
+        }
+
+        std::vector<Told> told;
+        clap_output_events_t output {};
+    };
+
+    const clap_plugin_factory_t* factory = nullptr;
+
+    class ClapInstance
+    {
+    public:
+        explicit ClapInstance (TestHost& testHost) : host (testHost)
+        {
+            plugin = factory->create_plugin (factory, &host.host, CRUMBOTRON_CLAP_ID);
+            if (plugin == nullptr || ! plugin->init (plugin))
+                return;
+            params = extension<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+            state = extension<clap_plugin_state_t> (CLAP_EXT_STATE);
+        }
+
+        ~ClapInstance()
+        {
+            if (plugin == nullptr)
+                return;
+            if (processing)
+                plugin->stop_processing (plugin);
+            if (active)
+                plugin->deactivate (plugin);
+            plugin->destroy (plugin);
+        }
+
+        bool isValid() const { return plugin != nullptr && params != nullptr && state != nullptr; }
+
+        template <typename Extension>
+        const Extension* extension (const char* id) const
+        {
+            return static_cast<const Extension*> (plugin->get_extension (plugin, id));
+        }
+
+        void play()
+        {
+            active = plugin->activate (plugin, sampleRate, 1, blockSize);
+            processing = active && plugin->start_processing (plugin);
+            EXPECT_TRUE (processing);
+        }
+
+        void stopAndStart()
+        {
+            plugin->stop_processing (plugin);
+            processing = plugin->start_processing (plugin);
+        }
+
+        // The left channel, both checked equal.
+        std::vector<float> render (int frames, const std::vector<TimedEvent>& events = {})
+        {
+            std::vector<float> out;
+            std::array<std::vector<float>, 2> channels { std::vector<float> (blockSize), std::vector<float> (blockSize) };
+            for (int start = 0; start < frames; start += blockSize)
+            {
+                const int length = std::min (blockSize, frames - start);
+                std::vector<std::vector<std::byte>> copies;
+                std::vector<const clap_event_header_t*> list;
+                for (const auto& event : events)
+                    if (event.frame >= start && event.frame < start + length)
+                    {
+                        copies.push_back (event.bytes);
+                        auto* header = reinterpret_cast<clap_event_header_t*> (copies.back().data());
+                        header->time = (uint32_t) (event.frame - start);
+                    }
+                for (auto& copy : copies)
+                    list.push_back (reinterpret_cast<const clap_event_header_t*> (copy.data()));
+
+                InputEvents in (list);
+                std::fill (channels[0].begin(), channels[0].end(), 7.0f);
+                std::fill (channels[1].begin(), channels[1].end(), 7.0f);
+                float* data[2] = { channels[0].data(), channels[1].data() };
+                clap_audio_buffer_t output { data, nullptr, 2, 0, 0 };
+                clap_process_t process { start, (uint32_t) length, nullptr, nullptr, &output, 0, 1, &in.input, &told.output };
+                EXPECT_EQ (plugin->process (plugin, &process), CLAP_PROCESS_CONTINUE);
+                for (int i = 0; i < length; ++i)
+                {
+                    EXPECT_EQ (channels[0][(size_t) i], channels[1][(size_t) i]);
+                    out.push_back (channels[0][(size_t) i]);
+                }
+            }
+            return out;
+        }
+
+        std::vector<float> render (double seconds, const std::vector<TimedEvent>& events = {})
+        {
+            return render ((int) (seconds * sampleRate), events);
+        }
+
+        void flush (const std::vector<TimedEvent>& events)
+        {
+            std::vector<const clap_event_header_t*> list;
+            for (const auto& event : events)
+                list.push_back (reinterpret_cast<const clap_event_header_t*> (event.bytes.data()));
+            InputEvents in (list);
+            params->flush (plugin, &in.input, &told.output);
+        }
+
+        double value (const char* id) const
+        {
+            double v = -100.0;
+            EXPECT_TRUE (params->get_value (plugin, (clap_id) indexOf (id), &v)) << id;
+            return v;
+        }
+
+        Values values() const
+        {
+            Values all;
+            for (const auto& expected : HostTest::parameters)
+                all[expected.id] = (float) value (expected.id);
+            return all;
+        }
+
+        juce::MemoryBlock save() const
+        {
+            juce::MemoryOutputStream written;
+            clap_ostream_t stream { &written, [] (const clap_ostream_t* s, const void* data, uint64_t size) -> int64_t
+            {
+                // A host may take less than offered at a time.
+                const auto taken = std::min<uint64_t> (size, 7);
+                static_cast<juce::MemoryOutputStream*> (s->ctx)->write (data, (size_t) taken);
+                return (int64_t) taken;
+            } };
+            EXPECT_TRUE (state->save (plugin, &stream));
+            return written.getMemoryBlock();
+        }
+
+        bool load (const juce::MemoryBlock& chunk) const
+        {
+            juce::MemoryInputStream reading (chunk, false);
+            clap_istream_t stream { &reading, [] (const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t
+            {
+                return static_cast<juce::MemoryInputStream*> (s->ctx)->read (buffer, (int) std::min<uint64_t> (size, 5));
+            } };
+            return state->load (plugin, &stream);
+        }
+
+        TestHost& host;
+        const clap_plugin_t* plugin = nullptr;
+        const clap_plugin_params_t* params = nullptr;
+        const clap_plugin_state_t* state = nullptr;
+        OutputEvents told;
+        bool active = false, processing = false;
+    };
+
+    struct ClapFixture : ::testing::Test
+    {
+        static inline const clap_plugin_entry_t* entry = nullptr;
+
+        static void SetUpTestSuite()
+        {
+            const auto path = clapUnderTest();
+            if (auto* library = dlopen (path.toRawUTF8(), RTLD_NOW | RTLD_LOCAL))
+                entry = static_cast<const clap_plugin_entry_t*> (dlsym (library, "clap_entry"));
+            if (entry != nullptr && entry->init (path.toRawUTF8()))
+                factory = static_cast<const clap_plugin_factory_t*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
+        }
+
+        // The library stays loaded: JUCE's statics in it outlive the tests.
+        static void TearDownTestSuite()
+        {
+            if (entry != nullptr)
+                entry->deinit();
+        }
+
+        void SetUp() override { ASSERT_NE (factory, nullptr) << "no CLAP plug-in factory in " << clapUnderTest(); }
+
+        std::unique_ptr<ClapInstance> playing()
+        {
+            auto instance = std::make_unique<ClapInstance> (host);
+            EXPECT_TRUE (instance->isValid());
+            if (instance->isValid())
+                instance->play();
+            return instance;
+        }
+
+        TestHost host;
+    };
+
+    double pitchOf (const std::vector<float>& y)
+    {
+        return frequencyOf (y, (size_t) (settleSeconds * sampleRate), sampleRate);
+    }
+
+    double secondHalfLevel (const std::vector<float>& y)
+    {
+        return levelOf (y.begin() + (long) (y.size() / 2), y.end());
+    }
+
+    // The largest step from one sample to the next within [begin, end).
+    float largestStep (const std::vector<float>& y, size_t begin, size_t end)
+    {
+        float largest = 0.0f;
+        for (size_t i = std::max<size_t> (begin, 1); i < end && i < y.size(); ++i)
+            largest = std::max (largest, std::abs (y[i] - y[i - 1]));
+        return largest;
+    }
+}
+
+TEST_F (ClapFixture, FactoryDescribesTheInstrument)
+{
+    ASSERT_EQ (factory->get_plugin_count (factory), 1u);
+    const auto* descriptor = factory->get_plugin_descriptor (factory, 0);
+    ASSERT_NE (descriptor, nullptr);
+    EXPECT_TRUE (clap_version_is_compatible (descriptor->clap_version));
+    EXPECT_STREQ (descriptor->id, "example.tallowmere-labs.crumbotron");
+    EXPECT_STREQ (descriptor->name, "Crumbotron");
+    EXPECT_STREQ (descriptor->vendor, "TALLOWMERE LABS");
+    EXPECT_STREQ (descriptor->version, CRUMBOTRON_VERSION);
+
+    std::set<std::string> features;
+    for (auto** feature = descriptor->features; feature != nullptr && *feature != nullptr; ++feature)
+        features.insert (*feature);
+    EXPECT_EQ (features, (std::set<std::string> { "instrument", "synthesizer", "mono", "stereo" }));
+
+    EXPECT_EQ (factory->create_plugin (factory, &host.host, "example.someone-else.synth"), nullptr);
+    EXPECT_EQ (factory->get_plugin_descriptor (factory, 1), nullptr);
+}
+
+TEST_F (ClapFixture, OffersOneNoteInputAndOneStereoOutputWithoutLatency)
+{
+    ClapInstance instance (host);
+    ASSERT_TRUE (instance.isValid());
+
+    const auto* notes = instance.extension<clap_plugin_note_ports_t> (CLAP_EXT_NOTE_PORTS);
+    ASSERT_NE (notes, nullptr);
+    EXPECT_EQ (notes->count (instance.plugin, true), 1u);
+    EXPECT_EQ (notes->count (instance.plugin, false), 0u);
+    clap_note_port_info_t noteInfo {};
+    ASSERT_TRUE (notes->get (instance.plugin, 0, true, &noteInfo));
+    EXPECT_EQ (noteInfo.supported_dialects, (uint32_t) (CLAP_NOTE_DIALECT_CLAP | CLAP_NOTE_DIALECT_MIDI));
+    EXPECT_EQ (noteInfo.preferred_dialect, (uint32_t) CLAP_NOTE_DIALECT_CLAP);
+
+    const auto* audio = instance.extension<clap_plugin_audio_ports_t> (CLAP_EXT_AUDIO_PORTS);
+    ASSERT_NE (audio, nullptr);
+    EXPECT_EQ (audio->count (instance.plugin, true), 0u);
+    ASSERT_EQ (audio->count (instance.plugin, false), 1u);
+    clap_audio_port_info_t audioInfo {};
+    ASSERT_TRUE (audio->get (instance.plugin, 0, false, &audioInfo));
+    EXPECT_EQ (audioInfo.channel_count, 2u);
+    EXPECT_STREQ (audioInfo.port_type, CLAP_PORT_STEREO);
+    EXPECT_TRUE ((audioInfo.flags & CLAP_AUDIO_PORT_IS_MAIN) != 0);
+
+    const auto* latency = instance.extension<clap_plugin_latency_t> (CLAP_EXT_LATENCY);
+    ASSERT_NE (latency, nullptr);
+    instance.play();
+    EXPECT_EQ (latency->get (instance.plugin), 0u);
+}
+
+TEST_F (ClapFixture, TheNineParametersHaveTheirIdsRangesDefaultsAndFlags)
+{
+    ClapInstance instance (host);
+    ASSERT_TRUE (instance.isValid());
+    ASSERT_EQ (instance.params->count (instance.plugin), HostTest::parameters.size());
+    for (uint32_t i = 0; i < HostTest::parameters.size(); ++i)
+    {
+        const auto& expected = HostTest::parameters[i];
+        clap_param_info_t info {};
+        ASSERT_TRUE (instance.params->get_info (instance.plugin, i, &info));
+        EXPECT_EQ (info.id, i) << expected.id;
+        EXPECT_STREQ (info.name, expected.name);
+        EXPECT_EQ (info.min_value, expected.minimum) << expected.id;
+        EXPECT_EQ (info.max_value, expected.maximum) << expected.id;
+        EXPECT_EQ (info.default_value, expected.defaultValue) << expected.id;
+        EXPECT_EQ ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, expected.isSwitch) << expected.id;
+        EXPECT_TRUE ((info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0) << expected.id;
+        EXPECT_NEAR (instance.value (expected.id), expected.defaultValue, 1.0e-6) << expected.id;
+    }
+    clap_param_info_t beyond {};
+    EXPECT_FALSE (instance.params->get_info (instance.plugin, 9, &beyond));
+    double unused = 0.0;
+    EXPECT_FALSE (instance.params->get_value (instance.plugin, 9, &unused));
+}
+
+// The texts a host shows are the processor's, and each reads back as its value.
+TEST_F (ClapFixture, ValueTextsAreTheProcessorsAndReadBack)
+{
+    ClapInstance instance (host);
+    ASSERT_TRUE (instance.isValid());
+    for (uint32_t i = 0; i < parameterSpecs.size(); ++i)
+    {
+        const auto& spec = parameterSpecs[i];
+        for (const float fraction : { 0.0f, 0.25f, 0.5f, 0.8f, 1.0f })
+        {
+            const auto value = spec.minimum + fraction * (spec.maximum - spec.minimum);
+            std::array<char, CLAP_NAME_SIZE> text {};
+            ASSERT_TRUE (instance.params->value_to_text (instance.plugin, i, value, text.data(), (uint32_t) text.size()));
+            EXPECT_EQ (juce::String::fromUTF8 (text.data()), ParameterText::of (spec, value)) << spec.id << " at " << value;
+
+            double readBack = -100.0;
+            ASSERT_TRUE (instance.params->text_to_value (instance.plugin, i, text.data(), &readBack)) << text.data();
+            EXPECT_EQ (readBack, *legalValue (spec, ParameterText::valueOf (spec, text.data()))) << text.data() << ", on its step";
+            std::array<char, CLAP_NAME_SIZE> again {};
+            instance.params->value_to_text (instance.plugin, i, readBack, again.data(), (uint32_t) again.size());
+            EXPECT_STREQ (again.data(), text.data()) << spec.id;
+        }
+    }
+    // A host's buffer too short for the text gets as much as fits, ended.
+    std::array<char, 3> shortBuffer { 'x', 'x', 'x' };
+    ASSERT_TRUE (instance.params->value_to_text (instance.plugin, (clap_id) indexOf ("filterCutoff"), 0.8, shortBuffer.data(), 3));
+    EXPECT_EQ (shortBuffer[2], 0);
+}
+
+TEST_F (ClapFixture, ANoteSoundsAtItsPitchInBothDialects)
+{
+    struct Row { const char* dialect; TimedEvent on; double frequency; };
+    const Row rows[] {
+        { "CLAP note", note (CLAP_EVENT_NOTE_ON, 0, 57), 220.0 },
+        { "MIDI note", midi (0, 0x90, 69, 100), 440.0 },
+        { "MIDI note on channel 5", midi (0, 0x94, 45, 100), 110.0 },
+    };
+    for (const auto& row : rows)
+    {
+        auto instance = playing();
+        const auto sound = instance->render (1.0, { row.on });
+        EXPECT_NEAR (semitonesBetween (pitchOf (sound), row.frequency), 0.0, pitchTolerance) << row.dialect;
+    }
+}
+
+TEST_F (ClapFixture, NoteOffChokeAndAllNotesOffLetGoOfTheVoice)
+{
+    struct Row { const char* what; TimedEvent off; bool soundsAfter; };
+    const Row rows[] {
+        { "CLAP note off", note (CLAP_EVENT_NOTE_OFF, 10, 60, 0.0), false },
+        { "MIDI note off", midi (10, 0x80, 60, 0), false },
+        { "MIDI note on at velocity 0", midi (10, 0x90, 60, 0), false },
+        { "CLAP choke of the key", note (CLAP_EVENT_NOTE_CHOKE, 10, 60), false },
+        { "CLAP choke of every key", note (CLAP_EVENT_NOTE_CHOKE, 10, -1), false },
+        { "MIDI all notes off", midi (10, 0xb0, 123, 0), false },
+        { "CLAP note off of another key", note (CLAP_EVENT_NOTE_OFF, 10, 61, 0.0), true },
+        { "CLAP choke of another key", note (CLAP_EVENT_NOTE_CHOKE, 10, 61), true },
+    };
+    for (const auto& row : rows)
+    {
+        auto instance = playing();
+        instance->flush ({ parameter (0, ParameterIDs::release, 0.0) });
+        EXPECT_GT (secondHalfLevel (instance->render (0.3, { note (CLAP_EVENT_NOTE_ON, 0, 60) })), 0.2) << row.what;
+        const auto after = instance->render (0.5, { row.off });
+        EXPECT_EQ (secondHalfLevel (after) > 0.05, row.soundsAfter) << row.what;
+    }
+}
+
+// Reset All Controllers lifts the pedal, letting go of the note it held,
+// while a note a key still holds sounds on; the bend goes back to the middle.
+TEST_F (ClapFixture, ResetAllControllersLetsGoOfThePedalsNoteAndCentresTheBend)
+{
+    struct Row { const char* name; bool keyUp; bool soundsAfter; };
+    const Row rows[] { { "pedal-held note", true, false }, { "key-held note", false, true } };
+    for (const auto& row : rows)
+    {
+        auto instance = playing();
+        instance->flush ({ parameter (0, ParameterIDs::release, 0.0) });
+        std::vector<TimedEvent> events { midi (0, 0xb0, 64, 127), note (CLAP_EVENT_NOTE_ON, 0, 57) };
+        if (row.keyUp)
+            events.push_back (note (CLAP_EVENT_NOTE_OFF, 100, 57, 0.0));
+        EXPECT_GT (secondHalfLevel (instance->render (0.3, events)), 0.3) << row.name << " sounds before";
+
+        const auto after = instance->render (0.5, { midi (0, 0xb0, 121, 0) });
+        EXPECT_EQ (secondHalfLevel (after) > 0.3, row.soundsAfter) << row.name;
+    }
+
+    auto bent = playing();
+    const auto up = bent->render (1.0, { note (CLAP_EVENT_NOTE_ON, 0, 57), midi (0, 0xe0, 0x7f, 0x7f) });
+    EXPECT_GT (semitonesBetween (pitchOf (up), 220.0), 1.0) << "the wheel bends the note up";
+    const auto centred = bent->render (1.0, { midi (0, 0xb0, 121, 0) });
+    EXPECT_NEAR (semitonesBetween (pitchOf (centred), 220.0), 0.0, pitchTolerance) << "after B0 79 00";
+}
+
+// A parameter event takes effect on its own frame, not at the start of its
+// block: the filter closed all the way smooths the pulse into a slow swell,
+// and opening it at once lets the pulse's edge through on that frame.
+TEST_F (ClapFixture, AParameterEventTakesEffectOnItsFrame)
+{
+    for (const int frame : { 100, 37, 255 })
+    {
+        auto instance = playing();
+        instance->flush ({ parameter (0, ParameterIDs::filterCutoff, 0.0) });
+        const int start = 4 * blockSize;
+        const auto sound = instance->render (6 * blockSize,
+                                             { note (CLAP_EVENT_NOTE_ON, 0, 33), parameter (start + frame, ParameterIDs::filterCutoff, 1.0) });
+
+        const auto at = (size_t) (start + frame);
+        const auto before = largestStep (sound, (size_t) start - 300, at);
+        const auto onTheFrame = largestStep (sound, at, at + 2);
+        EXPECT_GT (onTheFrame, 10.0f * before) << "at frame " << frame;
+        EXPECT_NEAR (instance->value (ParameterIDs::filterCutoff), 1.0, 1.0e-6);
+    }
+}
+
+// Flush applies a host's change while nothing plays, and the player's moves
+// made meanwhile reach the host from the next flush.
+TEST_F (ClapFixture, FlushAppliesParameterChangesWithoutProcessing)
+{
+    auto instance = playing();
+    instance->flush ({ parameter (0, ParameterIDs::masterTune, 0.5), parameter (0, ParameterIDs::chaosMode, 0.7),
+                       parameter (0, ParameterIDs::pulseWidth, std::nan ("")), parameter (0, ParameterIDs::resonance, 5.0) });
+    EXPECT_NEAR (instance->value (ParameterIDs::masterTune), 0.5, 1.0e-6);
+    EXPECT_EQ (instance->value (ParameterIDs::chaosMode), 1.0) << "a switch is on or off";
+    EXPECT_NEAR (instance->value (ParameterIDs::pulseWidth), 0.5, 1.0e-6) << "a NaN keeps the value";
+    EXPECT_EQ (instance->value (ParameterIDs::resonance), 1.0) << "clamped";
+
+    instance->flush ({ parameter (0, ParameterIDs::chaosMode, 0.0) });
+    const auto sound = instance->render (1.0, { note (CLAP_EVENT_NOTE_ON, 0, 57) });
+    EXPECT_NEAR (semitonesBetween (pitchOf (sound), 440.0), 0.0, pitchTolerance) << "up an octave from the flush";
+    EXPECT_TRUE (instance->told.told.empty()) << "a host's own changes are not echoed";
+}
+
+TEST_F (ClapFixture, TwoInstancesPlayAtOnceEachWithItsOwnValues)
+{
+    auto raised = playing(), untouched = playing();
+    raised->flush ({ parameter (0, ParameterIDs::masterTune, 0.5) });
+    std::vector<float> high, low;
+    for (int b = 0; b < 4; ++b)
+    {
+        const auto events = b == 0 ? std::vector<TimedEvent> { note (CLAP_EVENT_NOTE_ON, 0, 57) } : std::vector<TimedEvent> {};
+        const auto a = raised->render (0.25, events), c = untouched->render (0.25, events);
+        high.insert (high.end(), a.begin(), a.end());
+        low.insert (low.end(), c.begin(), c.end());
+    }
+    EXPECT_NEAR (semitonesBetween (pitchOf (high), 440.0), 0.0, pitchTolerance);
+    EXPECT_NEAR (semitonesBetween (pitchOf (low), 220.0), 0.0, pitchTolerance);
+    EXPECT_NEAR (untouched->value (ParameterIDs::masterTune), 0.0, 1.0e-6);
+}
+
+// A note held when the host stops processing, deactivates or resets does not
+// sound on when it plays again.
+TEST_F (ClapFixture, NoNoteHangsOverAStopADeactivationOrAReset)
+{
+    const char* ways[] { "stop and start", "deactivate and activate", "reset" };
+    for (const auto* way : ways)
+    {
+        auto instance = playing();
+        EXPECT_GT (secondHalfLevel (instance->render (0.3, { note (CLAP_EVENT_NOTE_ON, 0, 60) })), 0.2) << way;
+        if (std::strcmp (way, "stop and start") == 0)
+        {
+            instance->stopAndStart();
+        }
+        else if (std::strcmp (way, "reset") == 0)
+        {
+            instance->plugin->reset (instance->plugin);
+        }
+        else
+        {
+            instance->plugin->stop_processing (instance->plugin);
+            instance->plugin->deactivate (instance->plugin);
+            instance->play();
+        }
+        const auto after = instance->render (0.3);
+        EXPECT_LT (*std::max_element (after.begin(), after.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); }), 0.01f) << way;
+    }
+}
+
+namespace
+{
+    const Values chosen { { "masterTune", -0.25f }, { "pulseWidth", 0.2f }, { "filterCutoff", 0.35f },
+                          { "resonance", 0.7f }, { "lfoRate", 0.9f }, { "glitchAmount", 0.45f },
+                          { "release", 0.125f }, { "waveSelect", 1.0f }, { "chaosMode", 1.0f } };
+
+    std::vector<TimedEvent> eventsSetting (const Values& values)
+    {
+        std::vector<TimedEvent> events;
+        for (const auto& [id, value] : values)
+            events.push_back (parameter (0, id.toRawUTF8(), value));
+        return events;
+    }
+
+    // The VST3's state as its component writes it (what the host keeps), and
+    // a host state for JUCE's VST3 hosting holding such bytes.
+    std::unique_ptr<juce::AudioPluginInstance> vst3Instance()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, CRUMBOTRON_VST3_BUNDLE);
+        if (found.size() != 1)
+            return nullptr;
+        juce::String error;
+        return format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+    }
+
+    juce::MemoryBlock vst3ComponentState (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock state, component;
+        instance.getStateInformation (state);
+        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
+            component.fromBase64Encoding (xml->getChildElementAllSubText ("IComponent", {}));
+        return component;
+    }
+
+    void setVst3ComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& component)
+    {
+        juce::XmlElement state ("VST3PluginState");
+        state.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+        juce::MemoryBlock wrapped;
+        juce::AudioProcessor::copyXmlToBinary (state, wrapped);
+        instance.setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+    }
+
+    void setVst3Values (juce::AudioPluginInstance& instance, const Values& values)
+    {
+        for (auto* p : instance.getParameters())
+            for (const auto& expected : HostTest::parameters)
+                if (p->getName (64) == expected.name)
+                    p->setValueNotifyingHost ((values.at (expected.id) - expected.minimum) / (expected.maximum - expected.minimum));
+    }
+}
+
+TEST_F (ClapFixture, StateSavedAndRestoredKeepsTheNineValues)
+{
+    auto original = playing(), restored = playing();
+    original->flush (eventsSetting (chosen));
+    const auto chunk = original->save();
+    expectValues (valuesInChunk (chunk), chosen);
+
+    const auto rescansBefore = host.rescans;
+    ASSERT_TRUE (restored->load (chunk));
+    expectValues (restored->values(), chosen);
+    EXPECT_GT (host.rescans, rescansBefore) << "the host is told to read the values again";
+    restored->render (0.1);
+    EXPECT_TRUE (restored->told.told.empty()) << "a restored state is no move of the player's to record";
+}
+
+// The same sound saves to the same bytes as the VST3's, each format reads
+// the other's, and a child a later version wrote survives a load and a save.
+TEST_F (ClapFixture, StateIsTheVst3sBytesAndMovesBetweenTheFormats)
+{
+    auto clap = playing();
+    auto vst3 = vst3Instance();
+    ASSERT_NE (vst3, nullptr);
+    clap->flush (eventsSetting (chosen));
+    setVst3Values (*vst3, chosen);
+
+    const auto clapChunk = clap->save();
+    const auto vst3Component = vst3ComponentState (*vst3);
+    ASSERT_GE (vst3Component.getSize(), clapChunk.getSize());
+    EXPECT_EQ (juce::MemoryBlock (vst3Component.getData(), clapChunk.getSize()), clapChunk)
+        << "the VST3's component state begins with the CLAP's bytes";
+    EXPECT_TRUE (juce::String::fromUTF8 ((const char*) vst3Component.getData() + vst3Component.getSize() - 15, 15) == "JUCEPrivateData")
+        << "and only JUCE's wrapper data follows them";
+
+    auto fromVst3 = playing();
+    ASSERT_TRUE (fromVst3->load (vst3Component));
+    expectValues (fromVst3->values(), chosen);
+
+    auto intoVst3 = vst3Instance();
+    ASSERT_NE (intoVst3, nullptr);
+    setVst3ComponentState (*intoVst3, clapChunk);
+    expectValues (valuesInChunk (vst3ComponentState (*intoVst3)), chosen);
+
+    // A child this version does not know, as a later one may write.
+    auto document = juce::AudioProcessor::getXmlFromBinary (clapChunk.getData(), (int) clapChunk.getSize());
+    ASSERT_NE (document, nullptr);
+    auto* later = document->createNewChildElement ("LATER");
+    later->setAttribute ("mapping", "cc74:filterCutoff");
+    juce::MemoryBlock withLater;
+    juce::AudioProcessor::copyXmlToBinary (*document, withLater);
+    auto keeper = playing();
+    ASSERT_TRUE (keeper->load (withLater));
+    const auto resavedChunk = keeper->save();
+    const auto resaved = juce::AudioProcessor::getXmlFromBinary (resavedChunk.getData(), (int) resavedChunk.getSize());
+    ASSERT_NE (resaved, nullptr);
+    ASSERT_NE (resaved->getChildByName ("LATER"), nullptr);
+    EXPECT_EQ (resaved->getChildByName ("LATER")->getStringAttribute ("mapping"), "cc74:filterCutoff");
+}
+
+TEST_F (ClapFixture, AStateThatIsNotOneChangesNothing)
+{
+    auto instance = playing();
+    instance->flush (eventsSetting (chosen));
+    const auto valid = instance->save();
+
+    juce::MemoryBlock cutShort (valid.getData(), valid.getSize() / 2);
+    juce::MemoryBlock garbage;
+    garbage.append ("VC2!\x05\0\0\0<\xc0\xafG>", 13);
+    const juce::MemoryBlock empty;
+    juce::XmlElement someoneElses ("SomeoneElsesState");
+    auto* param = someoneElses.createNewChildElement ("PARAM");
+    param->setAttribute ("id", "masterTune");
+    param->setAttribute ("value", 0.9);
+    juce::MemoryBlock otherRoot;
+    juce::AudioProcessor::copyXmlToBinary (someoneElses, otherRoot);
+
+    const std::pair<const char*, const juce::MemoryBlock*> rows[] {
+        { "cut short", &cutShort }, { "text that is not UTF-8", &garbage }, { "empty", &empty }, { "another root", &otherRoot }
+    };
+    for (const auto& [what, chunk] : rows)
+    {
+        EXPECT_FALSE (instance->load (*chunk)) << what;
+        expectValues (instance->values(), chosen);
+    }
+}
+
+TEST_F (ClapFixture, TheEditorIsEmbeddedInAnX11WindowAndNeedsTheHostsTimer)
+{
+    ClapInstance instance (host);
+    ASSERT_TRUE (instance.isValid());
+    const auto* gui = instance.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+    EXPECT_TRUE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, true));
+    EXPECT_FALSE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_WAYLAND, false));
+    const char* api = nullptr;
+    bool floating = true;
+    ASSERT_TRUE (gui->get_preferred_api (instance.plugin, &api, &floating));
+    EXPECT_STREQ (api, CLAP_WINDOW_API_X11);
+    EXPECT_FALSE (floating);
+    EXPECT_FALSE (gui->can_resize (instance.plugin));
+    // This host has no timer to run the editor's messages.
+    EXPECT_FALSE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
+}
+
+// X11 after JUCE: its macros break JUCE's headers.
+#include "HostProcesses.h"
+#include "WindowPixels.h"
+
+// The editor in a host's X window on a display of the test's own, its
+// messages run by the host's timer: it draws the panel, and at twice the
+// scale the double pictures at twice the size.
+TEST_F (ClapFixture, TheEditorDrawsThePanelInTheHostsWindowAtTheScaleAsked)
+{
+    VirtualDisplay screen;
+    ASSERT_TRUE (screen.start()) << screen.failure;
+    setenv ("DISPLAY", screen.name.toRawUTF8(), 1);
+    auto* display = screen.display;
+    const auto hostWindow = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1500, 1000, 0, 0, 0);
+    XMapWindow (display, hostWindow);
+    XSync (display, False);
+
+    TestHost timerHost (true);
+    ClapInstance instance (timerHost);
+    ASSERT_TRUE (instance.isValid());
+    const auto* gui = instance.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    const auto* timer = instance.extension<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
+    ASSERT_TRUE (gui != nullptr && timer != nullptr);
+    ASSERT_TRUE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
+    ASSERT_EQ (timerHost.timerPeriods.size(), 1u);
+    const auto [timerId, period] = *timerHost.timerPeriods.begin();
+    EXPECT_TRUE (period >= 15 && period <= 50) << period;
+
+    const auto settle = [&]
+    {
+        for (int i = 0; i < 25; ++i)
+        {
+            timer->on_timer (instance.plugin, timerId);
+            XSync (display, False);
+            juce::Thread::sleep (4);
+        }
+    };
+
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE (gui->get_size (instance.plugin, &width, &height));
+    EXPECT_EQ (width, 750u);
+    EXPECT_EQ (height, 500u);
+    clap_window_t window { CLAP_WINDOW_API_X11, {} };
+    window.x11 = hostWindow;
+    ASSERT_TRUE (gui->set_parent (instance.plugin, &window));
+    ASSERT_TRUE (gui->show (instance.plugin));
+    settle();
+
+    const juce::Rectangle<int> bareBackground { 110, 105, 140, 60 };   // the maker and the name printed on the panel
+    const auto panelPicture = sourcePicture ("background.png"), doublePicture = sourcePicture ("background_2x.png");
+    ASSERT_TRUE (panelPicture.isValid() && doublePicture.isValid());
+    EXPECT_LE (largestDifference (windowPixels (display, hostWindow, bareBackground), panelPicture.getClippedImage (bareBackground)), 2)
+        << "at scale 1";
+
+    // The player's moves reach the host as gestures and values, and the keys the engine.
+    const auto xdotool = [&] (const juce::StringArray& arguments)
+    {
+        juce::StringArray command { "xdotool" };
+        command.addArray (arguments);
+        juce::StringPairArray environment;
+        environment.set ("DISPLAY", screen.name);
+        Process tool (command, environment);
+        ASSERT_EQ (tool.waitForExit (30), std::optional<int> (0)) << "xdotool (Debian: xdotool)";
+        settle();
+    };
+    instance.play();
+    const auto flushesAsked = timerHost.flushRequests;
+    xdotool ({ "mousemove", "398", "145", "mousedown", "1" });
+    xdotool ({ "mousemove", "398", "175" });
+    xdotool ({ "mousemove", "398", "205", "mouseup", "1" });
+    EXPECT_GT (timerHost.flushRequests, flushesAsked) << "the host is asked to flush the moves";
+    instance.render (blockSize);
+    const auto cutoff = (clap_id) indexOf (ParameterIDs::filterCutoff);
+    const auto& told = instance.told.told;
+    ASSERT_GE (told.size(), 3u);
+    EXPECT_TRUE (told.front().type == CLAP_EVENT_PARAM_GESTURE_BEGIN && told.front().id == cutoff);
+    EXPECT_TRUE (told.back().type == CLAP_EVENT_PARAM_GESTURE_END && told.back().id == cutoff);
+    EXPECT_TRUE (std::all_of (told.begin() + 1, told.end() - 1, [&] (const auto& t) { return t.type == CLAP_EVENT_PARAM_VALUE && t.id == cutoff; }));
+    EXPECT_NEAR (told[told.size() - 2].value, 0.8 - 60.0 / 250.0, 0.02) << "dragged down 60 pixels";
+    EXPECT_NEAR (instance.value (ParameterIDs::filterCutoff), told[told.size() - 2].value, 1.0e-6);
+
+    xdotool ({ "mousemove", "420", "340", "mousedown", "1" });
+    EXPECT_GT (secondHalfLevel (instance.render (0.3)), 0.1) << "a key of the editor plays";
+    xdotool ({ "mouseup", "1" });
+
+    ASSERT_TRUE (gui->set_scale (instance.plugin, 2.0));
+    ASSERT_TRUE (gui->get_size (instance.plugin, &width, &height));
+    EXPECT_EQ (width, 1500u);
+    EXPECT_EQ (height, 1000u);
+    settle();
+    const auto doubled = bareBackground * 2;
+    EXPECT_LE (largestDifference (windowPixels (display, hostWindow, doubled), doublePicture.getClippedImage (doubled)), 2)
+        << "at scale 2";
+
+    gui->destroy (instance.plugin);
+    EXPECT_TRUE (timerHost.timerPeriods.empty()) << "the timer is given back";
+
+    // A host may destroy an instance whose editor is still open.
+    {
+        ClapInstance closedWithItsEditor (timerHost);
+        ASSERT_TRUE (gui->create (closedWithItsEditor.plugin, CLAP_WINDOW_API_X11, false));
+        ASSERT_TRUE (gui->set_parent (closedWithItsEditor.plugin, &window));
+        settle();
+    }
+    EXPECT_TRUE (timerHost.timerPeriods.empty()) << "the timer is given back with the instance";
+    XDestroyWindow (display, hostWindow);
+}
