@@ -52,3 +52,6 @@ crumbotron_gzip("${CRUMBOTRON_LINUX_PACKAGING}/changelog" "${CMAKE_BINARY_DIR}/p
 add_custom_target(crumbotron_compressed_docs ALL DEPENDS ${CRUMBOTRON_COMPRESSED_DOCS})
 install(FILES "${CMAKE_BINARY_DIR}/packaging/changelog.gz" "${CRUMBOTRON_LINUX_PACKAGING}/copyright"
         DESTINATION ${CRUMBOTRON_DOC_DIR})
+
+# The tarball's note, which names the version (scripts/release.sh packs it).
+configure_file("${CRUMBOTRON_LINUX_PACKAGING}/INSTALL.txt" "${CMAKE_BINARY_DIR}/packaging/INSTALL.txt" @ONLY)

@@ -5,7 +5,8 @@
 #
 # By default for the current user: ~/.vst3, ~/.lv2, ~/.local/bin and
 # ~/.local/share/applications. --system uses the same places under /usr/local,
-# for every user (run as root).
+# for every user (run as root). For a build of your own; the Debian package
+# (scripts/release.sh) is how a release is installed for every user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,21 +29,25 @@ if [ "$scope" = system ]; then
     lv2_dir=/usr/local/lib/lv2
     bin_dir=/usr/local/bin
     desktop_dir=/usr/local/share/applications
+    icon_dir=/usr/local/share/icons/hicolor
 else
     vst3_dir="$HOME/.vst3"
     lv2_dir="$HOME/.lv2"
     bin_dir="$HOME/.local/bin"
     desktop_dir="$HOME/.local/share/applications"
+    icon_dir="$HOME/.local/share/icons/hicolor"
 fi
 
 vst3="$vst3_dir/Crumbotron.vst3"
 lv2="$lv2_dir/Crumbotron.lv2"
 app="$bin_dir/crumbotron"
-desktop="$desktop_dir/crumbotron.desktop"
+# The package's desktop-file id: a user's entry then takes the place of the
+# package's in the menu rather than showing a second Crumbotron.
+desktop="$desktop_dir/com.tallowmerelabs.crumbotron.desktop"
 
 if [ "$action" = uninstall ]; then
     rm -rf "$vst3" "$lv2"
-    rm -f "$app" "$desktop"
+    rm -f "$app" "$desktop" "$desktop_dir/crumbotron.desktop" "$icon_dir"/*/apps/com.tallowmerelabs.crumbotron.png
     echo "Removed Crumbotron from $vst3_dir, $lv2_dir, $bin_dir and $desktop_dir."
     exit 0
 fi
@@ -69,6 +74,11 @@ rm -rf "$vst3" "$lv2"
 cp -R "$artefacts/VST3/Crumbotron.vst3" "$vst3"
 cp -R "$lv2_bundle" "$lv2"
 install -m 755 "$artefacts/Standalone/Crumbotron" "$app"
+# The name older versions of this script gave the entry.
+rm -f "$desktop_dir/crumbotron.desktop"
+(cd packaging/linux/icons/hicolor && for icon in */apps/com.tallowmerelabs.crumbotron.png; do
+    install -D -m 644 "$icon" "$icon_dir/$icon"
+done)
 cat > "$desktop" <<EOF
 [Desktop Entry]
 Type=Application
@@ -76,6 +86,7 @@ Name=Crumbotron
 GenericName=Lo-fi synthesizer
 Comment=A small monophonic lo-fi synthesizer by TALLOWMERE LABS
 Exec=$app
+Icon=com.tallowmerelabs.crumbotron
 Terminal=false
 Categories=AudioVideo;Audio;Midi;
 EOF
@@ -84,6 +95,11 @@ echo "VST3 plug-in:      $vst3"
 echo "LV2 plug-in:       $lv2"
 echo "Stand-alone app:   $app"
 echo "Desktop entry:     $desktop"
+# Hosts search the user's folders before the system's, so this copy is the
+# one they load; the package's stays installed beside it.
+if [ "$(dpkg-query -W -f='${db:Status-Status}' crumbotron 2>/dev/null || true)" = installed ]; then
+    echo "Note: the crumbotron package is installed too; hosts load the copy in $lv2_dir and $vst3_dir first"
+fi
 case ":$PATH:" in
     *":$bin_dir:"*) ;;
     *) echo "Note: $bin_dir is not on your PATH; start the app as $app" ;;

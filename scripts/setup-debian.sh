@@ -13,6 +13,7 @@ packages=(
     libjack-jackd2-dev liblilv-dev lv2-dev sordi
     jackd2 xvfb xdotool
     clang libclang-rt-14-dev
+    dpkg-dev lintian desktop-file-utils appstream lilv-utils man-db zip
     "$@"
 )
 

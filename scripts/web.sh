@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The instrument in a web browser.
 #   scripts/web.sh build    compiles it to WebAssembly and puts the page into build/web/
+#                           (or the folder $CRUMBOTRON_WEB_OUT names)
 #   scripts/web.sh serve    serves build/web/ on http://localhost:8800/ (PORT=... for another port)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-out=$root/build/web
+out=${CRUMBOTRON_WEB_OUT:-$root/build/web}
 juce_modules=/usr/share/juce/modules
 
 # Debian's emscripten finds acorn (which node-acorn installs) only through NODE_PATH.
