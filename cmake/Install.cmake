@@ -11,9 +11,9 @@ set(CRUMBOTRON_DOC_DIR share/doc/crumbotron)
 install(TARGETS Crumbotron_LV2_Plugin Crumbotron_LV2_Editor LIBRARY DESTINATION lib/lv2/Crumbotron.lv2)
 install(DIRECTORY "${CRUMBOTRON_LV2_BUNDLE_DIR}" DESTINATION lib/lv2 FILES_MATCHING PATTERN "*.ttl")
 install(TARGETS Crumbotron_VST3 LIBRARY DESTINATION lib/vst3/Crumbotron.vst3/Contents/x86_64-linux)
-# The CLAP plug-in is one file, where the build has one.
-if(TARGET Crumbotron.clap)
-    install(TARGETS Crumbotron.clap LIBRARY DESTINATION lib/clap)
+# The CLAP plug-in, Crumbotron.clap, is one file, where the build has one.
+if(TARGET Crumbotron_CLAP)
+    install(TARGETS Crumbotron_CLAP LIBRARY DESTINATION lib/clap)
 endif()
 
 install(TARGETS crumbotron-render RUNTIME DESTINATION bin)
