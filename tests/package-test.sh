@@ -59,11 +59,11 @@ grep -q 'file:///usr/lib/lv2/Crumbotron.lv2/' "$work/lv2info.txt" || fail "lilv 
 CRUMBOTRON_VST3_BUNDLE=/usr/lib/vst3/Crumbotron.vst3 "$vst3_host_tests" --gtest_filter='Vst3*' --gtest_brief=1 \
     || fail "JUCE's VST3 host does not play the plug-in installed in /usr/lib/vst3"
 
-# From PATH as a user has it, not from the build.
 # The CLAP, where the build makes one.
 [ ! -e "$build_dir/clap/Crumbotron.clap" ] || [ -s /usr/lib/clap/Crumbotron.clap ] \
     || fail "the build has a CLAP plug-in but the package does not put it in /usr/lib/clap"
 
+# From PATH as a user has it, not from the build.
 export PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin
 [ "$(command -v crumbotron-render)" = /usr/bin/crumbotron-render ] || fail "crumbotron-render is not on PATH"
 crumbotron-render --help | grep -q '^usage: crumbotron-render' || fail "crumbotron-render --help prints no usage"
