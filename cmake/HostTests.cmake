@@ -64,6 +64,21 @@ gtest_discover_tests(crumbotron_host_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX "hos
 add_test(NAME install/UserFoldersReplaceAndUninstall
     COMMAND bash "${PROJECT_SOURCE_DIR}/tests/install-test.sh" "${CMAKE_BINARY_DIR}")
 
+# The Debian package installed into this machine's /usr and purged again: only
+# on CI or when asked (CRUMBOTRON_PACKAGE_TEST=1), skipped otherwise. While it
+# is installed, hosts see a second bundle with the plug-in's URI, so no other
+# test may run beside it.
+add_test(NAME package/DebInstallsIsFoundAndPurgesClean
+    COMMAND bash "${PROJECT_SOURCE_DIR}/tests/package-test.sh" "${CMAKE_BINARY_DIR}" "${CRUMBOTRON_LV2_URI}"
+            "$<TARGET_FILE:crumbotron_host_tests>")
+set_tests_properties(package/DebInstallsIsFoundAndPurgesClean PROPERTIES
+    SKIP_RETURN_CODE 77 RUN_SERIAL TRUE TIMEOUT 600)
+# What software centres and the package's changelog call the newest release
+# is the version the build has.
+add_test(NAME package/ChangelogAndMetainfoNameTheProjectVersion
+    COMMAND bash -c "head -1 \"$1/changelog\" | grep -F \"crumbotron ($2)\" && grep -m1 '<release ' \"$1/com.tallowmerelabs.crumbotron.metainfo.xml\" | grep -F \"version=\\\"$2\\\"\""
+            -- "${PROJECT_SOURCE_DIR}/packaging/linux" "${PROJECT_VERSION}")
+
 # The LV2 plug-in binary stays quick to load only while nothing drags the GUI,
 # the codecs or the sound-card libraries back into it.
 add_test(NAME lv2/PluginBinaryLoadsNoGuiCodecOrDeviceLibrary

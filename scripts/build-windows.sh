@@ -3,7 +3,8 @@
 #
 #   scripts/build-windows.sh [--test]
 #
-# Into build-windows/: Crumbotron.vst3, Crumbotron.exe, crumbotron-render.exe,
+# Into build-windows/ (or the folder $CRUMBOTRON_WINDOWS_BUILD names):
+# Crumbotron.vst3, Crumbotron.exe, crumbotron-render.exe,
 # Crumbotron-VERSION-win64-setup.exe (the installer) and Crumbotron-VERSION-win64.zip.
 # Every program needs only Windows' own DLLs. --test then runs the Windows
 # tests under Wine; they compare with the Linux build in build/ (scripts/test.sh
@@ -25,7 +26,7 @@ esac
 scripts/setup-debian.sh g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev nsis zip \
     wine wine64 libgl1 xvfb xdotool x11-utils imagemagick python3
 
-build=build-windows
+build="${CRUMBOTRON_WINDOWS_BUILD:-build-windows}"
 toolchain="$PWD/cmake/MinGW-w64.cmake"
 codecs="${CRUMBOTRON_WINDOWS_CODECS:-${XDG_CACHE_HOME:-$HOME/.cache}/crumbotron/mingw-w64-codecs}"
 jobs="$(nproc)"

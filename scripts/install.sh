@@ -5,7 +5,9 @@
 #
 # By default for the current user: ~/.vst3, ~/.lv2, ~/.clap, ~/.local/bin and
 # ~/.local/share/applications. --system uses the same places under /usr/local
-# (/usr/local/lib/clap for the CLAP), for every user (run as root).
+# (/usr/local/lib/clap for the CLAP), for every user (run as root). For a
+# build of your own; the Debian package (scripts/release.sh) is how a release
+# is installed for every user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,23 +31,27 @@ if [ "$scope" = system ]; then
     clap_dir=/usr/local/lib/clap
     bin_dir=/usr/local/bin
     desktop_dir=/usr/local/share/applications
+    icon_dir=/usr/local/share/icons/hicolor
 else
     vst3_dir="$HOME/.vst3"
     lv2_dir="$HOME/.lv2"
     clap_dir="$HOME/.clap"
     bin_dir="$HOME/.local/bin"
     desktop_dir="$HOME/.local/share/applications"
+    icon_dir="$HOME/.local/share/icons/hicolor"
 fi
 
 vst3="$vst3_dir/Crumbotron.vst3"
 lv2="$lv2_dir/Crumbotron.lv2"
 clap="$clap_dir/Crumbotron.clap"
 app="$bin_dir/crumbotron"
-desktop="$desktop_dir/crumbotron.desktop"
+# The package's desktop-file id: a user's entry then takes the place of the
+# package's in the menu rather than showing a second Crumbotron.
+desktop="$desktop_dir/com.tallowmerelabs.crumbotron.desktop"
 
 if [ "$action" = uninstall ]; then
     rm -rf "$vst3" "$lv2"
-    rm -f "$clap" "$app" "$desktop"
+    rm -f "$clap" "$app" "$desktop" "$desktop_dir/crumbotron.desktop" "$icon_dir"/*/apps/com.tallowmerelabs.crumbotron.png
     echo "Removed Crumbotron from $vst3_dir, $lv2_dir, $clap_dir, $bin_dir and $desktop_dir."
     exit 0
 fi
@@ -74,6 +80,11 @@ cp -R "$artefacts/VST3/Crumbotron.vst3" "$vst3"
 cp -R "$lv2_bundle" "$lv2"
 install -m 755 "$clap_binary" "$clap"
 install -m 755 "$artefacts/Standalone/Crumbotron" "$app"
+# The name older versions of this script gave the entry.
+rm -f "$desktop_dir/crumbotron.desktop"
+(cd packaging/linux/icons/hicolor && for icon in */apps/com.tallowmerelabs.crumbotron.png; do
+    install -D -m 644 "$icon" "$icon_dir/$icon"
+done)
 cat > "$desktop" <<EOF
 [Desktop Entry]
 Type=Application
@@ -81,6 +92,7 @@ Name=Crumbotron
 GenericName=Lo-fi synthesizer
 Comment=A small monophonic lo-fi synthesizer by TALLOWMERE LABS
 Exec=$app
+Icon=com.tallowmerelabs.crumbotron
 Terminal=false
 Categories=AudioVideo;Audio;Midi;
 EOF
@@ -90,6 +102,11 @@ echo "LV2 plug-in:       $lv2"
 echo "CLAP plug-in:      $clap"
 echo "Stand-alone app:   $app"
 echo "Desktop entry:     $desktop"
+# Hosts search the user's folders before the system's, so this copy is the
+# one they load; the package's stays installed beside it.
+if [ "$(dpkg-query -W -f='${db:Status-Status}' crumbotron 2>/dev/null || true)" = installed ]; then
+    echo "Note: the crumbotron package is installed too; hosts load the copy in $lv2_dir, $vst3_dir and $clap_dir first"
+fi
 case ":$PATH:" in
     *":$bin_dir:"*) ;;
     *) echo "Note: $bin_dir is not on your PATH; start the app as $app" ;;

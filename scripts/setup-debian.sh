@@ -14,6 +14,7 @@ packages=(
     dpf-source qtractor
     jackd2 xvfb xdotool
     clang libclang-rt-14-dev
+    dpkg-dev lintian desktop-file-utils appstream lilv-utils man-db zip
     "$@"
 )
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The instrument in a web browser.
-#   scripts/web.sh build    compiles it to WebAssembly into build/web/, and the page's site into build/web/site/
+#   scripts/web.sh build    compiles it to WebAssembly into build/web/ (or the folder
+#                           $CRUMBOTRON_WEB_OUT names), and the page's site into its site/
 #   scripts/web.sh serve    serves build/web/site/ on http://localhost:8800/ (PORT=... for another port)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-out=$root/build/web
+out=${CRUMBOTRON_WEB_OUT:-$root/build/web}
 # Only what the page needs, so a server of this folder serves nothing else.
 site=$out/site
 juce_modules=/usr/share/juce/modules

@@ -19,13 +19,14 @@ installed=(
     "$home/.lv2/Crumbotron.lv2/Crumbotron.so"
     "$home/.lv2/Crumbotron.lv2/CrumbotronEditor.so"
     "$home/.clap/Crumbotron.clap"
-    "$home/.local/share/applications/crumbotron.desktop"
+    "$home/.local/share/applications/com.tallowmerelabs.crumbotron.desktop"
+    "$home/.local/share/icons/hicolor/48x48/apps/com.tallowmerelabs.crumbotron.png"
 )
 for file in "${installed[@]}"; do
     [ -s "$file" ] || fail "$file was not installed"
 done
 [ -x "$home/.local/bin/crumbotron" ] || fail "the app is not installed as a program"
-grep -q "^Exec=$home/.local/bin/crumbotron$" "$home/.local/share/applications/crumbotron.desktop" \
+grep -q "^Exec=$home/.local/bin/crumbotron$" "$home/.local/share/applications/com.tallowmerelabs.crumbotron.desktop" \
     || fail "the desktop entry does not start the installed app"
 grep -q "$home/.lv2/Crumbotron.lv2" "$home/out.txt" || fail "install.sh does not say where the LV2 went"
 grep -q "$home/.clap/Crumbotron.clap" "$home/out.txt" || fail "install.sh does not say where the CLAP went"
@@ -38,7 +39,8 @@ scripts/install.sh --build-dir "$build_dir" > /dev/null
 
 scripts/install.sh --uninstall > /dev/null
 for gone in "$home/.vst3/Crumbotron.vst3" "$home/.lv2/Crumbotron.lv2" "$home/.clap/Crumbotron.clap" "$home/.local/bin/crumbotron" \
-            "$home/.local/share/applications/crumbotron.desktop"; do
+            "$home/.local/share/applications/com.tallowmerelabs.crumbotron.desktop" \
+            "$home/.local/share/icons/hicolor/48x48/apps/com.tallowmerelabs.crumbotron.png"; do
     [ ! -e "$gone" ] || fail "$gone is still there after --uninstall"
 done
 
