@@ -1,5 +1,7 @@
 // The audio thread must never allocate: this file counts every allocation the
-// test binary makes while a flag is up, and renders blocks with the flag up.
+// rendering thread makes while a flag is up, and renders blocks with the flag
+// up. Other threads (JUCE's timer thread, the host's) are not counted: what
+// they allocate says nothing of the audio thread.
 #include "EngineTestRig.h"
 
 #include "Processor/PluginProcessor.h"
@@ -9,12 +11,13 @@
 
 namespace
 {
-    std::atomic<bool> countingAllocations { false };
+    // Static TLS of the program itself: reading it never allocates.
+    thread_local bool countingAllocations = false;
     std::atomic<int> allocationsSeen { 0 };
 
     void noteAllocation()
     {
-        if (countingAllocations.load (std::memory_order_relaxed))
+        if (countingAllocations)
             allocationsSeen.fetch_add (1, std::memory_order_relaxed);
     }
 
