@@ -166,13 +166,14 @@ namespace
         void sendObject (const char* type, const char* key = nullptr, int number = 0) { pendingObjects.push_back ({ type, key, number }); }
         void askForTheVoice() { pendingGet = true; }
 
-        // The voice as the out port told it during the last block: the note and whether it sounds.
-        std::optional<std::pair<int, bool>> reportedVoice() const
+        // Each object of the plug-in's own type the out port told during the
+        // last block, with the two numbers it holds under the keys named.
+        template <typename First, typename Second, typename Visit>
+        void forEachReportedObject (const char* type, const char* firstKey, const char* secondKey, Visit visit) const
         {
-            std::optional<std::pair<int, bool>> found;
             const auto* sequence = outputs.empty() ? nullptr : outputs.front();
             if (sequence == nullptr || sequence->atom.type != urids.map (LV2_ATOM__Sequence))
-                return found;
+                return;
 
             for (auto* event = lv2_atom_sequence_begin (&sequence->body); ! lv2_atom_sequence_is_end (&sequence->body, sequence->atom.size, event);
                  event = lv2_atom_sequence_next (event))
@@ -180,16 +181,24 @@ namespace
                 if (event->body.type != urids.map (LV2_ATOM__Object))
                     continue;
                 const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
-                if (object->body.otype != urids.map (pluginUri ("Voice").toRawUTF8()))
+                if (object->body.otype != urids.map (pluginUri (type).toRawUTF8()))
                     continue;
-                const LV2_Atom* note = nullptr;
-                const LV2_Atom* active = nullptr;
-                lv2_atom_object_get (object, urids.map (pluginUri ("voiceNote").toRawUTF8()), &note,
-                                     urids.map (pluginUri ("voiceActive").toRawUTF8()), &active, 0);
-                if (note != nullptr && active != nullptr)
-                    found = std::make_pair (reinterpret_cast<const LV2_Atom_Int*> (note)->body,
-                                            reinterpret_cast<const LV2_Atom_Bool*> (active)->body != 0);
+                const LV2_Atom* first = nullptr;
+                const LV2_Atom* second = nullptr;
+                lv2_atom_object_get (object, urids.map (pluginUri (firstKey).toRawUTF8()), &first,
+                                     urids.map (pluginUri (secondKey).toRawUTF8()), &second, 0);
+                if (first != nullptr && second != nullptr)
+                    visit (reinterpret_cast<const First*> (first)->body, reinterpret_cast<const Second*> (second)->body);
             }
+        }
+
+        // The voice as the out port told it during the last block: the note and whether it sounds.
+        std::optional<std::pair<int, bool>> reportedVoice() const
+        {
+            std::optional<std::pair<int, bool>> found;
+            forEachReportedObject<LV2_Atom_Int, LV2_Atom_Bool> ("Voice", "voiceNote", "voiceActive", [&] (int note, int32_t active) {
+                found = std::make_pair (note, active != 0);
+            });
             return found;
         }
 
@@ -198,26 +207,8 @@ namespace
         std::vector<std::pair<int, float>> reportedControllerMoves() const
         {
             std::vector<std::pair<int, float>> moves;
-            const auto* sequence = outputs.empty() ? nullptr : outputs.front();
-            if (sequence == nullptr || sequence->atom.type != urids.map (LV2_ATOM__Sequence))
-                return moves;
-
-            for (auto* event = lv2_atom_sequence_begin (&sequence->body); ! lv2_atom_sequence_is_end (&sequence->body, sequence->atom.size, event);
-                 event = lv2_atom_sequence_next (event))
-            {
-                if (event->body.type != urids.map (LV2_ATOM__Object))
-                    continue;
-                const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
-                if (object->body.otype != urids.map (pluginUri ("ControllerMove").toRawUTF8()))
-                    continue;
-                const LV2_Atom* parameter = nullptr;
-                const LV2_Atom* value = nullptr;
-                lv2_atom_object_get (object, urids.map (pluginUri ("controllerParameter").toRawUTF8()), &parameter,
-                                     urids.map (pluginUri ("controllerValue").toRawUTF8()), &value, 0);
-                if (parameter != nullptr && value != nullptr)
-                    moves.emplace_back (reinterpret_cast<const LV2_Atom_Int*> (parameter)->body,
-                                        reinterpret_cast<const LV2_Atom_Float*> (value)->body);
-            }
+            forEachReportedObject<LV2_Atom_Int, LV2_Atom_Float> ("ControllerMove", "controllerParameter", "controllerValue",
+                                                                 [&] (int parameter, float value) { moves.emplace_back (parameter, value); });
             return moves;
         }
 
