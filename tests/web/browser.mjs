@@ -102,3 +102,24 @@ window.testHelpers = {
         return { rms: loudest, bandPower: band };
     },
 };`;
+
+// A browser with the page at the address open and the test helpers in it
+// (and any script of the test's own, run before the page's).
+export async function withPageAt(url, fn, { initScript, ...options } = {}) {
+    const browser = await openBrowser(options);
+    try {
+        await browser.page.addInitScript(pageHelpers);
+        if (initScript) await browser.page.addInitScript(initScript);
+        await openPage(browser.page, url);
+        await fn(browser.page, browser);
+    } finally {
+        await browser.close();
+    }
+}
+
+export const layoutOf = (page) => page.evaluate(() => window.crumbotron.layout);
+export const valueOf = (page, id) => page.evaluate((id) => {
+    const { values, parameters } = window.crumbotron;
+    return values.parameter(parameters.find((p) => p.id === id).index);
+}, id);
+export const canvasBox = (page) => page.locator("#picture").boundingBox();

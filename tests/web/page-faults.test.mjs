@@ -7,31 +7,15 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { openBrowser, openPage, pageHelpers, servePage, siteFolder } from "./browser.mjs";
+import { canvasBox, layoutOf, openBrowser, servePage, siteFolder, valueOf, withPageAt } from "./browser.mjs";
 import { root } from "./renderers.mjs";
 
 let server;
 before(async () => { server = await servePage(); });
 after(() => server.stop());
 
-async function withPage(fn, { initScript, ...options } = {}) {
-    const browser = await openBrowser(options);
-    try {
-        await browser.page.addInitScript(pageHelpers);
-        if (initScript) await browser.page.addInitScript(initScript);
-        await openPage(browser.page, server.url);
-        await fn(browser.page, browser);
-    } finally {
-        await browser.close();
-    }
-}
+const withPage = (fn, options) => withPageAt(server.url, fn, options);
 
-const layoutOf = (page) => page.evaluate(() => window.crumbotron.layout);
-const valueOf = (page, id) => page.evaluate((id) => {
-    const { values, parameters } = window.crumbotron;
-    return values.parameter(parameters.find((p) => p.id === id).index);
-}, id);
-const canvasBox = (page) => page.locator("#picture").boundingBox();
 const zoomOf = (page) => page.evaluate(() => window.crumbotron.view.zoom);
 // The centre of an area of the editor, on the screen at the page's zoom.
 const onScreen = (box, zoom, area) => [box.x + (area.x + area.width / 2) * zoom, box.y + (area.y + area.height / 2) * zoom];

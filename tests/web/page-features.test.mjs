@@ -6,29 +6,15 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { openBrowser, openPage, pageHelpers, servePage } from "./browser.mjs";
+import { servePage, valueOf, withPageAt } from "./browser.mjs";
 import { nativeRenderer, run, scratch, wavChannels } from "./renderers.mjs";
 
 let server;
 before(async () => { server = await servePage(); });
 after(() => server.stop());
 
-async function withPage(fn, { initScript, address = "", ...options } = {}) {
-    const browser = await openBrowser(options);
-    try {
-        await browser.page.addInitScript(pageHelpers);
-        if (initScript) await browser.page.addInitScript(initScript);
-        await openPage(browser.page, server.url + address);
-        await fn(browser.page, browser);
-    } finally {
-        await browser.close();
-    }
-}
+const withPage = (fn, { address = "", ...options } = {}) => withPageAt(server.url + address, fn, options);
 
-const valueOf = (page, id) => page.evaluate((id) => {
-    const { values, parameters } = window.crumbotron;
-    return values.parameter(parameters.find((p) => p.id === id).index);
-}, id);
 const allValues = (page) => page.evaluate(() => window.crumbotron.parameters.map((p) => window.crumbotron.values.parameter(p.index)));
 const centreOf = async (locator) => {
     const box = await locator.boundingBox();

@@ -6,32 +6,16 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { openBrowser, openPage, pageHelpers, servePage } from "./browser.mjs";
+import { canvasBox, layoutOf, servePage, valueOf, withPageAt } from "./browser.mjs";
 import { nativeRenderer, root, run, scratch, wavChannels } from "./renderers.mjs";
 
 let server;
 before(async () => { server = await servePage(); });
 after(() => server.stop());
 
-// A browser with the page open and the test helpers in it.
-async function withPage(fn, options = {}) {
-    const browser = await openBrowser(options);
-    try {
-        await browser.page.addInitScript(pageHelpers);
-        await openPage(browser.page, server.url);
-        await fn(browser.page, browser);
-    } finally {
-        await browser.close();
-    }
-}
+const withPage = (fn, options) => withPageAt(server.url, fn, options);
 
-const layoutOf = (page) => page.evaluate(() => window.crumbotron.layout);
-const valueOf = (page, id) => page.evaluate((id) => {
-    const { values, parameters } = window.crumbotron;
-    return values.parameter(parameters.find((p) => p.id === id).index);
-}, id);
 const centre = (box, area) => [box.x + area.x + area.width / 2, box.y + area.y + area.height / 2];
-const canvasBox = (page) => page.locator("#picture").boundingBox();
 const screenshot = async (page) => (await page.locator("#picture").screenshot({ scale: "device" })).toString("base64");
 
 // Compares a screenshot of the canvas with the editor's pictures, drawn here
