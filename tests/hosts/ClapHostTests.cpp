@@ -5,6 +5,8 @@
 
 #include "HostTestSupport.h"
 
+#include "Controllers/ControllerPickup.h"
+#include "Controllers/UserControllerDefaults.h"
 #include "Parameters/ParameterText.h"
 #include "Parameters/ParameterValues.h"
 
@@ -36,8 +38,9 @@ namespace
         return juce::SystemStats::getEnvironmentVariable ("CRUMBOTRON_CLAP_FILE", CRUMBOTRON_CLAP_FILE);
     }
 
-    // What the host offers: parameter requests, counted, and, when asked
-    // for, a timer it runs by hand, without which there is no editor.
+    // What the host offers: parameter requests, calls on its main thread and
+    // sessions marked as changed, counted, and, when asked for, a timer it
+    // runs by hand, without which there is no editor.
     struct TestHost
     {
         explicit TestHost (bool offersTimer = false) : hasTimer (offersTimer)
@@ -50,8 +53,12 @@ namespace
                     return &self->params;
                 if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0 && self->hasTimer)
                     return &self->timers;
+                if (std::strcmp (id, CLAP_EXT_STATE) == 0)
+                    return &self->state;
                 return nullptr;
             };
+            host.request_callback = [] (const clap_host_t* h) { ++static_cast<TestHost*> (h->host_data)->callbackRequests; };
+            state.mark_dirty = [] (const clap_host_t* h) { ++static_cast<TestHost*> (h->host_data)->dirtyMarks; };
             timers.register_timer = [] (const clap_host_t* h, uint32_t period, clap_id* id)
             {
                 auto* self = static_cast<TestHost*> (h->host_data);
@@ -71,7 +78,8 @@ namespace
         clap_host_t host { CLAP_VERSION_INIT, nullptr, "Crumbotron host tests", "", "", "1",
                            nullptr, [] (const clap_host_t*) {}, [] (const clap_host_t*) {}, [] (const clap_host_t*) {} };
         clap_host_params_t params {};
-        int rescans = 0, flushRequests = 0;
+        clap_host_state_t state {};
+        int rescans = 0, flushRequests = 0, callbackRequests = 0, dirtyMarks = 0;
         bool hasTimer;
         clap_host_timer_support_t timers {};
         std::map<clap_id, uint32_t> timerPeriods;
@@ -146,7 +154,8 @@ namespace
         clap_input_events_t input {};
     };
 
-    // What the plug-in tells the host: each event's type and, for a parameter's, its ID and value.
+    // What the plug-in tells the host: each event's type and frame in its
+    // block and, for a parameter's, its ID and value.
     struct OutputEvents
     {
         struct Told
@@ -154,6 +163,7 @@ namespace
             uint16_t type;
             clap_id id;
             double value;
+            uint32_t time;
         };
 
         OutputEvents()
@@ -165,11 +175,11 @@ namespace
                 if (event->type == CLAP_EVENT_PARAM_VALUE)
                 {
                     const auto* change = reinterpret_cast<const clap_event_param_value_t*> (event);
-                    list.push_back ({ event->type, change->param_id, change->value });
+                    list.push_back ({ event->type, change->param_id, change->value, event->time });
                 }
                 else if (event->type == CLAP_EVENT_PARAM_GESTURE_BEGIN || event->type == CLAP_EVENT_PARAM_GESTURE_END)
                 {
-                    list.push_back ({ event->type, reinterpret_cast<const clap_event_param_gesture_t*> (event)->param_id, 0.0 });
+                    list.push_back ({ event->type, reinterpret_cast<const clap_event_param_gesture_t*> (event)->param_id, 0.0, event->time });
                 }
                 return true;
             };
@@ -766,6 +776,118 @@ TEST_F (ClapFixture, AStateThatIsNotOneChangesNothing)
         EXPECT_FALSE (instance->load (*chunk)) << what;
         expectValues (instance->values(), chosen);
     }
+}
+
+namespace
+{
+    // On channel 4: controllers move parameters from any channel.
+    TimedEvent controller (int frame, int number, int value)
+    {
+        return midi (frame, 0xb3, (uint8_t) number, (uint8_t) value);
+    }
+
+    float cutoffFor (int controllerValue) { return controllerTarget (parameterSpecs[ParameterIndex::filterCutoff], controllerValue); }
+
+    // Each move the host is told of, as (begin, value, end) on one parameter at one frame.
+    std::vector<OutputEvents::Told> movesIn (const std::vector<OutputEvents::Told>& told, clap_id id)
+    {
+        std::vector<OutputEvents::Told> moves;
+        EXPECT_EQ (told.size() % 3, 0u);
+        for (size_t i = 0; i + 2 < told.size(); i += 3)
+        {
+            EXPECT_EQ (told[i].type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+            EXPECT_EQ (told[i + 1].type, CLAP_EVENT_PARAM_VALUE);
+            EXPECT_EQ (told[i + 2].type, CLAP_EVENT_PARAM_GESTURE_END);
+            EXPECT_TRUE (told[i].id == id && told[i + 1].id == id && told[i + 2].id == id);
+            EXPECT_TRUE (told[i].time == told[i + 1].time && told[i + 1].time == told[i + 2].time);
+            moves.push_back (told[i + 1]);
+        }
+        return moves;
+    }
+
+    // The map a session's state keeps, as its MidiControllers element holds it.
+    juce::String controllersInChunk (const juce::MemoryBlock& chunk)
+    {
+        const auto document = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+        const auto* element = document != nullptr ? document->getChildByName ("MidiControllers") : nullptr;
+        return element != nullptr ? element->getStringAttribute ("map") : "(none)";
+    }
+
+    struct ClapControllerFixture : ClapFixture
+    {
+        void SetUp() override
+        {
+            ClapFixture::SetUp();
+            settings.remove (UserControllerDefaults::settingsKey);
+        }
+
+        void TearDown() override { settings.remove (UserControllerDefaults::settingsKey); }
+
+        UserSettings settings;
+    };
+}
+
+// A default controller moves its parameter only once it has come to the
+// parameter's value, the engine plays the move, and the host records it as
+// a gesture at the controller's own frame.
+TEST_F (ClapControllerFixture, ADefaultControllerMovesItsParameterOncePickedUpAndTheHostRecordsIt)
+{
+    const auto cutoff = (clap_id) indexOf (ParameterIDs::filterCutoff);
+    auto byController = playing();
+    byController->render (blockSize, { controller (10, 74, 0), controller (20, 74, 20) });
+    EXPECT_NEAR (byController->value (ParameterIDs::filterCutoff), 0.8, 1.0e-6) << "far below the cutoff, the controller has not caught it";
+    EXPECT_TRUE (byController->told.told.empty());
+
+    const std::vector<TimedEvent> caughtAndTurned { note (CLAP_EVENT_NOTE_ON, 0, 45), controller (40, 74, 100), controller (50, 74, 103),
+                                                    controller (120, 74, 20), controller (200, 74, 5) };
+    const auto played = byController->render (4 * blockSize, caughtAndTurned);
+    const auto moves = movesIn (byController->told.told, cutoff);
+    ASSERT_GE (moves.size(), 3u);
+    EXPECT_EQ (moves.back().time, 200u);
+    EXPECT_NEAR (moves.back().value, cutoffFor (5), 1.0e-6);
+    EXPECT_NEAR (byController->value (ParameterIDs::filterCutoff), cutoffFor (5), 1.0e-6) << "the host reads the value the controller gave";
+
+    auto untouched = playing();
+    untouched->render (blockSize);
+    const auto bright = untouched->render (4 * blockSize, { note (CLAP_EVENT_NOTE_ON, 0, 45) });
+    const auto lastBlock = [] (const std::vector<float>& y) { return levelOf (y.end() - blockSize, y.end()); };
+    EXPECT_LT (lastBlock (played), 0.5 * lastBlock (bright)) << "the engine plays the cutoff the controller gave";
+
+    // Moved by the host, the cutoff has to be caught again; the engine's own controllers move nothing.
+    byController->told.told.clear();
+    byController->render (blockSize, { parameter (0, ParameterIDs::filterCutoff, 0.5), controller (10, 74, 7),
+                                       controller (20, 1, 60), controller (30, 64, 127) });
+    EXPECT_NEAR (byController->value (ParameterIDs::filterCutoff), 0.5, 1.0e-6);
+    EXPECT_TRUE (byController->told.told.empty());
+}
+
+// A new instance answers the map the player taught last; a session keeps its
+// own map in its state, which a restored instance, and the VST3, answer to.
+TEST_F (ClapControllerFixture, ANewInstanceStartsFromThePlayersMapAndASessionKeepsItsOwn)
+{
+    ASSERT_TRUE (settings.set (UserControllerDefaults::settingsKey, "20:filterCutoff"));
+    auto taught = playing();
+    taught->render (blockSize, { controller (0, 74, 101), controller (10, 74, 102), controller (20, 20, 101), controller (30, 20, 110) });
+    EXPECT_NEAR (taught->value (ParameterIDs::filterCutoff), cutoffFor (110), 1.0e-6) << "controller 20, and 74 no more";
+    const auto session = taught->save();
+    EXPECT_EQ (controllersInChunk (session), "20:filterCutoff");
+
+    ASSERT_TRUE (settings.set (UserControllerDefaults::settingsKey, ""));
+    auto untaught = playing();
+    untaught->render (blockSize, { controller (0, 20, 101), controller (10, 20, 103) });
+    EXPECT_NEAR (untaught->value (ParameterIDs::filterCutoff), 0.8, 1.0e-6) << "a player's empty map answers nothing";
+
+    auto reopened = playing();
+    ASSERT_TRUE (reopened->load (session));
+    reopened->render (blockSize, { controller (0, 20, 20) });
+    EXPECT_NEAR (reopened->value (ParameterIDs::filterCutoff), cutoffFor (110), 1.0e-6) << "a restored value has to be caught again";
+    reopened->render (blockSize, { controller (0, 20, 109), controller (10, 20, 111), controller (20, 20, 115) });
+    EXPECT_NEAR (reopened->value (ParameterIDs::filterCutoff), cutoffFor (115), 1.0e-6) << "the session's map came back with it";
+
+    auto vst3 = vst3Instance();
+    ASSERT_NE (vst3, nullptr);
+    setVst3ComponentState (*vst3, session);
+    EXPECT_EQ (controllersInChunk (vst3ComponentState (*vst3)), "20:filterCutoff") << "the VST3 keeps the CLAP's map";
 }
 
 TEST_F (ClapFixture, TheEditorIsEmbeddedInAnX11WindowAndNeedsTheHostsTimer)
