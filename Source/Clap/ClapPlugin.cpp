@@ -130,6 +130,7 @@ namespace
             hostParams = hostExtension<clap_host_params_t> (CLAP_EXT_PARAMS);
             hostTimers = hostExtension<clap_host_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
             hostState = hostExtension<clap_host_state_t> (CLAP_EXT_STATE);
+            hostGui = hostExtension<clap_host_gui_t> (CLAP_EXT_GUI);
             return true;
         }
 
@@ -533,7 +534,7 @@ namespace
             if (hostTimers != nullptr && ! hostTimers->register_timer (host, editorTimerMs, &timerId))
                 timerId = CLAP_INVALID_ID;
 #endif
-            editor = std::make_unique<ClapEditor> (instrument);
+            editor = std::make_unique<ClapEditor> (instrument, [this] (uint32_t width, uint32_t height) { askHostToResize (width, height); });
             editor->setScale (editorScale);
             return true;
         }
@@ -564,9 +565,36 @@ namespace
             return true;
         }
 
-        bool setEditorSize (uint32_t width, uint32_t height) const
+        // The sizes the editor takes are the zoom's steps, which keep the panel's 3:2.
+        static bool resizeHints (clap_gui_resize_hints_t& hints)
         {
-            return editor != nullptr && width == editor->width() && height == editor->height();
+            hints.can_resize_horizontally = true;
+            hints.can_resize_vertically = true;
+            hints.preserve_aspect_ratio = true;
+            hints.aspect_ratio_width = 3;
+            hints.aspect_ratio_height = 2;
+            return true;
+        }
+
+        bool adjustEditorSize (uint32_t& width, uint32_t& height) const
+        {
+            if (editor == nullptr)
+                return false;
+            editor->adjustSize (width, height);
+            return true;
+        }
+
+        bool setEditorSize (uint32_t width, uint32_t height)
+        {
+            expectMainThread();
+            return editor != nullptr && editor->setSize (width, height);
+        }
+
+        // A zoom the player chose in the editor: the host's window follows it.
+        void askHostToResize (uint32_t width, uint32_t height)
+        {
+            if (hostGui != nullptr && hostGui->request_resize != nullptr)
+                hostGui->request_resize (host, width, height);
         }
 
         bool embedEditor (const clap_window_t* window)
@@ -635,6 +663,7 @@ namespace
         const clap_host_params_t* hostParams = nullptr;
         const clap_host_timer_support_t* hostTimers = nullptr;
         const clap_host_state_t* hostState = nullptr;
+        const clap_host_gui_t* hostGui = nullptr;
 
         // The audio thread's (and, while inactive, the main thread's): what the engine plays.
         CrumbotronEngine engine;
@@ -726,9 +755,12 @@ namespace
         {
             return width != nullptr && height != nullptr && ClapPlugin::self (p)->editorSize (*width, *height);
         },
-        [] (const clap_plugin_t*) { return false; },
-        [] (const clap_plugin_t*, clap_gui_resize_hints_t*) { return false; },
-        [] (const clap_plugin_t*, uint32_t*, uint32_t*) { return false; },
+        [] (const clap_plugin_t*) { return true; },
+        [] (const clap_plugin_t*, clap_gui_resize_hints_t* hints) { return hints != nullptr && ClapPlugin::resizeHints (*hints); },
+        [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
+        {
+            return width != nullptr && height != nullptr && ClapPlugin::self (p)->adjustEditorSize (*width, *height);
+        },
         [] (const clap_plugin_t* p, uint32_t width, uint32_t height) { return ClapPlugin::self (p)->setEditorSize (width, height); },
         [] (const clap_plugin_t* p, const clap_window_t* window) { return ClapPlugin::self (p)->embedEditor (window); },
         [] (const clap_plugin_t*, const clap_window_t*) { return false; },

@@ -39,8 +39,9 @@ namespace
     }
 
     // What the host offers: parameter requests, calls on its main thread and
-    // sessions marked as changed, counted, and, when asked for, a timer it
-    // runs by hand, without which there is no editor.
+    // sessions marked as changed, counted, the editor's requests for a size,
+    // kept, and, when asked for, a timer it runs by hand, without which there
+    // is no editor.
     struct TestHost
     {
         explicit TestHost (bool offersTimer = false) : hasTimer (offersTimer)
@@ -55,10 +56,20 @@ namespace
                     return &self->timers;
                 if (std::strcmp (id, CLAP_EXT_STATE) == 0)
                     return &self->state;
+                if (std::strcmp (id, CLAP_EXT_GUI) == 0)
+                    return &self->gui;
                 return nullptr;
             };
             host.request_callback = [] (const clap_host_t* h) { ++static_cast<TestHost*> (h->host_data)->callbackRequests; };
             state.mark_dirty = [] (const clap_host_t* h) { ++static_cast<TestHost*> (h->host_data)->dirtyMarks; };
+            gui.resize_hints_changed = [] (const clap_host_t*) {};
+            gui.request_resize = [] (const clap_host_t* h, uint32_t width, uint32_t height)
+            {
+                static_cast<TestHost*> (h->host_data)->resizesAsked.emplace_back ((int) width, (int) height);
+                return true;
+            };
+            gui.request_show = gui.request_hide = [] (const clap_host_t*) { return false; };
+            gui.closed = [] (const clap_host_t*, bool) {};
             timers.register_timer = [] (const clap_host_t* h, uint32_t period, clap_id* id)
             {
                 auto* self = static_cast<TestHost*> (h->host_data);
@@ -79,6 +90,8 @@ namespace
                            nullptr, [] (const clap_host_t*) {}, [] (const clap_host_t*) {}, [] (const clap_host_t*) {} };
         clap_host_params_t params {};
         clap_host_state_t state {};
+        clap_host_gui_t gui {};
+        std::vector<juce::Rectangle<int>> resizesAsked;
         int rescans = 0, flushRequests = 0, callbackRequests = 0, dirtyMarks = 0;
         bool hasTimer;
         clap_host_timer_support_t timers {};
@@ -904,7 +917,11 @@ TEST_F (ClapFixture, TheEditorIsEmbeddedInAnX11WindowAndNeedsTheHostsTimer)
     ASSERT_TRUE (gui->get_preferred_api (instance.plugin, &api, &floating));
     EXPECT_STREQ (api, CLAP_WINDOW_API_X11);
     EXPECT_FALSE (floating);
-    EXPECT_FALSE (gui->can_resize (instance.plugin));
+    EXPECT_TRUE (gui->can_resize (instance.plugin));
+    clap_gui_resize_hints_t hints {};
+    ASSERT_TRUE (gui->get_resize_hints (instance.plugin, &hints));
+    EXPECT_TRUE (hints.can_resize_horizontally && hints.can_resize_vertically && hints.preserve_aspect_ratio);
+    EXPECT_EQ (hints.aspect_ratio_width * 2, hints.aspect_ratio_height * 3) << "the panel's 3:2";
     // This host has no timer to run the editor's messages.
     EXPECT_FALSE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
 }
@@ -1014,5 +1031,94 @@ TEST_F (ClapFixture, TheEditorDrawsThePanelInTheHostsWindowAtTheScaleAsked)
         settle();
     }
     EXPECT_TRUE (timerHost.timerPeriods.empty()) << "the timer is given back with the instance";
+    XDestroyWindow (display, hostWindow);
+}
+
+namespace
+{
+    struct ClapEditorZoomFixture : ClapFixture
+    {
+        void TearDown() override { UserSettings().remove ("editorZoom"); }
+    };
+}
+
+// The editor opens at the zoom the player chose last, times the host's scale;
+// a size the host offers settles on the step that fits it; a zoom the player
+// chooses in the editor asks the host for the new size, and is kept.
+TEST_F (ClapEditorZoomFixture, TheEditorOpensAtThePlayersZoomAndAsksTheHostForTheSizeOfANewOne)
+{
+    ASSERT_TRUE (UserSettings().set ("editorZoom", "150"));
+    VirtualDisplay screen;
+    ASSERT_TRUE (screen.start()) << screen.failure;
+    setenv ("DISPLAY", screen.name.toRawUTF8(), 1);
+    auto* display = screen.display;
+    const auto hostWindow = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1600, 1100, 0, 0, 0);
+    XMapWindow (display, hostWindow);
+    XSync (display, False);
+
+    TestHost timerHost (true);
+    ClapInstance instance (timerHost);
+    ASSERT_TRUE (instance.isValid());
+    const auto* gui = instance.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    const auto* timer = instance.extension<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
+    ASSERT_TRUE (gui != nullptr && timer != nullptr);
+    ASSERT_TRUE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
+    const auto size = [&]
+    {
+        uint32_t width = 0, height = 0;
+        EXPECT_TRUE (gui->get_size (instance.plugin, &width, &height));
+        return juce::Rectangle<int> ((int) width, (int) height);
+    };
+    EXPECT_EQ (size(), juce::Rectangle<int> (1125, 750)) << "the 150 % chosen before";
+
+    ASSERT_TRUE (gui->set_scale (instance.plugin, 2.0));
+    EXPECT_EQ (size(), juce::Rectangle<int> (2250, 1500)) << "times the host's scale";
+    ASSERT_TRUE (gui->set_scale (instance.plugin, 1.0));
+
+    uint32_t width = 1000, height = 700;
+    ASSERT_TRUE (gui->adjust_size (instance.plugin, &width, &height));
+    EXPECT_EQ (juce::Rectangle<int> ((int) width, (int) height), juce::Rectangle<int> (938, 625)) << "the 125 % step fits best";
+    EXPECT_TRUE (gui->set_size (instance.plugin, width, height));
+    EXPECT_EQ (size(), juce::Rectangle<int> (938, 625));
+    EXPECT_FALSE (gui->set_size (instance.plugin, 1000, 700)) << "no step is that size";
+    EXPECT_EQ (size(), juce::Rectangle<int> (938, 625));
+    EXPECT_TRUE (timerHost.resizesAsked.empty()) << "a size the host set is not asked for";
+    EXPECT_EQ (storedEditorZoom(), "150") << "the host's sizes are not the player's choice";
+
+    clap_window_t window { CLAP_WINDOW_API_X11, {} };
+    window.x11 = hostWindow;
+    ASSERT_TRUE (gui->set_parent (instance.plugin, &window));
+    ASSERT_TRUE (gui->show (instance.plugin));
+    const auto [timerId, period] = *timerHost.timerPeriods.begin();
+    const auto settle = [&, id = timerId]
+    {
+        for (int i = 0; i < 25; ++i)
+        {
+            timer->on_timer (instance.plugin, id);
+            XSync (display, False);
+            juce::Thread::sleep (4);
+        }
+    };
+    const auto xdotool = [&] (const juce::StringArray& arguments)
+    {
+        juce::StringArray command { "xdotool" };
+        command.addArray (arguments);
+        juce::StringPairArray environment;
+        environment.set ("DISPLAY", screen.name);
+        Process tool (command, environment);
+        ASSERT_EQ (tool.waitForExit (30), std::optional<int> (0)) << "xdotool (Debian: xdotool)";
+        settle();
+    };
+    settle();
+
+    // Over the maker's name on the panel, clear of every control.
+    const auto bareSpot = (juce::Point<float> (180.0f, 135.0f) * 1.25f).roundToInt();
+    xdotool ({ "mousemove", juce::String (bareSpot.x), juce::String (bareSpot.y), "click", "1" });
+    xdotool ({ "key", "ctrl+minus" });
+    EXPECT_EQ (timerHost.resizesAsked, (std::vector<juce::Rectangle<int>> { { 750, 500 } })) << "Ctrl - in the editor: 100 %";
+    EXPECT_EQ (size(), juce::Rectangle<int> (750, 500));
+    EXPECT_EQ (storedEditorZoom(), "100");
+
+    gui->destroy (instance.plugin);
     XDestroyWindow (display, hostWindow);
 }
