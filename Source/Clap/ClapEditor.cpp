@@ -4,8 +4,8 @@
 #include "Presets/PresetManager.h"
 
 #if JUCE_LINUX
- #include "Lv2/HostDrivenMessages.h"
- #include "Lv2/WindowManagerAtoms.h"
+ #include "HostWindows/HostDrivenMessages.h"
+ #include "HostWindows/WindowManagerAtoms.h"
 #elif JUCE_WINDOWS
  #ifndef NOMINMAX
   #define NOMINMAX
