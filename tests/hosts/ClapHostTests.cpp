@@ -1011,6 +1011,19 @@ TEST_F (ClapFixture, TheEditorDrawsThePanelInTheHostsWindowAtTheScaleAsked)
     EXPECT_GT (secondHalfLevel (instance.render (0.3)), 0.1) << "a key of the editor plays";
     xdotool ({ "mouseup", "1" });
 
+    // A controller learnt from the knob's menu is answered, kept for new
+    // instances from the host's main-thread callback, and the session marked changed.
+    xdotool ({ "mousemove", "398", "145", "click", "3" });
+    xdotool ({ "key", "Down", "Return" });
+    instance.render (blockSize, { controller (10, 30, 64) });
+    EXPECT_GT (timerHost.callbackRequests, 0) << "the learn asks for the main thread";
+    instance.plugin->on_main_thread (instance.plugin);
+    EXPECT_EQ (timerHost.dirtyMarks, 1);
+    EXPECT_EQ (UserControllerDefaults::read (UserSettings()).controllerOf (ParameterIndex::filterCutoff), 30);
+    instance.render (blockSize, { controller (0, 30, 60), controller (10, 30, 80) });
+    EXPECT_NEAR (instance.value (ParameterIDs::filterCutoff), cutoffFor (80), 1.0e-6) << "caught by passing the dragged value";
+    UserSettings().remove (UserControllerDefaults::settingsKey);
+
     ASSERT_TRUE (gui->set_scale (instance.plugin, 2.0));
     ASSERT_TRUE (gui->get_size (instance.plugin, &width, &height));
     EXPECT_EQ (width, 1500u);
