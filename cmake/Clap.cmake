@@ -21,8 +21,8 @@ set(CRUMBOTRON_CLAP_SOURCES
     "${PROJECT_SOURCE_DIR}/Source/Clap/SavedSound.cpp")
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     list(APPEND CRUMBOTRON_CLAP_SOURCES
-        "${PROJECT_SOURCE_DIR}/Source/Lv2/HostDrivenMessages.cpp"
-        "${PROJECT_SOURCE_DIR}/Source/Lv2/WindowManagerAtoms.cpp")
+        "${PROJECT_SOURCE_DIR}/Source/HostWindows/HostDrivenMessages.cpp"
+        "${PROJECT_SOURCE_DIR}/Source/HostWindows/WindowManagerAtoms.cpp")
 endif()
 
 add_library(Crumbotron_CLAP MODULE ${CRUMBOTRON_CLAP_SOURCES})

@@ -3,7 +3,7 @@ include(GoogleTest)
 
 file(GLOB CRUMBOTRON_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/*.cpp")
 # The LV2 editor's one use of JUCE's own message loop is tested here too.
-add_executable(crumbotron_tests ${CRUMBOTRON_TEST_SOURCES} "${PROJECT_SOURCE_DIR}/Source/Lv2/HostDrivenMessages.cpp")
+add_executable(crumbotron_tests ${CRUMBOTRON_TEST_SOURCES} "${PROJECT_SOURCE_DIR}/Source/HostWindows/HostDrivenMessages.cpp")
 crumbotron_use_shared_code(crumbotron_tests)
 target_link_libraries(crumbotron_tests PRIVATE GTest::gtest)
 target_compile_definitions(crumbotron_tests PRIVATE

@@ -3,7 +3,7 @@
 // instrument and the processor both stand behind.
 #include "Editor/InstrumentPanel.h"
 #include "EditorTestRig.h"
-#include "Lv2/HostDrivenMessages.h"
+#include "HostWindows/HostDrivenMessages.h"
 #include "Parameters/ParameterValues.h"
 #include "Presets/PresetManager.h"
 #include "State/StateChunk.h"

@@ -2,7 +2,7 @@
 
 #include "Editor/EditorLayout.h"
 #include "Editor/EditorZoom.h"
-#include "Lv2/HostDrivenMessages.h"
+#include "HostWindows/HostDrivenMessages.h"
 
 #include <cmath>
 

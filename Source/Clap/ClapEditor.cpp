@@ -1,12 +1,11 @@
 #include "ClapEditor.h"
 
-#include "Editor/EditorLayout.h"
-#include "Editor/InstrumentPanel.h"
+#include "Editor/ZoomedPanel.h"
 #include "Presets/PresetManager.h"
 
 #if JUCE_LINUX
- #include "Lv2/HostDrivenMessages.h"
- #include "Lv2/WindowManagerAtoms.h"
+ #include "HostWindows/HostDrivenMessages.h"
+ #include "HostWindows/WindowManagerAtoms.h"
 #elif JUCE_WINDOWS
  #ifndef NOMINMAX
   #define NOMINMAX
@@ -14,14 +13,10 @@
  #include <windows.h>
 #endif
 
-#include <algorithm>
 #include <cmath>
 
 namespace
 {
-    // The range of scales the panel is drawn at; beyond it a host's request is held to the nearest end.
-    constexpr double smallestScale = 0.5, largestScale = 4.0;
-
    #if JUCE_WINDOWS
     // This DLL's own module, rather than the host's program, owns the
     // window classes JUCE registers, as in JUCE's own plug-in wrappers.
@@ -55,33 +50,34 @@ namespace
     };
 }
 
-struct ClapEditor::Window : private JuceForAnEditor,
-                            public juce::Component
+// The host is asked to resize only for the player's own zoom: a size the
+// host set itself needs no asking.
+struct ClapEditor::Window : private JuceForAnEditor
 {
-    explicit Window (Instrument& instrument)
+    Window (Instrument& instrument, std::function<void (uint32_t, uint32_t)> askHostToResize)
         : panel (instrument, &presets)
     {
-        addAndMakeVisible (panel);
-        setOpaque (true);
-        showAtScale (1.0);
+        panel.onSizeChanged = [this, ask = std::move (askHostToResize)]
+        {
+            if (! hostIsSizing && ask)
+                ask ((uint32_t) panel.getWidth(), (uint32_t) panel.getHeight());
+        };
     }
 
-    void showAtScale (double wanted)
+    template <typename Change>
+    void sizedByHost (Change&& change)
     {
-        scale = std::isfinite (wanted) ? std::clamp (wanted, smallestScale, largestScale) : 1.0;
-        panel.setTransform (juce::AffineTransform::scale ((float) scale));
-        setSize (juce::roundToInt (EditorLayout::width * scale), juce::roundToInt (EditorLayout::height * scale));
+        const juce::ScopedValueSetter<bool> sizing (hostIsSizing, true);
+        change();
     }
 
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
-
-    double scale = 1.0;
     PresetManager presets;
-    InstrumentPanel panel;
+    ZoomedPanel panel;
+    bool hostIsSizing = false;
 };
 
-ClapEditor::ClapEditor (Instrument& instrument)
-    : window (std::make_unique<Window> (instrument))
+ClapEditor::ClapEditor (Instrument& instrument, std::function<void (uint32_t, uint32_t)> askHostToResize)
+    : window (std::make_unique<Window> (instrument, std::move (askHostToResize)))
 {
 }
 
@@ -91,25 +87,42 @@ bool ClapEditor::embedInto (void* parentWindow)
 {
     if (parentWindow == nullptr)
         return false;
-    window->addToDesktop (0, parentWindow);
-    window->setVisible (true);
-    return window->isOnDesktop();
+    auto& panel = window->panel;
+    panel.addToDesktop (0, parentWindow);
+    panel.setVisible (true);
+    return panel.isOnDesktop();
 }
 
 bool ClapEditor::setScale (double scale)
 {
     if (! std::isfinite (scale) || scale <= 0.0)
         return false;
-    window->showAtScale (scale);
+    window->sizedByHost ([&] { window->panel.setHostScale ((float) scale); });
     return true;
 }
 
-uint32_t ClapEditor::width() const  { return (uint32_t) window->getWidth(); }
-uint32_t ClapEditor::height() const { return (uint32_t) window->getHeight(); }
+uint32_t ClapEditor::width() const  { return (uint32_t) window->panel.getWidth(); }
+uint32_t ClapEditor::height() const { return (uint32_t) window->panel.getHeight(); }
+
+void ClapEditor::adjustSize (uint32_t& width, uint32_t& height) const
+{
+    const auto& panel = window->panel;
+    const auto step = EditorZoom::stepFitting ((int) width, (int) height, panel.getHostScale());
+    const auto fitting = EditorZoom::panelSizeAt (step * panel.getHostScale());
+    width = (uint32_t) fitting.getWidth();
+    height = (uint32_t) fitting.getHeight();
+}
+
+bool ClapEditor::setSize (uint32_t width, uint32_t height)
+{
+    auto& panel = window->panel;
+    window->sizedByHost ([&] { panel.showZoom (EditorZoom::stepFitting ((int) width, (int) height, panel.getHostScale())); });
+    return this->width() == width && this->height() == height;
+}
 
 void ClapEditor::setVisible (bool shouldBeVisible)
 {
-    window->setVisible (shouldBeVisible);
+    window->panel.setVisible (shouldBeVisible);
 }
 
 void ClapEditor::pumpMessages()

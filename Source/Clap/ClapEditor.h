@@ -1,27 +1,35 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class Instrument;
 
 // The instrument's panel in a window the host gives, for the CLAP's gui
-// extension. JUCE runs while an editor exists, with its message loop driven
-// by the host's timer on Linux (pumpMessages); on Windows the host's own
-// message loop serves JUCE's windows.
+// extension, at the player's zoom times the host's scale. JUCE runs while an
+// editor exists, with its message loop driven by the host's timer on Linux
+// (pumpMessages); on Windows the host's own message loop serves JUCE's windows.
 class ClapEditor
 {
 public:
-    explicit ClapEditor (Instrument& instrument);
+    // askHostToResize hears of a zoom the player chose in the editor, with the new size.
+    ClapEditor (Instrument& instrument, std::function<void (uint32_t width, uint32_t height)> askHostToResize);
     ~ClapEditor();
 
     // The host's window: an X11 window id, or an HWND.
     bool embedInto (void* parentWindow);
 
-    // The one place the panel's scale is set; the size follows it.
+    // The host's scale; the size follows it.
     bool setScale (double scale);
     uint32_t width() const;
     uint32_t height() const;
+
+    // The size of the zoom step that fits a size the host offers best.
+    void adjustSize (uint32_t& width, uint32_t& height) const;
+
+    // Shows the step that fits; true when the editor is then the size asked.
+    bool setSize (uint32_t width, uint32_t height);
 
     void setVisible (bool shouldBeVisible);
 

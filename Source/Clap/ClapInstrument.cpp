@@ -1,8 +1,10 @@
 #include "ClapInstrument.h"
 
 ClapInstrument::ClapInstrument (ParameterHandOver& handOver, EditorEventQueue& keyQueue, CrumbotronEngine& sound,
-                                std::function<void()> flush)
-    : parameters (handOver), keys (keyQueue), engine (sound), askHostToFlush (std::move (flush))
+                                ControllerResponder& responder, std::function<void()> flush,
+                                std::function<void()> changed)
+    : parameters (handOver), keys (keyQueue), engine (sound), controllers (responder),
+      askHostToFlush (std::move (flush)), mapChanged (std::move (changed))
 {
 }
 
@@ -53,4 +55,40 @@ void ClapInstrument::endGesture (size_t parameter)
 {
     parameters.endGesture (parameter);
     askHostToFlush();
+}
+
+int ClapInstrument::controllerOf (size_t parameter) const
+{
+    return controllers.map().controllerOf (parameter);
+}
+
+void ClapInstrument::learnController (size_t parameter)
+{
+    controllers.armLearning (parameter);
+}
+
+bool ClapInstrument::isLearningController (size_t parameter) const
+{
+    return controllers.parameterLearning() == parameter;
+}
+
+void ClapInstrument::forgetController (size_t parameter)
+{
+    auto map = controllers.map();
+    map.forget (parameter);
+    useMap (map);
+}
+
+void ClapInstrument::restoreDefaultController (size_t parameter)
+{
+    auto map = controllers.map();
+    map.restoreDefault (parameter);
+    useMap (map);
+}
+
+void ClapInstrument::useMap (const ControllerMap& map)
+{
+    controllers.cancelLearning();
+    controllers.useMap (map);
+    mapChanged();
 }

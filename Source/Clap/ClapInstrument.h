@@ -2,6 +2,8 @@
 
 #include "ParameterHandOver.h"
 
+#include "Controllers/ControllerResponder.h"
+
 #include "Editor/Instrument.h"
 #include "EditorEvents/EditorEventQueue.h"
 #include "Engine/CrumbotronEngine.h"
@@ -11,12 +13,15 @@
 // The CLAP plug-in as its editor plays it: values and gestures go to the
 // audio thread through the hand-over, which tells the host of them; keys and
 // pads through the same queue the VST3's editor uses. While the host is not
-// processing, it is asked to flush, so a move still reaches it.
+// processing, it is asked to flush, so a move still reaches it. The audio
+// thread answers the controllers; a map the player changes here is handed on
+// to be kept.
 class ClapInstrument final : public Instrument
 {
 public:
     ClapInstrument (ParameterHandOver& parameters, EditorEventQueue& keys, CrumbotronEngine& engine,
-                    std::function<void()> askHostToFlush);
+                    ControllerResponder& controllers, std::function<void()> askHostToFlush,
+                    std::function<void()> mapChanged);
 
     void playKey (int note, uint8_t velocity) override;
     void releaseKey (int note) override;
@@ -29,9 +34,20 @@ public:
     void setValue (size_t parameter, float plainValue) override;
     void endGesture (size_t parameter) override;
 
+    bool answersControllers() const override { return true; }
+    int controllerOf (size_t parameter) const override;
+    void learnController (size_t parameter) override;
+    bool isLearningController (size_t parameter) const override;
+    void forgetController (size_t parameter) override;
+    void restoreDefaultController (size_t parameter) override;
+
 private:
+    void useMap (const ControllerMap& map);
+
     ParameterHandOver& parameters;
     EditorEventQueue& keys;
     CrumbotronEngine& engine;
+    ControllerResponder& controllers;
     std::function<void()> askHostToFlush;
+    std::function<void()> mapChanged;
 };

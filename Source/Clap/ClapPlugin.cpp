@@ -1,6 +1,6 @@
 // The CLAP plug-in: the engine behind CLAP's note port and stereo output, the
-// nine parameters of the table, the same state chunk as the VST3's, and the
-// panel embedded in the host's window. One binary, like every CLAP; JUCE's
+// nine parameters of the table moved by the host and by MIDI controllers, the
+// same state chunk as the VST3's, and the panel embedded in the host's window. One binary, like every CLAP; JUCE's
 // GUI starts only when the host asks for the editor.
 
 #include "ClapEditor.h"
@@ -8,6 +8,8 @@
 #include "ParameterHandOver.h"
 #include "SavedSound.h"
 
+#include "Controllers/ControllerResponder.h"
+#include "Controllers/UserControllerDefaults.h"
 #include "EditorEvents/EditorEventQueue.h"
 #include "Engine/CrumbotronEngine.h"
 #include "Engine/MidiBytes.h"
@@ -85,7 +87,9 @@ namespace
     public:
         explicit ClapPlugin (const clap_host_t* hostToUse)
             : host (hostToUse),
-              instrument (parameters, editorEvents, engine, [this] { askHostToFlush(); })
+              controllers (UserControllerDefaults::read (UserSettings())),
+              instrument (parameters, editorEvents, engine, controllers, [this] { askHostToFlush(); },
+                          [this] { keepControllers(); })
         {
             plugin.desc = &descriptor;
             plugin.plugin_data = this;
@@ -98,7 +102,7 @@ namespace
             plugin.reset = [] (const clap_plugin_t* p) { self (p)->reset(); };
             plugin.process = [] (const clap_plugin_t* p, const clap_process_t* process) { return self (p)->process (*process); };
             plugin.get_extension = [] (const clap_plugin_t*, const char* id) { return extension (id); };
-            plugin.on_main_thread = [] (const clap_plugin_t*) {};
+            plugin.on_main_thread = [] (const clap_plugin_t* p) { self (p)->keepLearntControllers(); };
 
             midi.ensureSize (midiBufferBytes);
             loadEmbeddedRecordings (engine);
@@ -125,6 +129,8 @@ namespace
             threadCheck = hostExtension<clap_host_thread_check_t> (CLAP_EXT_THREAD_CHECK);
             hostParams = hostExtension<clap_host_params_t> (CLAP_EXT_PARAMS);
             hostTimers = hostExtension<clap_host_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
+            hostState = hostExtension<clap_host_state_t> (CLAP_EXT_STATE);
+            hostGui = hostExtension<clap_host_gui_t> (CLAP_EXT_GUI);
             return true;
         }
 
@@ -182,7 +188,7 @@ namespace
             editorEvents.playInto (engine);
             engine.params = EngineParams::from (values);
 
-            readEvents (block.in_events, true);
+            readEvents (block.in_events, block.out_events, true);
             renderUpTo (blockLength);
             return CLAP_PROCESS_CONTINUE;
         }
@@ -193,7 +199,7 @@ namespace
         {
             takeMainThreadChanges (out);
             if (in != nullptr)
-                readEvents (in, false);
+                readEvents (in, out, false);
         }
 
     private:
@@ -219,7 +225,7 @@ namespace
 
         // The events come in time order. A parameter takes effect on its own
         // frame: the block is played up to there with the old value first.
-        void readEvents (const clap_input_events_t* in, bool playing)
+        void readEvents (const clap_input_events_t* in, const clap_output_events_t* out, bool playing)
         {
             const auto count = in->size (in);
             for (uint32_t i = 0; i < count; ++i)
@@ -238,16 +244,18 @@ namespace
                 }
                 else if (playing)
                 {
-                    readNoteEvent (*header, frame);
+                    readNoteEvent (*header, frame, out);
                 }
             }
         }
 
-        void readNoteEvent (const clap_event_header_t& header, int frame)
+        void readNoteEvent (const clap_event_header_t& header, int frame, const clap_output_events_t* out)
         {
             if (header.type == CLAP_EVENT_MIDI)
             {
                 const auto& message = reinterpret_cast<const clap_event_midi_t&> (header);
+                if ((message.data[0] & 0xf0) == 0xb0)
+                    respondToController (message.data[1], message.data[2], frame, out);
                 addMidi (message.data, 3, frame);
                 return;
             }
@@ -308,6 +316,40 @@ namespace
             midi.clear();
         }
 
+        // A controller's move sounds from its own frame, and the host hears of
+        // it there, bracketed as a gesture of its own, so it records the move
+        // as it records a knob's. The responder compares with the values
+        // playing, so a move by the host, the editor or a restored state has
+        // to be caught again.
+        void respondToController (int controller, int value, int frame, const clap_output_events_t* out)
+        {
+            const auto move = controllers.respond (controller, value, values);
+            askMainThreadToKeepALearntMap();
+            if (! move)
+                return;
+
+            renderUpTo (frame);
+            values[move->parameter] = move->value;
+            parameters.showHostValue (move->parameter, move->value);
+            engine.params = EngineParams::from (values);
+            if (out == nullptr)
+                return;
+            const auto time = (uint32_t) frame;
+            tellHostOfGesture (*out, move->parameter, CLAP_EVENT_PARAM_GESTURE_BEGIN, time);
+            tellHostOfValue (*out, move->parameter, time);
+            tellHostOfGesture (*out, move->parameter, CLAP_EVENT_PARAM_GESTURE_END, time);
+        }
+
+        void askMainThreadToKeepALearntMap()
+        {
+            const auto learnt = controllers.mapChangeCount();
+            if (learnt == learntToldOf)
+                return;
+            learntToldOf = learnt;
+            if (host->request_callback != nullptr)
+                host->request_callback (host);
+        }
+
         // A value outside its range is clamped and a NaN keeps the last good
         // value, so nothing a host sends can reach the engine unplayable.
         void applyHostValue (clap_id id, double value)
@@ -347,21 +389,21 @@ namespace
             engine.params = EngineParams::from (values);
         }
 
-        static clap_event_header_t headerFor (uint16_t type, uint32_t size)
+        static clap_event_header_t headerFor (uint16_t type, uint32_t size, uint32_t time)
         {
-            return { size, 0, CLAP_CORE_EVENT_SPACE_ID, type, 0 };
+            return { size, time, CLAP_CORE_EVENT_SPACE_ID, type, 0 };
         }
 
-        void tellHostOfGesture (const clap_output_events_t& out, size_t parameter, uint16_t type)
+        void tellHostOfGesture (const clap_output_events_t& out, size_t parameter, uint16_t type, uint32_t time = 0)
         {
-            clap_event_param_gesture_t gesture { headerFor (type, sizeof (clap_event_param_gesture_t)), (clap_id) parameter };
+            clap_event_param_gesture_t gesture { headerFor (type, sizeof (clap_event_param_gesture_t), time), (clap_id) parameter };
             out.try_push (&out, &gesture.header);
         }
 
-        void tellHostOfValue (const clap_output_events_t& out, size_t parameter)
+        void tellHostOfValue (const clap_output_events_t& out, size_t parameter, uint32_t time = 0)
         {
             clap_event_param_value_t change {};
-            change.header = headerFor (CLAP_EVENT_PARAM_VALUE, sizeof (clap_event_param_value_t));
+            change.header = headerFor (CLAP_EVENT_PARAM_VALUE, sizeof (clap_event_param_value_t), time);
             change.param_id = (clap_id) parameter;
             change.note_id = -1;
             change.port_index = change.channel = change.key = -1;
@@ -430,7 +472,7 @@ namespace
         bool saveState (const clap_ostream_t& stream) const
         {
             expectMainThread();
-            const auto chunk = savedSound.save (parameters.values());
+            const auto chunk = savedSound.save (parameters.values(), controllers.map());
             const auto* bytes = static_cast<const char*> (chunk.getData());
             size_t written = 0;
             while (written < chunk.getSize())
@@ -463,7 +505,9 @@ namespace
             const auto restored = savedSound.load (chunk.getData(), chunk.getSize(), parameters.values());
             if (! restored)
                 return false;
-            parameters.setAllQuietly (*restored);
+            parameters.setAllQuietly (restored->values);
+            if (restored->controllers)
+                controllers.useMap (*restored->controllers);
             if (hostParams != nullptr && hostParams->rescan != nullptr)
                 hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
             askHostToFlush();
@@ -490,7 +534,7 @@ namespace
             if (hostTimers != nullptr && ! hostTimers->register_timer (host, editorTimerMs, &timerId))
                 timerId = CLAP_INVALID_ID;
 #endif
-            editor = std::make_unique<ClapEditor> (instrument);
+            editor = std::make_unique<ClapEditor> (instrument, [this] (uint32_t width, uint32_t height) { askHostToResize (width, height); });
             editor->setScale (editorScale);
             return true;
         }
@@ -521,9 +565,36 @@ namespace
             return true;
         }
 
-        bool setEditorSize (uint32_t width, uint32_t height) const
+        // The sizes the editor takes are the zoom's steps, which keep the panel's 3:2.
+        static bool resizeHints (clap_gui_resize_hints_t& hints)
         {
-            return editor != nullptr && width == editor->width() && height == editor->height();
+            hints.can_resize_horizontally = true;
+            hints.can_resize_vertically = true;
+            hints.preserve_aspect_ratio = true;
+            hints.aspect_ratio_width = 3;
+            hints.aspect_ratio_height = 2;
+            return true;
+        }
+
+        bool adjustEditorSize (uint32_t& width, uint32_t& height) const
+        {
+            if (editor == nullptr)
+                return false;
+            editor->adjustSize (width, height);
+            return true;
+        }
+
+        bool setEditorSize (uint32_t width, uint32_t height)
+        {
+            expectMainThread();
+            return editor != nullptr && editor->setSize (width, height);
+        }
+
+        // A zoom the player chose in the editor: the host's window follows it.
+        void askHostToResize (uint32_t width, uint32_t height)
+        {
+            if (hostGui != nullptr && hostGui->request_resize != nullptr)
+                hostGui->request_resize (host, width, height);
         }
 
         bool embedEditor (const clap_window_t* window)
@@ -545,6 +616,26 @@ namespace
         {
             if (editor != nullptr && id == timerId)
                 ClapEditor::pumpMessages();
+        }
+
+        //==============================================================================
+        // The controllers' map: every change the player makes is kept for the
+        // next instance, and the host's session is marked as changed.
+        void keepLearntControllers()
+        {
+            expectMainThread();
+            if (const auto learnt = controllers.mapChangeCount(); learnt != learntKept)
+            {
+                learntKept = learnt;
+                keepControllers();
+            }
+        }
+
+        void keepControllers()
+        {
+            UserControllerDefaults::keep (UserSettings(), controllers.map());
+            if (hostState != nullptr && hostState->mark_dirty != nullptr)
+                hostState->mark_dirty (host);
         }
 
     private:
@@ -571,6 +662,8 @@ namespace
         const clap_host_thread_check_t* threadCheck = nullptr;
         const clap_host_params_t* hostParams = nullptr;
         const clap_host_timer_support_t* hostTimers = nullptr;
+        const clap_host_state_t* hostState = nullptr;
+        const clap_host_gui_t* hostGui = nullptr;
 
         // The audio thread's (and, while inactive, the main thread's): what the engine plays.
         CrumbotronEngine engine;
@@ -580,16 +673,19 @@ namespace
         int blockLength = 0;
         int renderedFrames = 0;
         bool active = false;
+        uint32_t learntToldOf = 0;   // the last of the responder's learns the main thread was asked to keep
 
         // Shared between the threads, each without waiting for the other.
         ParameterHandOver parameters;
         EditorEventQueue editorEvents;
+        ControllerResponder controllers;
 
         // The main thread's.
         SavedSound savedSound;
         ClapInstrument instrument;
         std::unique_ptr<ClapEditor> editor;
         double editorScale = 1.0;
+        uint32_t learntKept = 0;
         clap_id timerId = CLAP_INVALID_ID;
     };
 
@@ -659,9 +755,12 @@ namespace
         {
             return width != nullptr && height != nullptr && ClapPlugin::self (p)->editorSize (*width, *height);
         },
-        [] (const clap_plugin_t*) { return false; },
-        [] (const clap_plugin_t*, clap_gui_resize_hints_t*) { return false; },
-        [] (const clap_plugin_t*, uint32_t*, uint32_t*) { return false; },
+        [] (const clap_plugin_t*) { return true; },
+        [] (const clap_plugin_t*, clap_gui_resize_hints_t* hints) { return hints != nullptr && ClapPlugin::resizeHints (*hints); },
+        [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
+        {
+            return width != nullptr && height != nullptr && ClapPlugin::self (p)->adjustEditorSize (*width, *height);
+        },
         [] (const clap_plugin_t* p, uint32_t width, uint32_t height) { return ClapPlugin::self (p)->setEditorSize (width, height); },
         [] (const clap_plugin_t* p, const clap_window_t* window) { return ClapPlugin::self (p)->embedEditor (window); },
         [] (const clap_plugin_t*, const clap_window_t*) { return false; },

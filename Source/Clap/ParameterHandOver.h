@@ -49,7 +49,7 @@ public:
         movedQuietly.fetch_or (allBits, std::memory_order_release);
     }
 
-    // Audio thread: a value the host sent, for the main thread to show.
+    // Audio thread: a value the host sent or a MIDI controller gave, for the main thread to show.
     void showHostValue (size_t parameter, float plainValue) { shown[parameter].store (plainValue, std::memory_order_release); }
 
     struct Changes

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Controllers/ControllerMap.h"
 #include "Parameters/ParameterValues.h"
 
 #include "State/StateChunk.h"
@@ -16,11 +17,18 @@
 class SavedSound
 {
 public:
-    juce::MemoryBlock save (const ParameterValues& values) const;
+    // A session keeps its controllers, as the VST3's does.
+    juce::MemoryBlock save (const ParameterValues& values, const ControllerMap& controllers) const;
 
-    // The values a chunk names (a value it leaves out keeps its current one),
-    // or nothing, and nothing changed, when it is not a state chunk.
-    std::optional<ParameterValues> load (const void* data, size_t size, const ParameterValues& current);
+    struct Restored
+    {
+        ParameterValues values;
+        std::optional<ControllerMap> controllers;   // nothing when the chunk holds no map
+    };
+
+    // The values a chunk names (a value it leaves out keeps its current one)
+    // and its map, or nothing, and nothing changed, when it is not a state chunk.
+    std::optional<Restored> load (const void* data, size_t size, const ParameterValues& current);
 
 private:
     juce::XmlElement foreignChildren { StateDocument::stateType };

@@ -3,13 +3,13 @@
 // shows what the host reports and writes what the player moves, so it works
 // in any host that runs LV2 UIs, in the host's process or out of it.
 
-#include "HostDrivenMessages.h"
 #include "Lv2Protocol.h"
 #include "PortInstrument.h"
-#include "WindowManagerAtoms.h"
 
 #include "Editor/EditorZoom.h"
 #include "Editor/ZoomedPanel.h"
+#include "HostWindows/HostDrivenMessages.h"
+#include "HostWindows/WindowManagerAtoms.h"
 #include "Presets/PresetManager.h"
 
 #include <lv2/core/lv2.h>

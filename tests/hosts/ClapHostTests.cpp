@@ -5,6 +5,8 @@
 
 #include "HostTestSupport.h"
 
+#include "Controllers/ControllerPickup.h"
+#include "Controllers/UserControllerDefaults.h"
 #include "Parameters/ParameterText.h"
 #include "Parameters/ParameterValues.h"
 
@@ -36,8 +38,10 @@ namespace
         return juce::SystemStats::getEnvironmentVariable ("CRUMBOTRON_CLAP_FILE", CRUMBOTRON_CLAP_FILE);
     }
 
-    // What the host offers: parameter requests, counted, and, when asked
-    // for, a timer it runs by hand, without which there is no editor.
+    // What the host offers: parameter requests, calls on its main thread and
+    // sessions marked as changed, counted, the editor's requests for a size,
+    // kept, and, when asked for, a timer it runs by hand, without which there
+    // is no editor.
     struct TestHost
     {
         explicit TestHost (bool offersTimer = false) : hasTimer (offersTimer)
@@ -50,8 +54,22 @@ namespace
                     return &self->params;
                 if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0 && self->hasTimer)
                     return &self->timers;
+                if (std::strcmp (id, CLAP_EXT_STATE) == 0)
+                    return &self->state;
+                if (std::strcmp (id, CLAP_EXT_GUI) == 0)
+                    return &self->gui;
                 return nullptr;
             };
+            host.request_callback = [] (const clap_host_t* h) { ++static_cast<TestHost*> (h->host_data)->callbackRequests; };
+            state.mark_dirty = [] (const clap_host_t* h) { ++static_cast<TestHost*> (h->host_data)->dirtyMarks; };
+            gui.resize_hints_changed = [] (const clap_host_t*) {};
+            gui.request_resize = [] (const clap_host_t* h, uint32_t width, uint32_t height)
+            {
+                static_cast<TestHost*> (h->host_data)->resizesAsked.emplace_back ((int) width, (int) height);
+                return true;
+            };
+            gui.request_show = gui.request_hide = [] (const clap_host_t*) { return false; };
+            gui.closed = [] (const clap_host_t*, bool) {};
             timers.register_timer = [] (const clap_host_t* h, uint32_t period, clap_id* id)
             {
                 auto* self = static_cast<TestHost*> (h->host_data);
@@ -71,7 +89,10 @@ namespace
         clap_host_t host { CLAP_VERSION_INIT, nullptr, "Crumbotron host tests", "", "", "1",
                            nullptr, [] (const clap_host_t*) {}, [] (const clap_host_t*) {}, [] (const clap_host_t*) {} };
         clap_host_params_t params {};
-        int rescans = 0, flushRequests = 0;
+        clap_host_state_t state {};
+        clap_host_gui_t gui {};
+        std::vector<juce::Rectangle<int>> resizesAsked;
+        int rescans = 0, flushRequests = 0, callbackRequests = 0, dirtyMarks = 0;
         bool hasTimer;
         clap_host_timer_support_t timers {};
         std::map<clap_id, uint32_t> timerPeriods;
@@ -146,7 +167,8 @@ namespace
         clap_input_events_t input {};
     };
 
-    // What the plug-in tells the host: each event's type and, for a parameter's, its ID and value.
+    // What the plug-in tells the host: each event's type and frame in its
+    // block and, for a parameter's, its ID and value.
     struct OutputEvents
     {
         struct Told
@@ -154,6 +176,7 @@ namespace
             uint16_t type;
             clap_id id;
             double value;
+            uint32_t time;
         };
 
         OutputEvents()
@@ -165,11 +188,11 @@ namespace
                 if (event->type == CLAP_EVENT_PARAM_VALUE)
                 {
                     const auto* change = reinterpret_cast<const clap_event_param_value_t*> (event);
-                    list.push_back ({ event->type, change->param_id, change->value });
+                    list.push_back ({ event->type, change->param_id, change->value, event->time });
                 }
                 else if (event->type == CLAP_EVENT_PARAM_GESTURE_BEGIN || event->type == CLAP_EVENT_PARAM_GESTURE_END)
                 {
-                    list.push_back ({ event->type, reinterpret_cast<const clap_event_param_gesture_t*> (event)->param_id, 0.0 });
+                    list.push_back ({ event->type, reinterpret_cast<const clap_event_param_gesture_t*> (event)->param_id, 0.0, event->time });
                 }
                 return true;
             };
@@ -768,6 +791,118 @@ TEST_F (ClapFixture, AStateThatIsNotOneChangesNothing)
     }
 }
 
+namespace
+{
+    // On channel 4: controllers move parameters from any channel.
+    TimedEvent controller (int frame, int number, int value)
+    {
+        return midi (frame, 0xb3, (uint8_t) number, (uint8_t) value);
+    }
+
+    float cutoffFor (int controllerValue) { return controllerTarget (parameterSpecs[ParameterIndex::filterCutoff], controllerValue); }
+
+    // Each move the host is told of, as (begin, value, end) on one parameter at one frame.
+    std::vector<OutputEvents::Told> movesIn (const std::vector<OutputEvents::Told>& told, clap_id id)
+    {
+        std::vector<OutputEvents::Told> moves;
+        EXPECT_EQ (told.size() % 3, 0u);
+        for (size_t i = 0; i + 2 < told.size(); i += 3)
+        {
+            EXPECT_EQ (told[i].type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+            EXPECT_EQ (told[i + 1].type, CLAP_EVENT_PARAM_VALUE);
+            EXPECT_EQ (told[i + 2].type, CLAP_EVENT_PARAM_GESTURE_END);
+            EXPECT_TRUE (told[i].id == id && told[i + 1].id == id && told[i + 2].id == id);
+            EXPECT_TRUE (told[i].time == told[i + 1].time && told[i + 1].time == told[i + 2].time);
+            moves.push_back (told[i + 1]);
+        }
+        return moves;
+    }
+
+    // The map a session's state keeps, as its MidiControllers element holds it.
+    juce::String controllersInChunk (const juce::MemoryBlock& chunk)
+    {
+        const auto document = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+        const auto* element = document != nullptr ? document->getChildByName ("MidiControllers") : nullptr;
+        return element != nullptr ? element->getStringAttribute ("map") : "(none)";
+    }
+
+    struct ClapControllerFixture : ClapFixture
+    {
+        void SetUp() override
+        {
+            ClapFixture::SetUp();
+            settings.remove (UserControllerDefaults::settingsKey);
+        }
+
+        void TearDown() override { settings.remove (UserControllerDefaults::settingsKey); }
+
+        UserSettings settings;
+    };
+}
+
+// A default controller moves its parameter only once it has come to the
+// parameter's value, the engine plays the move, and the host records it as
+// a gesture at the controller's own frame.
+TEST_F (ClapControllerFixture, ADefaultControllerMovesItsParameterOncePickedUpAndTheHostRecordsIt)
+{
+    const auto cutoff = (clap_id) indexOf (ParameterIDs::filterCutoff);
+    auto byController = playing();
+    byController->render (blockSize, { controller (10, 74, 0), controller (20, 74, 20) });
+    EXPECT_NEAR (byController->value (ParameterIDs::filterCutoff), 0.8, 1.0e-6) << "far below the cutoff, the controller has not caught it";
+    EXPECT_TRUE (byController->told.told.empty());
+
+    const std::vector<TimedEvent> caughtAndTurned { note (CLAP_EVENT_NOTE_ON, 0, 45), controller (40, 74, 100), controller (50, 74, 103),
+                                                    controller (120, 74, 20), controller (200, 74, 5) };
+    const auto played = byController->render (4 * blockSize, caughtAndTurned);
+    const auto moves = movesIn (byController->told.told, cutoff);
+    ASSERT_GE (moves.size(), 3u);
+    EXPECT_EQ (moves.back().time, 200u);
+    EXPECT_NEAR (moves.back().value, cutoffFor (5), 1.0e-6);
+    EXPECT_NEAR (byController->value (ParameterIDs::filterCutoff), cutoffFor (5), 1.0e-6) << "the host reads the value the controller gave";
+
+    auto untouched = playing();
+    untouched->render (blockSize);
+    const auto bright = untouched->render (4 * blockSize, { note (CLAP_EVENT_NOTE_ON, 0, 45) });
+    const auto lastBlock = [] (const std::vector<float>& y) { return levelOf (y.end() - blockSize, y.end()); };
+    EXPECT_LT (lastBlock (played), 0.5 * lastBlock (bright)) << "the engine plays the cutoff the controller gave";
+
+    // Moved by the host, the cutoff has to be caught again; the engine's own controllers move nothing.
+    byController->told.told.clear();
+    byController->render (blockSize, { parameter (0, ParameterIDs::filterCutoff, 0.5), controller (10, 74, 7),
+                                       controller (20, 1, 60), controller (30, 64, 127) });
+    EXPECT_NEAR (byController->value (ParameterIDs::filterCutoff), 0.5, 1.0e-6);
+    EXPECT_TRUE (byController->told.told.empty());
+}
+
+// A new instance answers the map the player taught last; a session keeps its
+// own map in its state, which a restored instance, and the VST3, answer to.
+TEST_F (ClapControllerFixture, ANewInstanceStartsFromThePlayersMapAndASessionKeepsItsOwn)
+{
+    ASSERT_TRUE (settings.set (UserControllerDefaults::settingsKey, "20:filterCutoff"));
+    auto taught = playing();
+    taught->render (blockSize, { controller (0, 74, 101), controller (10, 74, 102), controller (20, 20, 101), controller (30, 20, 110) });
+    EXPECT_NEAR (taught->value (ParameterIDs::filterCutoff), cutoffFor (110), 1.0e-6) << "controller 20, and 74 no more";
+    const auto session = taught->save();
+    EXPECT_EQ (controllersInChunk (session), "20:filterCutoff");
+
+    ASSERT_TRUE (settings.set (UserControllerDefaults::settingsKey, ""));
+    auto untaught = playing();
+    untaught->render (blockSize, { controller (0, 20, 101), controller (10, 20, 103) });
+    EXPECT_NEAR (untaught->value (ParameterIDs::filterCutoff), 0.8, 1.0e-6) << "a player's empty map answers nothing";
+
+    auto reopened = playing();
+    ASSERT_TRUE (reopened->load (session));
+    reopened->render (blockSize, { controller (0, 20, 20) });
+    EXPECT_NEAR (reopened->value (ParameterIDs::filterCutoff), cutoffFor (110), 1.0e-6) << "a restored value has to be caught again";
+    reopened->render (blockSize, { controller (0, 20, 109), controller (10, 20, 111), controller (20, 20, 115) });
+    EXPECT_NEAR (reopened->value (ParameterIDs::filterCutoff), cutoffFor (115), 1.0e-6) << "the session's map came back with it";
+
+    auto vst3 = vst3Instance();
+    ASSERT_NE (vst3, nullptr);
+    setVst3ComponentState (*vst3, session);
+    EXPECT_EQ (controllersInChunk (vst3ComponentState (*vst3)), "20:filterCutoff") << "the VST3 keeps the CLAP's map";
+}
+
 TEST_F (ClapFixture, TheEditorIsEmbeddedInAnX11WindowAndNeedsTheHostsTimer)
 {
     ClapInstance instance (host);
@@ -782,7 +917,11 @@ TEST_F (ClapFixture, TheEditorIsEmbeddedInAnX11WindowAndNeedsTheHostsTimer)
     ASSERT_TRUE (gui->get_preferred_api (instance.plugin, &api, &floating));
     EXPECT_STREQ (api, CLAP_WINDOW_API_X11);
     EXPECT_FALSE (floating);
-    EXPECT_FALSE (gui->can_resize (instance.plugin));
+    EXPECT_TRUE (gui->can_resize (instance.plugin));
+    clap_gui_resize_hints_t hints {};
+    ASSERT_TRUE (gui->get_resize_hints (instance.plugin, &hints));
+    EXPECT_TRUE (hints.can_resize_horizontally && hints.can_resize_vertically && hints.preserve_aspect_ratio);
+    EXPECT_EQ (hints.aspect_ratio_width * 2, hints.aspect_ratio_height * 3) << "the panel's 3:2";
     // This host has no timer to run the editor's messages.
     EXPECT_FALSE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
 }
@@ -872,6 +1011,19 @@ TEST_F (ClapFixture, TheEditorDrawsThePanelInTheHostsWindowAtTheScaleAsked)
     EXPECT_GT (secondHalfLevel (instance.render (0.3)), 0.1) << "a key of the editor plays";
     xdotool ({ "mouseup", "1" });
 
+    // A controller learnt from the knob's menu is answered, kept for new
+    // instances from the host's main-thread callback, and the session marked changed.
+    xdotool ({ "mousemove", "398", "145", "click", "3" });
+    xdotool ({ "key", "Down", "Return" });
+    instance.render (blockSize, { controller (10, 30, 64) });
+    EXPECT_GT (timerHost.callbackRequests, 0) << "the learn asks for the main thread";
+    instance.plugin->on_main_thread (instance.plugin);
+    EXPECT_EQ (timerHost.dirtyMarks, 1);
+    EXPECT_EQ (UserControllerDefaults::read (UserSettings()).controllerOf (ParameterIndex::filterCutoff), 30);
+    instance.render (blockSize, { controller (0, 30, 60), controller (10, 30, 80) });
+    EXPECT_NEAR (instance.value (ParameterIDs::filterCutoff), cutoffFor (80), 1.0e-6) << "caught by passing the dragged value";
+    UserSettings().remove (UserControllerDefaults::settingsKey);
+
     ASSERT_TRUE (gui->set_scale (instance.plugin, 2.0));
     ASSERT_TRUE (gui->get_size (instance.plugin, &width, &height));
     EXPECT_EQ (width, 1500u);
@@ -892,5 +1044,94 @@ TEST_F (ClapFixture, TheEditorDrawsThePanelInTheHostsWindowAtTheScaleAsked)
         settle();
     }
     EXPECT_TRUE (timerHost.timerPeriods.empty()) << "the timer is given back with the instance";
+    XDestroyWindow (display, hostWindow);
+}
+
+namespace
+{
+    struct ClapEditorZoomFixture : ClapFixture
+    {
+        void TearDown() override { UserSettings().remove ("editorZoom"); }
+    };
+}
+
+// The editor opens at the zoom the player chose last, times the host's scale;
+// a size the host offers settles on the step that fits it; a zoom the player
+// chooses in the editor asks the host for the new size, and is kept.
+TEST_F (ClapEditorZoomFixture, TheEditorOpensAtThePlayersZoomAndAsksTheHostForTheSizeOfANewOne)
+{
+    ASSERT_TRUE (UserSettings().set ("editorZoom", "150"));
+    VirtualDisplay screen;
+    ASSERT_TRUE (screen.start()) << screen.failure;
+    setenv ("DISPLAY", screen.name.toRawUTF8(), 1);
+    auto* display = screen.display;
+    const auto hostWindow = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1600, 1100, 0, 0, 0);
+    XMapWindow (display, hostWindow);
+    XSync (display, False);
+
+    TestHost timerHost (true);
+    ClapInstance instance (timerHost);
+    ASSERT_TRUE (instance.isValid());
+    const auto* gui = instance.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    const auto* timer = instance.extension<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
+    ASSERT_TRUE (gui != nullptr && timer != nullptr);
+    ASSERT_TRUE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
+    const auto size = [&]
+    {
+        uint32_t width = 0, height = 0;
+        EXPECT_TRUE (gui->get_size (instance.plugin, &width, &height));
+        return juce::Rectangle<int> ((int) width, (int) height);
+    };
+    EXPECT_EQ (size(), juce::Rectangle<int> (1125, 750)) << "the 150 % chosen before";
+
+    ASSERT_TRUE (gui->set_scale (instance.plugin, 2.0));
+    EXPECT_EQ (size(), juce::Rectangle<int> (2250, 1500)) << "times the host's scale";
+    ASSERT_TRUE (gui->set_scale (instance.plugin, 1.0));
+
+    uint32_t width = 1000, height = 700;
+    ASSERT_TRUE (gui->adjust_size (instance.plugin, &width, &height));
+    EXPECT_EQ (juce::Rectangle<int> ((int) width, (int) height), juce::Rectangle<int> (938, 625)) << "the 125 % step fits best";
+    EXPECT_TRUE (gui->set_size (instance.plugin, width, height));
+    EXPECT_EQ (size(), juce::Rectangle<int> (938, 625));
+    EXPECT_FALSE (gui->set_size (instance.plugin, 1000, 700)) << "no step is that size";
+    EXPECT_EQ (size(), juce::Rectangle<int> (938, 625));
+    EXPECT_TRUE (timerHost.resizesAsked.empty()) << "a size the host set is not asked for";
+    EXPECT_EQ (storedEditorZoom(), "150") << "the host's sizes are not the player's choice";
+
+    clap_window_t window { CLAP_WINDOW_API_X11, {} };
+    window.x11 = hostWindow;
+    ASSERT_TRUE (gui->set_parent (instance.plugin, &window));
+    ASSERT_TRUE (gui->show (instance.plugin));
+    const auto [timerId, period] = *timerHost.timerPeriods.begin();
+    const auto settle = [&, id = timerId]
+    {
+        for (int i = 0; i < 25; ++i)
+        {
+            timer->on_timer (instance.plugin, id);
+            XSync (display, False);
+            juce::Thread::sleep (4);
+        }
+    };
+    const auto xdotool = [&] (const juce::StringArray& arguments)
+    {
+        juce::StringArray command { "xdotool" };
+        command.addArray (arguments);
+        juce::StringPairArray environment;
+        environment.set ("DISPLAY", screen.name);
+        Process tool (command, environment);
+        ASSERT_EQ (tool.waitForExit (30), std::optional<int> (0)) << "xdotool (Debian: xdotool)";
+        settle();
+    };
+    settle();
+
+    // Over the maker's name on the panel, clear of every control.
+    const auto bareSpot = (juce::Point<float> (180.0f, 135.0f) * 1.25f).roundToInt();
+    xdotool ({ "mousemove", juce::String (bareSpot.x), juce::String (bareSpot.y), "click", "1" });
+    xdotool ({ "key", "ctrl+minus" });
+    EXPECT_EQ (timerHost.resizesAsked, (std::vector<juce::Rectangle<int>> { { 750, 500 } })) << "Ctrl - in the editor: 100 %";
+    EXPECT_EQ (size(), juce::Rectangle<int> (750, 500));
+    EXPECT_EQ (storedEditorZoom(), "100");
+
+    gui->destroy (instance.plugin);
     XDestroyWindow (display, hostWindow);
 }

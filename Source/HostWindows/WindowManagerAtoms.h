@@ -4,7 +4,7 @@
 // _NET_WM_STATE and others) only if they exist, and then uses them whether
 // they exist or not. On an X server with no window manager (a bare Xvfb, a
 // kiosk, a test rig) none exists: JUCE passes atom 0 to XChangeProperty and
-// XGetWindowProperty, the server answers BadAtom, and an LV2 host keeping
+// XGetWindowProperty, the server answers BadAtom, and a host keeping
 // Xlib's default error handler ends its whole process. Atoms are the
 // server's, shared by every connection, so creating them before JUCE opens
 // its own connection gives JUCE the atoms it means to use.
