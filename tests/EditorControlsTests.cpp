@@ -247,7 +247,9 @@ TEST (EditorControllers, ARightClickOnAnyControlOffersLearningAndNamesItsControl
         const auto lines = rig.menuLines();
         EXPECT_TRUE (lines[0].startsWith (parameterSpecs[row.parameter].name)) << lines[0];
         if (*row.controller != 0)
+        {
             EXPECT_TRUE (lines[0].endsWith (row.controller)) << lines[0];
+        }
         EXPECT_TRUE (lines.joinIntoString ("|").contains ("Learn MIDI controller (move it next; not 1, 64 or 120-127)"));
     }
     rig.panel().timerCallback();

@@ -218,8 +218,10 @@ TEST_F (EditorZoomFixture, EachStepShowsThePictureDrawnAtItsSize)
             const auto difference = meanDifference (shot, expected, area);
             EXPECT_LT (difference, 0.5) << zoom << " " << area.toString() << "; " << keepForInspection (shot, "zoom");
             if (zoom > 1.0f)
+            {
                 EXPECT_GT (meanDifference (shot, blownUp, area), difference + 1.0)
                     << zoom << " " << area.toString() << ": nearer the double-size picture than the panel's blown up";
+            }
         }
     }
 }

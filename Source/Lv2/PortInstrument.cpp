@@ -50,10 +50,10 @@ void PortInstrument::showControllers (const LV2_Atom_Object* map)
     if (vector->body.child_type != urids.atomInt || vector->body.child_size != sizeof (int32_t) || count != shownControllers.size())
         return;
 
-    const auto* values = reinterpret_cast<const int32_t*> (vector + 1);
+    const auto* controllerNumbers = reinterpret_cast<const int32_t*> (vector + 1);
     ControllerMap reported;
     for (size_t i = 0; i < shownControllers.size(); ++i)
-        reported.assign (i, values[i]);
+        reported.assign (i, controllerNumbers[i]);
     for (size_t i = 0; i < shownControllers.size(); ++i)
         shownControllers[i] = reported.controllerOf (i);
 
