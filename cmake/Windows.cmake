@@ -77,7 +77,8 @@ add_executable(crumbotron_wine_host_tests
     "${PROJECT_SOURCE_DIR}/tests/windows/Vst3OnWindowsTests.cpp"
     "${PROJECT_SOURCE_DIR}/tests/windows/Vst3HostMain.cpp")
 target_include_directories(crumbotron_wine_host_tests PRIVATE "${PROJECT_SOURCE_DIR}/Source" "${PROJECT_SOURCE_DIR}/tests/hosts")
-target_link_libraries(crumbotron_wine_host_tests PRIVATE crumbotron_engine crumbotron_wine_host_juce gtest)
+target_link_libraries(crumbotron_wine_host_tests PRIVATE
+    crumbotron_engine crumbotron_controllers crumbotron_settings crumbotron_files crumbotron_wine_host_juce gtest)
 # Paths as a program under Wine sees the build machine's files: on drive Z.
 # JUCE 7.0.5 hosts a Windows VST3 by the module inside the bundle.
 target_compile_definitions(crumbotron_wine_host_tests PRIVATE
