@@ -112,6 +112,54 @@ extern "C"
         return handOut (validIndex (index) ? ParameterText::of (parameterSpecs[(size_t) index], value) : juce::String());
     }
 
+    // The MIDI controllers. Answering one allocates nothing (the audio
+    // worklet calls it); the map's text is read and written away from it.
+    EMSCRIPTEN_KEEPALIVE int crumbotron_respond_to_controller (WebInstrument* instrument, int controller, int value)
+    {
+        return instrument->respondToController (controller, value);
+    }
+
+    EMSCRIPTEN_KEEPALIVE void crumbotron_learn_controller (WebInstrument* instrument, int index)
+    {
+        if (validIndex (index))
+            instrument->controllers.armLearning ((size_t) index);
+    }
+
+    EMSCRIPTEN_KEEPALIVE uint32_t crumbotron_controller_map_changes (WebInstrument* instrument)
+    {
+        return instrument->controllers.mapChangeCount();
+    }
+
+    EMSCRIPTEN_KEEPALIVE int crumbotron_controller_of (WebInstrument* instrument, int index)
+    {
+        return validIndex (index) ? instrument->controllers.map().controllerOf ((size_t) index) : ControllerNumbers::none;
+    }
+
+    // change: 0 forgets the parameter's controller, 1 gives it its default one.
+    EMSCRIPTEN_KEEPALIVE void crumbotron_change_controller (WebInstrument* instrument, int index, int change)
+    {
+        if (! validIndex (index))
+            return;
+        instrument->controllers.cancelLearning();
+        auto map = instrument->controllers.map();
+        if (change == 0)
+            map.forget ((size_t) index);
+        else
+            map.restoreDefault ((size_t) index);
+        instrument->controllers.useMap (map);
+    }
+
+    EMSCRIPTEN_KEEPALIVE void crumbotron_use_controller_map (WebInstrument* instrument, const char* text)
+    {
+        instrument->controllers.cancelLearning();
+        instrument->controllers.useMap (ControllerMap::fromText (juce::String::fromUTF8 (text)));
+    }
+
+    EMSCRIPTEN_KEEPALIVE const char* crumbotron_controller_map_text (WebInstrument* instrument)
+    {
+        return handOut (instrument->controllers.map().toText());
+    }
+
     EMSCRIPTEN_KEEPALIVE int crumbotron_factory_preset_count() { return (int) factoryPresets().size(); }
 
     EMSCRIPTEN_KEEPALIVE const char* crumbotron_factory_preset_name (int index)

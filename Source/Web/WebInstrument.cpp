@@ -35,6 +35,15 @@ void WebInstrument::addMidi (const juce::MidiMessage& message, int samplePositio
     midi.addEvent (message, samplePosition);
 }
 
+int WebInstrument::respondToController (int controller, int value)
+{
+    const auto move = controllers.respond (controller, value, values);
+    if (! move)
+        return -1;
+    values[move->parameter] = move->value;
+    return (int) move->parameter;
+}
+
 void WebInstrument::postMidi (const juce::MidiMessage& message)
 {
     postedEvents.postMidi (message);

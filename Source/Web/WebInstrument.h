@@ -3,6 +3,7 @@
 #include "Engine/CrumbotronEngine.h"
 #include "Parameters/ParameterValues.h"
 #include "EditorEvents/EditorEventQueue.h"
+#include "Controllers/ControllerResponder.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -32,6 +33,12 @@ public:
     // An event at its sample within the coming block.
     void addMidi (const juce::MidiMessage& message, int samplePosition);
 
+    // A controller message from the page's MIDI inputs, answered as the
+    // plug-ins answer it: the parameter it moved (the value is then the
+    // parameter's), or -1. Only the page calls this; the renderer plays a
+    // MIDI file's controllers as crumbotron-render does, to the engine alone.
+    int respondToController (int controller, int value);
+
     // The pictured keys and pads: played at the start of the next block, as
     // the plug-in's editor plays them.
     void postMidi (const juce::MidiMessage& message);
@@ -43,6 +50,7 @@ public:
     const juce::AudioBuffer<float>& lastBlock() const { return buffer; }
 
     CrumbotronEngine engine;
+    ControllerResponder controllers;
 
 private:
     void playPostedEvents();

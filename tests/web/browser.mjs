@@ -123,3 +123,21 @@ export const valueOf = (page, id) => page.evaluate((id) => {
     return values.parameter(parameters.find((p) => p.id === id).index);
 }, id);
 export const canvasBox = (page) => page.locator("#picture").boundingBox();
+
+// A Web MIDI input the test plays (window.testMidiInput), for an init script.
+export const fakeMidiInput = `
+    window.testMidiInput = { name: "Test keys", state: "connected", onmidimessage: null };
+    navigator.requestMIDIAccess = async () => ({ inputs: new Map([["1", window.testMidiInput]]), onstatechange: null });`;
+
+export const sendMidi = (page, ...messages) => page.evaluate((messages) => {
+    for (const bytes of messages)
+        window.testMidiInput.onmidimessage({ data: new Uint8Array(bytes), timeStamp: performance.now() });
+}, messages);
+
+// A controller's 0-127 in steps from one end to the other, as a turned knob sends them.
+export const controllerSweep = (controller, from, to) => {
+    const step = from < to ? 4 : -4;
+    const values = [];
+    for (let value = from; step > 0 ? value < to : value > to; value += step) values.push(value);
+    return [...values, to].map((value) => [0xb0, controller, value]);
+};

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { canvasBox, layoutOf, openBrowser, servePage, siteFolder, valueOf, withPageAt } from "./browser.mjs";
+import { canvasBox, fakeMidiInput, layoutOf, openBrowser, sendMidi, servePage, siteFolder, valueOf, withPageAt } from "./browser.mjs";
 import { root } from "./renderers.mjs";
 
 let server;
@@ -41,6 +41,33 @@ test("with site storage refused the page plays, and says that presets cannot be 
         assert.match(await status(page), /not saved/);
         assert.deepEqual(browser.problems, []);
     }, { initScript: refuse });
+});
+
+test("with site storage refused a switch held down by a finger learns a MIDI controller, which then flips it", async () => {
+    const refuse = `Object.defineProperty(window, "localStorage", { get() {
+        throw new DOMException("Access is denied for this document.", "SecurityError"); } });`;
+    await withPage(async (page, browser) => {
+        await page.locator("#start").click();
+        await page.locator("#midi-status", { hasText: /MIDI: Test keys/ }).waitFor({ timeout: 5000 });
+        const chaos = page.locator("[data-parameter=chaosMode]");
+        const touch = (type) => chaos.evaluate((element, type) => {
+            const box = element.getBoundingClientRect();
+            element.dispatchEvent(new PointerEvent(type, { bubbles: true, pointerType: "touch", pointerId: 7, isPrimary: true,
+                                                           clientX: box.x + 2, clientY: box.y + 2 }));
+            if (type === "pointerup") element.click();
+        }, type);
+        await touch("pointerdown");
+        const menu = page.locator("#controller-menu");
+        await menu.waitFor({ state: "visible", timeout: 5000 });
+        await touch("pointerup");
+        assert.equal(await valueOf(page, "chaosMode"), 0, "letting go of the long press flipped the switch");
+        assert.match(await menu.textContent(), /Controller 81/);
+        await menu.getByRole("button", { name: "Learn MIDI controller" }).click();
+        await sendMidi(page, [0xb0, 21, 0], [0xb0, 21, 127]);
+        await page.waitForFunction(() => window.crumbotron.values.parameter(
+            window.crumbotron.parameters.find((p) => p.id === "chaosMode").index) === 1, null, { timeout: 5000 });
+        assert.deepEqual(browser.problems, []);
+    }, { initScript: refuse + fakeMidiInput });
 });
 
 // Headless chromium neither hides a page behind another tab nor takes its

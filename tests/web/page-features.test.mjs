@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { servePage, valueOf, withPageAt } from "./browser.mjs";
+import { controllerSweep, fakeMidiInput, sendMidi, servePage, valueOf, withPageAt } from "./browser.mjs";
 import { nativeRenderer, run, scratch, wavChannels } from "./renderers.mjs";
 
 let server;
@@ -219,4 +219,102 @@ test("knobs take the mouse wheel, a double click to the default, Shift for fine 
         assert.ok(close(defaultValue - coarse, 25 / 250 * span), `25 pixels took ${defaultValue - coarse}`);
         assert.ok(close(coarse - fine, 2.5 / 250 * span), `25 pixels with Shift took ${coarse - fine}`);
     });
+});
+
+// ---- MIDI controllers -------------------------------------------------------
+
+// A press on the panel (a right-click too) may have started the sound already.
+const startWithMidi = async (page) => {
+    await page.evaluate(() => document.getElementById("start").click());
+    await page.locator("#midi-status", { hasText: /MIDI: Test keys/ }).waitFor({ timeout: 5000 });
+};
+
+// Messages are answered in order: once the wave switch, flipped by its own
+// controller sent last, has flipped on the page, everything before it was answered.
+async function afterAllAnswered(page) {
+    const wave = await valueOf(page, "waveSelect");
+    await sendMidi(page, [0xb0, 80, wave > 0.5 ? 0 : 127]);
+    await page.waitForFunction((was) => {
+        const { values, parameters } = window.crumbotron;
+        return values.parameter(parameters.find((p) => p.id === "waveSelect").index) !== was;
+    }, wave, { timeout: 5000 });
+}
+
+const waitForValue = (page, id, expected) => page.waitForFunction(([id, expected]) => {
+    const { values, parameters } = window.crumbotron;
+    return values.parameter(parameters.find((p) => p.id === id).index) === expected;
+}, [id, expected], { timeout: 5000 });
+
+const specOf = (page, id) => page.evaluate((id) => window.crumbotron.parameters.find((p) => p.id === id), id);
+
+async function controllerMenuOf(page, id) {
+    await page.locator(`[data-parameter=${id}]`).click({ button: "right" });
+    const menu = page.locator("#controller-menu");
+    await menu.waitFor({ state: "visible" });
+    return menu;
+}
+
+test("a MIDI controller moves its knob once it reaches the knob's value; the knob, its text and the address follow", async () => {
+    await withPage(async (page) => {
+        const cutoff = await specOf(page, "filterCutoff");
+        await startWithMidi(page);
+        await sendMidi(page, [0xb0, 74, 0]);
+        await afterAllAnswered(page);
+        assert.equal(await valueOf(page, "filterCutoff"), cutoff.defaultValue, "a controller far from the knob moved it");
+
+        await sendMidi(page, ...controllerSweep(74, 0, 127));
+        await waitForValue(page, "filterCutoff", cutoff.maximum);
+        const knob = page.locator("[data-parameter=filterCutoff]");
+        assert.equal(Number(await knob.getAttribute("aria-valuenow")), cutoff.maximum);
+        const text = await page.evaluate((args) => window.crumbotron.values.crumbotron.parameterText(...args), [cutoff.index, cutoff.maximum]);
+        assert.equal(await knob.getAttribute("aria-valuetext"), text);
+        await page.waitForFunction((max) => Number(new URLSearchParams(location.search).get("filterCutoff")) === max,
+                                   cutoff.maximum, { timeout: 5000 });
+
+        // The mod wheel still goes to the engine, and moves no knob.
+        const before = await page.evaluate(() => window.crumbotron.parameters.map((p) => window.crumbotron.values.parameter(p.index)));
+        await sendMidi(page, ...controllerSweep(1, 0, 127));
+        await afterAllAnswered(page);
+        const after = await page.evaluate(() => window.crumbotron.parameters.map((p) => window.crumbotron.values.parameter(p.index)));
+        const waveIndex = await page.evaluate(() => window.crumbotron.parameters.find((p) => p.id === "waveSelect").index);
+        after[waveIndex] = before[waveIndex];
+        assert.deepEqual(after, before);
+    }, { initScript: fakeMidiInput });
+});
+
+test("a control's menu learns a controller, forgets it and restores the default; the map outlives a reload", async () => {
+    await withPage(async (page) => {
+        const resonance = await specOf(page, "resonance");
+        await startWithMidi(page);
+        let menu = await controllerMenuOf(page, "resonance");
+        assert.match(await menu.textContent(), /Controller 71/);
+        await menu.getByRole("button", { name: "Learn MIDI controller" }).click();
+        await sendMidi(page, [0xb0, 20, 0], ...controllerSweep(20, 0, 127));
+        await waitForValue(page, "resonance", resonance.maximum);
+        assert.match(await controllerMenuOf(page, "resonance").then((m) => m.textContent()), /Controller 20/);
+        await page.keyboard.press("Escape");
+
+        await page.reload();
+        await page.waitForSelector("html[data-ready=true]");
+        assert.match(await controllerMenuOf(page, "resonance").then((m) => m.textContent()), /Controller 20/);
+        await page.keyboard.press("Escape");
+        await startWithMidi(page);
+        await sendMidi(page, ...controllerSweep(20, 127, 0));
+        await waitForValue(page, "resonance", resonance.minimum);
+
+        menu = await controllerMenuOf(page, "resonance");
+        await menu.getByRole("button", { name: "Forget controller" }).click();
+        await sendMidi(page, ...controllerSweep(20, 0, 127));
+        await afterAllAnswered(page);
+        assert.equal(await valueOf(page, "resonance"), resonance.minimum, "a forgotten controller still moves its knob");
+        await page.reload();
+        await page.waitForSelector("html[data-ready=true]");
+        menu = await controllerMenuOf(page, "resonance");
+        assert.match(await menu.textContent(), /No MIDI controller/);
+
+        await menu.getByRole("button", { name: "Default controller" }).click();
+        await startWithMidi(page);
+        await sendMidi(page, ...controllerSweep(71, 0, 127));
+        await waitForValue(page, "resonance", resonance.maximum);
+    }, { initScript: fakeMidiInput });
 });

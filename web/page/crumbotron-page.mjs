@@ -9,12 +9,15 @@ import { Sound } from "./crumbotron-sound.mjs";
 import { keyLabel, letterKeys, padKeys, playComputerKeyboard, playMidiInputs } from "./crumbotron-inputs.mjs";
 import { Recorder } from "./crumbotron-recorder.mjs";
 import { soundFromAddress, writeSoundToAddress } from "./crumbotron-address.mjs";
+import { controllerMapText, controllerName, keepControllerMap, keptControllerMap } from "./crumbotron-controllers.mjs";
 
 const knobDragPixels = 250;          // a knob's full range, as JUCE's sliders drag
 const fineDragFactor = 0.1;          // with Shift held, as JUCE's velocity-free fine mode
 const wheelStep = 0.01;              // a wheel notch, a hundredth of the range like an arrow key
 const keyVelocity = 102;             // the pictured keys' velocity
 const zoomSteps = [0.75, 1, 1.25, 1.5, 2];
+const longPressMilliseconds = 600;   // a finger held still this long opens a control's menu, as a right-click does
+const longPressSlack = 10;           // pixels a held finger may wander
 
 // A click on the start sign while the instrument still loads is kept, and
 // honoured as soon as it can be.
@@ -36,6 +39,9 @@ const values = crumbotron.createInstrument(1);
 const sound = new Sound(wasm);
 const storage = siteStorage();
 const presets = new PresetStore(crumbotron, values, storage);
+// The page's MIDI controllers live in `values` too, and the worklet's copy follows them.
+const keptMap = keptControllerMap(storage);
+if (keptMap !== null) values.useControllerMap(keptMap);
 await firstPictures;
 
 const parameter = (id) => parameters.find((p) => p.id === id);
@@ -116,6 +122,7 @@ function placeControl(area, index, role) {
     Object.assign(element.style, { left: `${area.x}px`, top: `${area.y}px`, width: `${area.width}px`, height: `${area.height}px` });
     document.getElementById("controls").append(element);
     controlElements.set(index, element);
+    offerControllerMenu(element, index);
     return element;
 }
 
@@ -193,6 +200,7 @@ function makeKnob(area, id) {
     stepWithKeys(element, index);
     turnWithWheelAndDoubleClick(element, index);
     element.addEventListener("pointerdown", (event) => {
+        if (event.button !== 0) return;   // the others open the controller menu
         const p = parameters[index];
         const span = p.maximum - p.minimum;
         // Each move adds its own distance, finer with Shift, in the picture's pixels whatever the zoom.
@@ -218,6 +226,7 @@ function makeReleaseSlider(area) {
     turnWithWheelAndDoubleClick(element, index);
     const crackle = () => sound.send({ type: "crackle" });
     element.addEventListener("pointerdown", (event) => {
+        if (event.button !== 0) return;
         const p = parameters[index];
         const downX = event.clientX;
         crackle();
@@ -236,7 +245,10 @@ function makeSwitch(area, id) {
     const index = parameter(id).index;
     const element = placeControl(area, index, "switch");
     const toggle = () => setValue(index, values.parameter(index) > 0.5 ? 0 : 1);
-    element.addEventListener("click", toggle);
+    element.addEventListener("click", () => {
+        if (!controllerMenu.openedByPress) toggle();
+        controllerMenu.openedByPress = false;
+    });
     element.addEventListener("keydown", (event) => {
         if (event.key !== " " && event.key !== "Enter") return;
         event.preventDefault();
@@ -246,6 +258,125 @@ function makeSwitch(area, id) {
     element.addEventListener("pointerenter", () => { view.hoveredSwitch = id; redraw(); });
     element.addEventListener("pointerleave", () => { view.hoveredSwitch = null; redraw(); });
 }
+
+// ---- MIDI controllers --------------------------------------------------------
+
+// A control's menu: which controller moves it, and learning, forgetting or
+// restoring it. The page's map changes at once; the worklet's follows.
+const controllerMenu = {
+    element: document.getElementById("controller-menu"),
+    now: document.getElementById("controller-now"),
+    index: -1,
+    learning: -1,
+    openedByPress: false,
+};
+
+function openControllerMenu(element, index) {
+    const menu = controllerMenu;
+    menu.index = index;
+    menu.now.textContent = controllerName(values.controllerOf(index));
+    menu.element.setAttribute("aria-label", `MIDI controller of ${parameters[index].name}`);
+    Object.assign(menu.element.style, {
+        left: element.style.left,
+        top: `${parseFloat(element.style.top) + parseFloat(element.style.height) + 2}px`,
+    });
+    menu.element.hidden = false;
+    document.getElementById("controller-learn").focus();
+}
+
+function closeControllerMenu() {
+    if (controllerMenu.element.hidden) return;
+    controllerMenu.element.hidden = true;
+    controlElements.get(controllerMenu.index)?.focus();
+}
+
+function offerControllerMenu(element, index) {
+    element.addEventListener("contextmenu", (event) => {
+        event.preventDefault();
+        openControllerMenu(element, index);
+    });
+    element.addEventListener("pointerdown", (press) => {
+        controllerMenu.openedByPress = false;
+        if (press.pointerType !== "touch") return;
+        const stop = () => {
+            clearTimeout(timer);
+            element.removeEventListener("pointermove", wander);
+            element.removeEventListener("pointerup", stop);
+            element.removeEventListener("pointercancel", stop);
+        };
+        const wander = (move) => {
+            if (Math.hypot(move.clientX - press.clientX, move.clientY - press.clientY) > longPressSlack) stop();
+        };
+        const timer = setTimeout(() => {
+            stop();
+            for (const end of [...drags]) end();
+            controllerMenu.openedByPress = true;
+            openControllerMenu(element, index);
+        }, longPressMilliseconds);
+        element.addEventListener("pointermove", wander);
+        element.addEventListener("pointerup", stop);
+        element.addEventListener("pointercancel", stop);
+    });
+}
+
+function sayController(index) {
+    const number = values.controllerOf(index);
+    say(`${parameters[index].name} answers to ${number >= 0 ? `MIDI controller ${number}` : "no MIDI controller"}`);
+}
+
+function keepControllers() {
+    if (!keepControllerMap(storage, values.controllerMapText()) && storage)
+        say("The browser has no room left to keep the MIDI controllers: they last until the page is closed");
+}
+
+document.getElementById("controller-learn").addEventListener("click", () => {
+    const index = controllerMenu.index;
+    controllerMenu.learning = index;
+    closeControllerMenu();
+    startSound();
+    sound.send({ type: "learn-controller", index });
+    say(`Move a MIDI controller to give it to ${parameters[index].name}`);
+});
+document.getElementById("controller-forget").addEventListener("click", () => {
+    const index = controllerMenu.index;
+    controllerMenu.learning = -1;
+    values.forgetController(index);
+    sound.send({ type: "forget-controller", index });
+    keepControllers();
+    closeControllerMenu();
+    sayController(index);
+});
+document.getElementById("controller-default").addEventListener("click", () => {
+    const index = controllerMenu.index;
+    controllerMenu.learning = -1;
+    values.restoreDefaultController(index);
+    sound.send({ type: "default-controller", index });
+    keepControllers();
+    closeControllerMenu();
+    sayController(index);
+});
+controllerMenu.element.addEventListener("keydown", (event) => {
+    event.stopPropagation();
+    if (event.key === "Escape") closeControllerMenu();
+});
+window.addEventListener("pointerdown", (event) => {
+    if (!controllerMenu.element.contains(event.target)) closeControllerMenu();
+}, true);
+
+// A controller's move, already playing in the worklet, shown and kept in the address.
+sound.onControllerMove = ({ index, value }) => {
+    values.setParameter(index, value);
+    describe(index);
+    redraw();
+    keepSoundInAddress();
+};
+sound.onControllerLearnt = ({ controllers }) => {
+    values.useControllerMap(controllerMapText(parameters, controllers));
+    keepControllers();
+    const index = controllerMenu.learning;
+    controllerMenu.learning = -1;
+    if (index >= 0) sayController(index);
+};
 
 layout.knobs.forEach((knob) => makeKnob(knob, knob.parameter));
 makeReleaseSlider(layout.releaseSlider);
@@ -322,7 +453,7 @@ async function startSound() {
         else showStartSign("Click to resume the sound");
     };
     sound.onRecorded = (batch) => recorder.take(batch);
-    await sound.start(currentValues(), (report) => {
+    await sound.start(currentValues(), values.controllerMapText(), (report) => {
         view.voiceActive = report.active;
         view.playingKey = report.sounding && layout.keyRegions.some((r) => r.code === report.note) ? report.note : -1;
         redraw();

@@ -16,24 +16,28 @@ export class Sound {
         this.waiting = [];   // what was played while the sound was starting
         this.onRunning = () => {};
         this.onRecorded = () => {};
+        this.onControllerMove = () => {};
+        this.onControllerLearnt = () => {};
     }
 
-    start(values, onVoice) {
-        this.starting ??= this.open(values, onVoice);
+    start(values, controllerMap, onVoice) {
+        this.starting ??= this.open(values, controllerMap, onVoice);
         return this.starting;
     }
 
-    async open(values, onVoice) {
+    async open(values, controllerMap, onVoice) {
         const context = new AudioContext({ latencyHint: "interactive" });
         await context.audioWorklet.addModule("crumbotron-worklet.mjs");
         this.seed = crypto.getRandomValues(new Uint32Array(1))[0];
         this.node = new AudioWorkletNode(context, "crumbotron", {
             numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
-            processorOptions: { wasm: this.wasm, seed: this.seed, values },
+            processorOptions: { wasm: this.wasm, seed: this.seed, values, controllerMap },
         });
         this.node.port.onmessage = ({ data }) => {
             if (data.type === "voice") onVoice(data);
             else if (data.type === "recorded") this.onRecorded(data);
+            else if (data.type === "controller-move") this.onControllerMove(data);
+            else if (data.type === "controller-learnt") this.onControllerLearnt(data);
         };
         this.gain = new GainNode(context, { gain: this.volume });
         this.node.connect(this.gain).connect(context.destination);

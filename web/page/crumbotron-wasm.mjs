@@ -191,6 +191,20 @@ export class Instrument {
     voiceActive() { return this.exports.crumbotron_voice_active(this.handle) === 1; }
     noteSounding() { return this.exports.crumbotron_note_sounding(this.handle) === 1; }
 
+    // The MIDI controllers, answered as the plug-ins answer them: the
+    // parameter a controller moved, or -1.
+    respondToController(controller, value) { return this.exports.crumbotron_respond_to_controller(this.handle, controller, value); }
+    learnController(index) { this.exports.crumbotron_learn_controller(this.handle, index); }
+    controllerMapChanges() { return this.exports.crumbotron_controller_map_changes(this.handle); }
+    controllerOf(index) { return this.exports.crumbotron_controller_of(this.handle, index); }
+    controllerNumbers() {
+        return Array.from({ length: this.exports.crumbotron_parameter_count() }, (_, index) => this.controllerOf(index));
+    }
+    forgetController(index) { this.exports.crumbotron_change_controller(this.handle, index, 0); }
+    restoreDefaultController(index) { this.exports.crumbotron_change_controller(this.handle, index, 1); }
+    useControllerMap(text) { this.crumbotron.withTexts([text], (pointer) => this.exports.crumbotron_use_controller_map(this.handle, pointer)); }
+    controllerMapText() { return this.crumbotron.text(this.exports.crumbotron_controller_map_text(this.handle)); }
+
     // Renders numSamples into the module's memory and returns the channel's samples there.
     render(numSamples) { this.exports.crumbotron_render(this.handle, numSamples); }
     channel(index, numSamples) {

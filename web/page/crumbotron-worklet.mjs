@@ -10,11 +10,13 @@ const recordingBatchQuanta = 64;    // what a recording hands over at a time, ab
 class CrumbotronProcessor extends AudioWorkletProcessor {
     constructor({ processorOptions }) {
         super();
-        const { wasm, seed, values, schedule = [] } = processorOptions;
+        const { wasm, seed, values, controllerMap, schedule = [] } = processorOptions;
         const crumbotron = createCrumbotron(wasm, { entropySeed: seed });
         this.instrument = crumbotron.createInstrument(seed);
         this.instrument.prepare(sampleRate, quantum, 2);
         values.forEach((value, index) => value !== null && this.instrument.setParameter(index, value));
+        if (controllerMap !== undefined) this.instrument.useControllerMap(controllerMap);
+        this.controllerMapChanges = this.instrument.controllerMapChanges();
         // Timed events wait here, in frame order, until their quantum comes.
         this.pending = schedule.map(({ frame, bytes }) => ({ frame, bytes }));
         this.quantaSinceReport = 0;
@@ -33,6 +35,9 @@ class CrumbotronProcessor extends AudioWorkletProcessor {
             case "crackle": instrument.touchReleaseSlider(); break;
             case "forget-timed": this.pending = []; break;
             case "record": this.record(message.on); break;
+            case "learn-controller": instrument.learnController(message.index); break;
+            case "forget-controller": instrument.forgetController(message.index); break;
+            case "default-controller": instrument.restoreDefaultController(message.index); break;
         }
     }
 
@@ -50,9 +55,22 @@ class CrumbotronProcessor extends AudioWorkletProcessor {
         let due = 0;
         while (due < this.pending.length && this.pending[due].frame < end) {
             const { frame, bytes } = this.pending[due++];
+            if ((bytes[0] & 0xf0) === 0xb0) this.respondToController(bytes[1], bytes[2]);
             this.instrument.midi(bytes[0], bytes[1] ?? 0, bytes[2] ?? 0, Math.max(0, frame - currentFrame));
         }
         if (due > 0) this.pending.splice(0, due);
+    }
+
+    // A controller moves its parameter for the whole quantum, as a host's
+    // parameter change does; the page is told, to show it and keep it.
+    respondToController(controller, value) {
+        const index = this.instrument.respondToController(controller, value);
+        if (index >= 0) this.port.postMessage({ type: "controller-move", index, value: this.instrument.parameter(index) });
+        const changes = this.instrument.controllerMapChanges();
+        if (changes !== this.controllerMapChanges) {
+            this.controllerMapChanges = changes;
+            this.port.postMessage({ type: "controller-learnt", controllers: this.instrument.controllerNumbers() });
+        }
     }
 
     process(inputs, outputs) {
