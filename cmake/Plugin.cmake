@@ -29,9 +29,9 @@ juce_add_plugin(Crumbotron
 
 file(GLOB_RECURSE CRUMBOTRON_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/Source/*.cpp" "${PROJECT_SOURCE_DIR}/Source/*.h")
-# The LV2, CLAP and web rooms are built apart; the library rooms are linked.
+# The LV2, CLAP, host-window and web rooms are built apart; the library rooms are linked.
 list(JOIN CRUMBOTRON_LIBRARY_ROOMS "|" library_rooms)
-list(FILTER CRUMBOTRON_SOURCES EXCLUDE REGEX "/Source/(Lv2|Clap|Web|${library_rooms})/")
+list(FILTER CRUMBOTRON_SOURCES EXCLUDE REGEX "/Source/(Lv2|Clap|HostWindows|Web|${library_rooms})/")
 target_sources(Crumbotron PRIVATE ${CRUMBOTRON_SOURCES})
 target_include_directories(Crumbotron PUBLIC "${PROJECT_SOURCE_DIR}/Source")
 
