@@ -74,21 +74,12 @@ bool ClapInstrument::isLearningController (size_t parameter) const
 
 void ClapInstrument::forgetController (size_t parameter)
 {
-    auto map = controllers.map();
-    map.forget (parameter);
-    useMap (map);
+    controllers.forget (parameter);
+    mapChanged();
 }
 
 void ClapInstrument::restoreDefaultController (size_t parameter)
 {
-    auto map = controllers.map();
-    map.restoreDefault (parameter);
-    useMap (map);
-}
-
-void ClapInstrument::useMap (const ControllerMap& map)
-{
-    controllers.cancelLearning();
-    controllers.useMap (map);
+    controllers.restoreDefault (parameter);
     mapChanged();
 }

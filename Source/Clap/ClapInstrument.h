@@ -42,8 +42,6 @@ public:
     void restoreDefaultController (size_t parameter) override;
 
 private:
-    void useMap (const ControllerMap& map);
-
     ParameterHandOver& parameters;
     EditorEventQueue& keys;
     CrumbotronEngine& engine;

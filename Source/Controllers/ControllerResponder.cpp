@@ -39,6 +39,24 @@ void ControllerResponder::armLearning (size_t parameter)
         learningParameter.store ((int) parameter, std::memory_order_release);
 }
 
+ControllerMap ControllerResponder::forget (size_t parameter)
+{
+    auto changed = map();
+    changed.forget (parameter);
+    cancelLearning();
+    useMap (changed);
+    return changed;
+}
+
+ControllerMap ControllerResponder::restoreDefault (size_t parameter)
+{
+    auto changed = map();
+    changed.restoreDefault (parameter);
+    cancelLearning();
+    useMap (changed);
+    return changed;
+}
+
 void ControllerResponder::cancelLearning()
 {
     learningParameter.store (notLearning, std::memory_order_release);

@@ -29,6 +29,11 @@ public:
     void useMap (const ControllerMap& map);
     ControllerMap map() const;
 
+    // Message thread. One parameter's controller taken away, or given back
+    // the default table's; learning stops. The map now in use.
+    ControllerMap forget (size_t parameter);
+    ControllerMap restoreDefault (size_t parameter);
+
     // Message thread. The next controller that may move a parameter is given
     // to this one (and taken from any other); one parameter learns at a time.
     void armLearning (size_t parameter);

@@ -204,23 +204,12 @@ std::optional<size_t> CrumbotronAudioProcessor::parameterLearningController() co
 
 void CrumbotronAudioProcessor::forgetController (size_t parameter)
 {
-    auto map = controllers.map();
-    map.forget (parameter);
-    keepControllers (map);
+    UserControllerDefaults::keep (userSettings, controllers.forget (parameter));
 }
 
 void CrumbotronAudioProcessor::restoreDefaultController (size_t parameter)
 {
-    auto map = controllers.map();
-    map.restoreDefault (parameter);
-    keepControllers (map);
-}
-
-void CrumbotronAudioProcessor::keepControllers (const ControllerMap& map)
-{
-    controllers.cancelLearning();
-    controllers.useMap (map);
-    UserControllerDefaults::keep (userSettings, map);
+    UserControllerDefaults::keep (userSettings, controllers.restoreDefault (parameter));
 }
 
 void CrumbotronAudioProcessor::tellHostOfControllerMoves()

@@ -103,7 +103,6 @@ private:
 
     void takeParameterSnapshot();
     void respondToControllers (const juce::MidiBuffer& midi);
-    void keepControllers (const ControllerMap& map);
     void playEditorEvents();
 
     std::array<std::atomic<float>*, parameterSpecs.size()> parameterValues {};
