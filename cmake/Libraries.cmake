@@ -74,9 +74,15 @@ crumbotron_library(crumbotron_settings crumbotron_juce_core_headers ${CRUMBOTRON
 # every plug-in format plays alike, and the map kept in the per-user settings.
 file(GLOB CRUMBOTRON_CONTROLLERS_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Source/Controllers/*.cpp")
 crumbotron_library(crumbotron_controllers crumbotron_juce_core_headers ${CRUMBOTRON_CONTROLLERS_SOURCES})
+# The editor's keys and pads on their way to the audio thread, and the
+# instrument below every format's shell, which plays them.
+file(GLOB CRUMBOTRON_EDITOR_EVENTS_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Source/EditorEvents/*.cpp")
+crumbotron_library(crumbotron_editor_events crumbotron_juce_audio_basics_headers ${CRUMBOTRON_EDITOR_EVENTS_SOURCES})
+file(GLOB CRUMBOTRON_CORE_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Source/Core/*.cpp")
+crumbotron_library(crumbotron_core crumbotron_juce_audio_basics_headers ${CRUMBOTRON_CORE_SOURCES})
 file(GLOB CRUMBOTRON_RENDER_CORE_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Source/Render/*.cpp")
 crumbotron_library(crumbotron_render_core crumbotron_juce_audio_basics_headers ${CRUMBOTRON_RENDER_CORE_SOURCES})
 
 # The rooms above, which the plug-in's shared code takes as libraries rather
 # than compiling them itself.
-set(CRUMBOTRON_LIBRARY_ROOMS ${CRUMBOTRON_ENGINE_ROOMS} Recordings State Files Settings Controllers Render)
+set(CRUMBOTRON_LIBRARY_ROOMS ${CRUMBOTRON_ENGINE_ROOMS} Recordings State Files Settings Controllers EditorEvents Core Render)

@@ -68,7 +68,7 @@ endfunction()
 # what the plug-in calls (not the parameter texts, say).
 add_library(crumbotron_lv2_sound STATIC)
 target_link_libraries(crumbotron_lv2_sound PUBLIC crumbotron_engine crumbotron_recordings
-    crumbotron_controllers crumbotron_settings crumbotron_files)
+    crumbotron_controllers crumbotron_settings crumbotron_files crumbotron_core crumbotron_editor_events crumbotron_state)
 
 add_library(Crumbotron_LV2_Plugin MODULE ${CRUMBOTRON_LV2_PROTOCOL_SOURCE} "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Plugin.cpp")
 target_link_libraries(Crumbotron_LV2_Plugin PRIVATE crumbotron_lv2_sound crumbotron_lv2_juce CrumbotronSoundData)

@@ -55,6 +55,8 @@ target_link_libraries(Crumbotron
         crumbotron_files
         crumbotron_settings
         crumbotron_controllers
+        crumbotron_editor_events
+        crumbotron_core
         CrumbotronData
         juce::juce_audio_utils
         juce::juce_audio_devices

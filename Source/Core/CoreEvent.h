@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// One thing a block brings, at its frame, in words every format can be put
+// into: a MIDI message (notes, wheels, pedal, controllers), a host's value
+// for a parameter, or a pad hit. Each format's shell turns its own events
+// into these and hands them to the instrument in time order.
+struct CoreEvent
+{
+    enum class Kind : uint8_t { midi, parameter, pad };
+
+    Kind kind = Kind::midi;
+    int frame = 0;
+    uint8_t numBytes = 0;
+    std::array<uint8_t, 3> bytes {};
+    size_t parameter = 0;
+    double value = 0.0;
+    int slot = 0;
+
+    static CoreEvent midi (int frame, const uint8_t* data, int size)
+    {
+        CoreEvent event;
+        event.frame = frame;
+        event.numBytes = (uint8_t) (size < 0 ? 0 : (size > 3 ? 3 : size));
+        for (int i = 0; i < event.numBytes; ++i)
+            event.bytes[(size_t) i] = data[i];
+        return event;
+    }
+
+    static CoreEvent midi (int frame, uint8_t status, uint8_t data1, uint8_t data2)
+    {
+        const uint8_t data[] { status, data1, data2 };
+        return midi (frame, data, 3);
+    }
+
+    // A plain value, in the parameter's own range; anything a host may send.
+    static CoreEvent parameterValue (int frame, size_t parameter, double value)
+    {
+        CoreEvent event;
+        event.kind = Kind::parameter;
+        event.frame = frame;
+        event.parameter = parameter;
+        event.value = value;
+        return event;
+    }
+
+    static CoreEvent padHit (int frame, int slot)
+    {
+        CoreEvent event;
+        event.kind = Kind::pad;
+        event.frame = frame;
+        event.slot = slot;
+        return event;
+    }
+};

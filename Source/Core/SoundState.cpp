@@ -1,0 +1,41 @@
+#include "SoundState.h"
+
+std::unique_ptr<juce::XmlElement> SoundState::documentOf (const ParameterValues& values) const
+{
+    const juce::ScopedLock hold (lock);
+    return StateDocument::documentWith (values, foreignChildren);
+}
+
+juce::MemoryBlock SoundState::save (const ParameterValues& values, const ControllerMap* controllers) const
+{
+    const auto document = documentOf (values);
+    if (controllers != nullptr)
+        StateDocument::setControllers (*document, controllers->toText());
+    juce::MemoryBlock chunk;
+    StateDocument::writeChunk (*document, chunk);
+    return chunk;
+}
+
+std::optional<SoundState::Restored> SoundState::load (const void* data, size_t size)
+{
+    if (data == nullptr || size > StateDocument::largestFileBytes)
+        return std::nullopt;
+    const auto text = StateDocument::chunkText (data, (int) size);
+    const auto document = text ? StateDocument::parse (*text) : nullptr;
+    return document != nullptr ? read (*document) : std::nullopt;
+}
+
+std::optional<SoundState::Restored> SoundState::read (const juce::XmlElement& document)
+{
+    const auto values = StateDocument::valuesIn (document, defaultParameterValues());
+    if (! values)
+        return std::nullopt;
+
+    {
+        const juce::ScopedLock hold (lock);
+        foreignChildren = StateDocument::foreignChildrenOf (document);
+    }
+    const auto controllers = StateDocument::controllersIn (document);
+    return Restored { *values, controllers ? std::optional<ControllerMap> (ControllerMap::fromText (*controllers))
+                                           : std::nullopt };
+}

@@ -1,0 +1,246 @@
+// The instrument below the formats, played as a shell plays it: outputs
+// connected, events handed over in time order, what it tells listened to.
+#include "Core/InstrumentCore.h"
+#include "Core/SoundState.h"
+#include "Recordings/EmbeddedRecordings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    using Events = std::vector<CoreEvent>;
+
+    struct HeardMove
+    {
+        size_t parameter;
+        float value;
+        int frame;
+    };
+
+    struct Listener : CoreListener
+    {
+        void controllerMoved (size_t parameter, float value, int frame) override { moves.push_back ({ parameter, value, frame }); }
+        void controllersLearnt() override { ++learnt; }
+        std::vector<HeardMove> moves;
+        int learnt = 0;
+    };
+
+    // A seeded instrument and the two channels it renders into.
+    struct CoreRig
+    {
+        explicit CoreRig (int preparedBlock = 512, double rate = 48000.0)
+        {
+            loadEmbeddedRecordings (core.engine);
+            core.engine.setSeed (7);
+            core.prepare (rate, preparedBlock);
+        }
+
+        std::vector<float> block (int numFrames, const Events& events, bool withOutputs = true, bool silent = false)
+        {
+            std::vector<float> left ((size_t) numFrames, 0.0f), right ((size_t) numFrames, 0.0f);
+            core.beginBlock (withOutputs ? left.data() : nullptr, withOutputs ? right.data() : nullptr, numFrames,
+                             &listener, silent);
+            for (const auto& event : events)
+                core.play (event);
+            core.endBlock();
+            return left;
+        }
+
+        InstrumentCore core;
+        Listener listener;
+    };
+
+    CoreEvent noteOn (int frame, int note = 57) { return CoreEvent::midi (frame, 0x90, (uint8_t) note, 110); }
+    CoreEvent noteOff (int frame, int note = 57) { return CoreEvent::midi (frame, 0x80, (uint8_t) note, 0); }
+    CoreEvent cc (int frame, int number, int value) { return CoreEvent::midi (frame, 0xb0, (uint8_t) number, (uint8_t) value); }
+
+    float rms (const std::vector<float>& samples, size_t from, size_t to)
+    {
+        double sum = 0.0;
+        for (auto i = from; i < to; ++i)
+            sum += (double) samples[i] * samples[i];
+        return (float) std::sqrt (sum / (double) std::max<size_t> (1, to - from));
+    }
+
+    size_t firstDifference (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+            if (a[i] != b[i])
+                return i;
+        return std::min (a.size(), b.size());
+    }
+}
+
+// The cutoff's controller (CC 74) is caught by sweeping past the knob: at 127
+// it has not reached the knob yet, at 0 it has crossed it, and from that
+// frame the sound is the one a host's own value change at that frame gives.
+TEST (InstrumentCore, AControllersMoveSoundsFromItsOwnFrameAsTheHostsValueWould)
+{
+    const auto cutoff = parameterIndex (ParameterIDs::filterCutoff);
+    constexpr int moveFrame = 300;
+
+    CoreRig byController, byHost, untouched;
+    const auto heard = byController.block (1024, { noteOn (0), cc (0, 74, 127), cc (moveFrame, 74, 0) });
+    const auto hostMoved = byHost.block (1024, { noteOn (0), CoreEvent::parameterValue (moveFrame, cutoff, 0.0) });
+    const auto plain = untouched.block (1024, { noteOn (0) });
+
+    EXPECT_EQ (firstDifference (heard, hostMoved), heard.size()) << "the controller's move is the host's move at its frame";
+    EXPECT_EQ (firstDifference (heard, plain), (size_t) moveFrame) << "nothing changes before the controller's frame";
+
+    ASSERT_EQ (byController.listener.moves.size(), 1u);
+    EXPECT_EQ (byController.listener.moves[0].parameter, cutoff);
+    EXPECT_EQ (byController.listener.moves[0].value, 0.0f);
+    EXPECT_EQ (byController.listener.moves[0].frame, moveFrame);
+    EXPECT_EQ (byController.core.values()[cutoff], 0.0f);
+}
+
+TEST (InstrumentCore, HostValuesAreKeptLegalAndANaNChangesNothing)
+{
+    const auto resonance = parameterIndex (ParameterIDs::resonance);
+    const auto wave = parameterIndex (ParameterIDs::waveSelect);
+    const struct { size_t parameter; double sent; float kept; } cases[] {
+        { resonance, 0.25, 0.25f },
+        { resonance, 7.0, 1.0f },
+        { resonance, -3.0, 0.0f },
+        { resonance, std::numeric_limits<double>::quiet_NaN(), 0.0f },   // the value before it stays
+        { resonance, std::numeric_limits<double>::infinity(), 1.0f },
+        { wave, 0.7, 1.0f },
+        { wave, 0.2, 0.0f },
+    };
+    for (const auto& row : cases)
+    {
+        CoreRig rig;
+        rig.block (64, { CoreEvent::parameterValue (10, row.parameter, row.sent) });
+        EXPECT_EQ (rig.core.values()[row.parameter], row.kept) << "sent " << row.sent;
+        EXPECT_EQ (rig.core.engine.params.resonance, rig.core.values()[resonance]);
+    }
+}
+
+// However many messages a block brings, the note-off after them still ends
+// the note on its frame, as it would alone.
+TEST (InstrumentCore, EveryMessageOfAFloodPlaysAndTheNoteOffAfterItStillEndsTheNote)
+{
+    for (const int floodSize : { 10, 900, 5000 })
+    {
+        CoreRig flooded, plain;
+        Events events { noteOn (0) };
+        for (int i = 0; i < floodSize; ++i)
+            events.push_back (cc (100, 1, 0));
+        events.push_back (noteOff (100));
+        flooded.block (512, events);
+        plain.block (512, { noteOn (0), noteOff (100) });
+
+        std::vector<float> afterFlood, afterPlain;
+        for (int i = 0; i < 20; ++i)
+        {
+            afterFlood = flooded.block (512, {});
+            afterPlain = plain.block (512, {});
+        }
+        EXPECT_EQ (firstDifference (afterFlood, afterPlain), afterFlood.size()) << floodSize << " messages";
+        EXPECT_FALSE (flooded.core.engine.isGateOpen());
+    }
+}
+
+// A host may call with no output at all, or with a block longer than it
+// said it would give: every event is still played, on its frame.
+TEST (InstrumentCore, ABlockWithoutOutputsOrLongerThanPreparedStillPlaysItsEvents)
+{
+    const struct { const char* name; int preparedBlock; int length; bool outputs; } cases[] {
+        { "no outputs", 256, 256, false },
+        { "no outputs, longer than prepared", 256, 4096, false },
+        { "outputs, longer than prepared", 256, 4096, true },
+    };
+    for (const auto& row : cases)
+    {
+        CoreRig rig (row.preparedBlock), reference (4096);
+        const Events events { noteOn (0), cc (row.length / 2, 1, 90), noteOff (row.length - 10) };
+        const auto rendered = rig.block (row.length, events, row.outputs);
+        const auto expected = reference.block (row.length, events);
+        if (row.outputs)
+            EXPECT_EQ (firstDifference (rendered, expected), rendered.size()) << row.name;
+        else
+            EXPECT_EQ (rms (rendered, 0, rendered.size()), 0.0f) << row.name;
+
+        EXPECT_FALSE (rig.core.engine.isGateOpen()) << row.name << ": the note-off was played";
+        const auto next = rig.block (512, {});
+        const auto expectedNext = reference.block (512, {});
+        EXPECT_EQ (firstDifference (next, expectedNext), next.size()) << row.name << ": the voice is where it would be";
+    }
+}
+
+TEST (InstrumentCore, ASilentBlockIsQuietButTheNoteLetGoInItStaysLetGo)
+{
+    CoreRig rig;
+    rig.block (512, { noteOn (0) });
+    const auto silent = rig.block (512, { noteOff (200) }, true, true);
+    EXPECT_EQ (rms (silent, 0, silent.size()), 0.0f);
+    EXPECT_FALSE (rig.core.engine.isGateOpen());
+}
+
+TEST (InstrumentCore, EditorKeysAndPadsPlayAtTheStartOfTheNextBlock)
+{
+    CoreRig rig;
+    rig.core.editorEvents.postMidi (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    rig.core.editorEvents.postPad (2);
+    rig.block (256, {});
+    EXPECT_EQ (rig.core.engine.getCurrentNote(), 60);
+    EXPECT_TRUE (rig.core.engine.isGateOpen());
+    EXPECT_TRUE (rig.core.engine.isSamplePlaying (2));
+}
+
+TEST (InstrumentCore, ALearnIsToldOnceAndTheLearntControllerThenMovesItsParameter)
+{
+    const auto glitch = parameterIndex (ParameterIDs::glitchAmount);
+    CoreRig rig;
+    rig.core.controllers.armLearning (glitch);
+    rig.block (128, { cc (5, 11, 64) });
+    EXPECT_EQ (rig.listener.learnt, 1);
+    EXPECT_EQ (rig.core.controllers.map().controllerOf (glitch), 11);
+
+    rig.block (128, { cc (0, 11, 0), cc (40, 11, 127) });
+    ASSERT_FALSE (rig.listener.moves.empty());
+    EXPECT_EQ (rig.listener.moves.back().parameter, glitch);
+    EXPECT_EQ (rig.listener.moves.back().frame, 40);
+    EXPECT_EQ (rig.core.values()[glitch], 1.0f);
+}
+
+// A sound saved and read back is the same sound, with what a later version
+// wrote kept; a document that leaves a parameter out gives it its default.
+TEST (SoundState, ASavedSoundComesBackWholeWithItsForeignChildrenAndMap)
+{
+    auto values = defaultParameterValues();
+    values[parameterIndex (ParameterIDs::masterTune)] = 0.5f;
+    values[parameterIndex (ParameterIDs::chaosMode)] = 1.0f;
+
+    SoundState reader;
+    const juce::String later = "<GrittleState><PARAM id=\"resonance\" value=\"0.3\"/><LaterThing a=\"1\"/></GrittleState>";
+    const auto document = StateDocument::parse (later);
+    ASSERT_NE (document, nullptr);
+    const auto fromLater = reader.read (*document);
+    ASSERT_TRUE (fromLater.has_value());
+    EXPECT_FLOAT_EQ (fromLater->values[parameterIndex (ParameterIDs::resonance)], 0.3f);
+    EXPECT_EQ (fromLater->values[parameterIndex (ParameterIDs::filterCutoff)], parameterSpecs[parameterIndex (ParameterIDs::filterCutoff)].defaultValue);
+    EXPECT_FALSE (fromLater->controllers.has_value());
+
+    auto map = ControllerMap::defaults();
+    map.forget (parameterIndex (ParameterIDs::filterCutoff));
+    const auto chunk = reader.save (values, &map);
+
+    SoundState other;
+    const auto restored = other.load (chunk.getData(), chunk.getSize());
+    ASSERT_TRUE (restored.has_value());
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_NEAR (restored->values[i], values[i], 1.0e-6f) << parameterSpecs[i].id;
+    ASSERT_TRUE (restored->controllers.has_value());
+    EXPECT_EQ (restored->controllers->toText(), map.toText());
+    EXPECT_TRUE (other.documentOf (values)->getChildByName ("LaterThing") != nullptr);
+
+    const char notAState[] = "VC2!junk";
+    EXPECT_FALSE (other.load (notAState, sizeof (notAState)).has_value());
+    EXPECT_TRUE (other.documentOf (values)->getChildByName ("LaterThing") != nullptr) << "a refused chunk keeps what was kept";
+}
