@@ -1,0 +1,37 @@
+#pragma once
+
+#include "InstrumentCore.h"
+
+#include "Editor/Instrument.h"
+
+// What every editor that sits beside the instrument core asks of it alike:
+// keys and pads through the core's queue, the slider's crackle, the voice,
+// and the MIDI controllers' map. The values and their gestures are the
+// format's (its host keeps them), and so is keeping a map the player changed.
+class CoreInstrument : public Instrument
+{
+public:
+    explicit CoreInstrument (InstrumentCore& core);
+
+    // An editor that goes away leaves no learn armed behind it.
+    void editorClosed();
+
+    void playKey (int note, uint8_t velocity) override;
+    void releaseKey (int note) override;
+    void hitPad (int slot) override;
+    void touchReleaseSlider() override;
+    Voice voice() const override;
+
+    bool answersControllers() const override { return true; }
+    int controllerOf (size_t parameter) const override;
+    void learnController (size_t parameter) override;
+    bool isLearningController (size_t parameter) const override;
+    void forgetController (size_t parameter) override;
+    void restoreDefaultController (size_t parameter) override;
+
+protected:
+    // The map after the player forgot or restored a controller (message thread).
+    virtual void controllersChanged (const ControllerMap& map) = 0;
+
+    InstrumentCore& core;
+};
