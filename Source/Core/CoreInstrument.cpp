@@ -5,7 +5,7 @@ CoreInstrument::CoreInstrument (InstrumentCore& coreToPlay)
 {
 }
 
-void CoreInstrument::editorClosed()
+void CoreInstrument::cancelControllerLearning()
 {
     core.controllers.cancelLearning();
 }

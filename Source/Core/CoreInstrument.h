@@ -13,9 +13,6 @@ class CoreInstrument : public Instrument
 public:
     explicit CoreInstrument (InstrumentCore& core);
 
-    // An editor that goes away leaves no learn armed behind it.
-    void editorClosed();
-
     void playKey (int note, uint8_t velocity) override;
     void releaseKey (int note) override;
     void hitPad (int slot) override;
@@ -28,6 +25,7 @@ public:
     bool isLearningController (size_t parameter) const override;
     void forgetController (size_t parameter) override;
     void restoreDefaultController (size_t parameter) override;
+    void cancelControllerLearning() override;
 
 protected:
     // The map after the player forgot or restored a controller (message thread).

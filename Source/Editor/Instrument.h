@@ -46,4 +46,8 @@ public:
     virtual bool isLearningController (size_t) const { return false; }
     virtual void forgetController (size_t) {}
     virtual void restoreDefaultController (size_t) {}
+
+    // The editor closes: a learn it armed is called off, so the next
+    // controller to arrive (an expression pedal, say) takes nothing.
+    virtual void cancelControllerLearning() {}
 };

@@ -41,6 +41,7 @@ InstrumentPanel::InstrumentPanel (Instrument& instrumentToShow, const PresetMana
 InstrumentPanel::~InstrumentPanel()
 {
     stopTimer();
+    instrument.cancelControllerLearning();
 }
 
 void InstrumentPanel::attachKnobs()
