@@ -4,6 +4,7 @@
 // they allocate says nothing of the audio thread.
 #include "EngineTestRig.h"
 
+#include "Core/InstrumentCore.h"
 #include "Processor/PluginProcessor.h"
 
 #include <atomic>
@@ -127,6 +128,41 @@ TEST (EngineAllocation, ProcessorBlocksAndEditorNotesNeverAllocateOnTheAudioThre
         CountAllocations counter;
         processor.processBlock (block, midi);
         ASSERT_EQ (counter.count(), 0) << "block " << i;
+    }
+}
+
+// However many events a block brings, and whatever a host connects (no
+// outputs, a block longer than prepared), the core plays them all without
+// allocating: floods of controllers, caught moves, host values, pads, notes.
+TEST (EngineAllocation, CoreBlocksOfAnyNumberOfEventsNeverAllocate)
+{
+    InstrumentCore core;
+    loadEmbeddedRecordings (core.engine);
+    core.prepare (48000.0, 256);
+    std::vector<float> left (4096), right (4096);
+    std::vector<CoreEvent> events;
+    events.reserve (6000);
+    for (int i = 0; i < 5000; ++i)
+        events.push_back (CoreEvent::midi (i / 20, 0xb0, 1, (uint8_t) (i % 128)));
+    for (int i = 0; i < 128; ++i)
+        events.push_back (CoreEvent::midi (250, 0xb0, 74, (uint8_t) i));
+    for (int i = 0; i < 200; ++i)
+        events.push_back (CoreEvent::parameterValue (250 + i, (size_t) i % parameterSpecs.size(), (double) (i % 10) / 10.0));
+    events.push_back (CoreEvent::midi (400, 0x90, 60, 100));
+    events.push_back (CoreEvent::padHit (420, 1));
+    events.push_back (CoreEvent::midi (500, 0x80, 60, 0));
+
+    const struct { float* left; float* right; int frames; } blocks[] {
+        { left.data(), right.data(), 256 }, { nullptr, nullptr, 256 }, { left.data(), left.data(), 4096 }, { nullptr, nullptr, 4096 },
+    };
+    for (const auto& block : blocks)
+    {
+        CountAllocations counter;
+        core.beginBlock (block.left, block.right, block.frames);
+        for (const auto& event : events)
+            core.play (event);
+        core.endBlock();
+        EXPECT_EQ (counter.count(), 0) << block.frames << " frames" << (block.left == nullptr ? ", no outputs" : "");
     }
 }
 
