@@ -13,7 +13,6 @@
 
 #include <emscripten/emscripten.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -85,8 +84,15 @@ extern "C"
 
     // The parameters a MIDI controller moved in the last block, with the value each was left at.
     EMSCRIPTEN_KEEPALIVE int crumbotron_moves_count (WebPlayer* player) { return player->numMoves(); }
-    EMSCRIPTEN_KEEPALIVE int crumbotron_move_parameter (WebPlayer* player, int move) { return (int) player->move (move).parameter; }
-    EMSCRIPTEN_KEEPALIVE float crumbotron_move_value (WebPlayer* player, int move) { return player->move (move).value; }
+    EMSCRIPTEN_KEEPALIVE int crumbotron_move_parameter (WebPlayer* player, int move)
+    {
+        return juce::isPositiveAndBelow (move, player->numMoves()) ? (int) player->move (move).parameter : -1;
+    }
+
+    EMSCRIPTEN_KEEPALIVE float crumbotron_move_value (WebPlayer* player, int move)
+    {
+        return juce::isPositiveAndBelow (move, player->numMoves()) ? player->move (move).value : 0.0f;
+    }
     EMSCRIPTEN_KEEPALIVE int crumbotron_controllers_learnt (WebPlayer* player) { return player->learntInLastBlock() ? 1 : 0; }
 
     // The on-screen keyboard and pads: taken at the start of the next block, as the editor's are.

@@ -32,8 +32,8 @@ export class SoundValues {
     controllerOf(index) { return this.controllers[index]; }
     controllerMapText() { return this.controllerMap; }
     useControllerMap(text) { this.keepMap(this.crumbotron.readControllerMap(text)); }
-    forgetController(index) { this.keepMap(this.crumbotron.controllerMapChanged(this.controllerMap, index, 0)); }
-    restoreDefaultController(index) { this.keepMap(this.crumbotron.controllerMapChanged(this.controllerMap, index, 1)); }
+    forgetController(index) { this.keepMap(this.crumbotron.controllerMapWithout(this.controllerMap, index)); }
+    restoreDefaultController(index) { this.keepMap(this.crumbotron.controllerMapWithDefault(this.controllerMap, index)); }
 
     keepMap(text) {
         this.controllerMap = text;

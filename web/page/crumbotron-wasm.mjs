@@ -184,6 +184,8 @@ class CrumbotronModule {
         return this.withTexts([text], (at) => Array.from({ length: this.exports.crumbotron_parameter_count() },
             (_, index) => this.exports.crumbotron_controller_map_controller_of(at, index)));
     }
+    controllerMapWithout(text, index) { return this.controllerMapChanged(text, index, 0); }
+    controllerMapWithDefault(text, index) { return this.controllerMapChanged(text, index, 1); }
     controllerMapChanged(text, index, change) {
         return this.withTexts([text], (at) => this.text(this.exports.crumbotron_controller_map_changed(at, index, change)));
     }
