@@ -1,7 +1,11 @@
-// The functions the page's audio worklet and the node renderer call. Texts
-// cross as UTF-8 in memory the caller allocates with crumbotron_alloc.
+// The functions the page, its audio worklet and the node renderer call.
+// Texts cross as UTF-8 in memory the caller allocates with crumbotron_alloc.
+// The free functions need no instance: the page's main thread holds the
+// sound's values in JavaScript and asks these for what the instrument knows
+// of them (the parameter table, legal values, texts, presets, the map of
+// controllers); only the worklet makes a WebPlayer.
 
-#include "WebInstrument.h"
+#include "WebPlayer.h"
 #include "WebPresets.h"
 
 #include "Presets/FactoryPresets.h"
@@ -10,6 +14,7 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdlib>
+#include <limits>
 
 namespace
 {
@@ -28,12 +33,13 @@ namespace
 
     bool validIndex (int index) { return juce::isPositiveAndBelow (index, (int) parameterSpecs.size()); }
 
-    // A channel message as long as its status byte says (two bytes for a
-    // program change or channel pressure, three for the rest).
-    juce::MidiMessage channelMessage (int status, int data1, int data2)
+    ControllerMap mapFrom (const char* text) { return ControllerMap::fromText (juce::String::fromUTF8 (text)); }
+
+    ParameterValues valuesFrom (const float* values)
     {
-        const juce::uint8 bytes[] { (juce::uint8) status, (juce::uint8) data1, (juce::uint8) data2 };
-        return juce::MidiMessage (bytes, juce::MidiMessage::getMessageLengthFromFirstByte (bytes[0]));
+        ParameterValues read;
+        std::copy (values, values + read.size(), read.begin());
+        return read;
     }
 }
 
@@ -42,60 +48,97 @@ extern "C"
     EMSCRIPTEN_KEEPALIVE void* crumbotron_alloc (int numBytes) { return std::malloc ((size_t) numBytes); }
     EMSCRIPTEN_KEEPALIVE void crumbotron_free (void* pointer) { std::free (pointer); }
 
-    EMSCRIPTEN_KEEPALIVE WebInstrument* crumbotron_create (uint32_t seed) { return new WebInstrument (seed); }
-    EMSCRIPTEN_KEEPALIVE void crumbotron_destroy (WebInstrument* instrument) { delete instrument; }
+    // ---- the worklet's player ------------------------------------------------
 
-    EMSCRIPTEN_KEEPALIVE void crumbotron_prepare (WebInstrument* instrument, double sampleRate, int maxBlockSize, int numChannels)
+    EMSCRIPTEN_KEEPALIVE WebPlayer* crumbotron_create (uint32_t seed) { return new WebPlayer (seed); }
+    EMSCRIPTEN_KEEPALIVE void crumbotron_destroy (WebPlayer* player) { delete player; }
+
+    EMSCRIPTEN_KEEPALIVE void crumbotron_prepare (WebPlayer* player, double sampleRate, int maxBlockSize, int numChannels)
     {
-        instrument->prepare (sampleRate, maxBlockSize, numChannels);
+        player->prepare (sampleRate, maxBlockSize, numChannels);
     }
 
-    // Renders a block; its channels are then read through crumbotron_channel.
-    EMSCRIPTEN_KEEPALIVE void crumbotron_render (WebInstrument* instrument, int numSamples)
+    // A block: begun, its events played in time order, ended; its channels
+    // are then read through crumbotron_channel, its controllers' moves through
+    // crumbotron_moves_count.
+    EMSCRIPTEN_KEEPALIVE void crumbotron_begin_block (WebPlayer* player, int numFrames) { player->beginBlock (numFrames); }
+    EMSCRIPTEN_KEEPALIVE void crumbotron_end_block (WebPlayer* player) { player->endBlock(); }
+
+    // A MIDI message of up to three bytes (as many as its status needs) at its frame.
+    EMSCRIPTEN_KEEPALIVE void crumbotron_midi (WebPlayer* player, int status, int data1, int data2, int frame)
     {
-        instrument->renderBlock (numSamples);
+        player->play (CoreEvent::midi (frame, (uint8_t) status, (uint8_t) data1, (uint8_t) data2));
     }
 
-    EMSCRIPTEN_KEEPALIVE const float* crumbotron_channel (WebInstrument* instrument, int channel)
+    // A plain value for a parameter, from its frame on; kept legal.
+    EMSCRIPTEN_KEEPALIVE void crumbotron_parameter (WebPlayer* player, int index, double plainValue, int frame)
     {
-        return instrument->lastBlock().getReadPointer (channel);
+        if (validIndex (index))
+            player->play (CoreEvent::parameterValue (frame, (size_t) index, plainValue));
     }
 
-    // A MIDI message of up to three bytes at its sample in the coming block.
-    EMSCRIPTEN_KEEPALIVE void crumbotron_midi (WebInstrument* instrument, int status, int data1, int data2, int samplePosition)
+    EMSCRIPTEN_KEEPALIVE const float* crumbotron_channel (WebPlayer* player, int channel)
     {
-        instrument->addMidi (channelMessage (status, data1, data2), samplePosition);
+        return player->lastBlock().getReadPointer (channel);
     }
+
+    // The parameters a MIDI controller moved in the last block, with the value each was left at.
+    EMSCRIPTEN_KEEPALIVE int crumbotron_moves_count (WebPlayer* player) { return player->numMoves(); }
+    EMSCRIPTEN_KEEPALIVE int crumbotron_move_parameter (WebPlayer* player, int move)
+    {
+        return juce::isPositiveAndBelow (move, player->numMoves()) ? (int) player->move (move).parameter : -1;
+    }
+
+    EMSCRIPTEN_KEEPALIVE float crumbotron_move_value (WebPlayer* player, int move)
+    {
+        return juce::isPositiveAndBelow (move, player->numMoves()) ? player->move (move).value : 0.0f;
+    }
+    EMSCRIPTEN_KEEPALIVE int crumbotron_controllers_learnt (WebPlayer* player) { return player->learntInLastBlock() ? 1 : 0; }
 
     // The on-screen keyboard and pads: taken at the start of the next block, as the editor's are.
-    EMSCRIPTEN_KEEPALIVE void crumbotron_post_midi (WebInstrument* instrument, int status, int data1, int data2)
+    EMSCRIPTEN_KEEPALIVE void crumbotron_post_midi (WebPlayer* player, int status, int data1, int data2)
     {
-        instrument->postMidi (channelMessage (status, data1, data2));
+        const juce::uint8 bytes[] { (juce::uint8) status, (juce::uint8) data1, (juce::uint8) data2 };
+        player->core.editorEvents.postMidi (juce::MidiMessage (bytes, juce::MidiMessage::getMessageLengthFromFirstByte (bytes[0])));
     }
 
-    EMSCRIPTEN_KEEPALIVE void crumbotron_post_pad (WebInstrument* instrument, int slot)
+    EMSCRIPTEN_KEEPALIVE void crumbotron_post_pad (WebPlayer* player, int slot) { player->core.editorEvents.postPad (slot); }
+    EMSCRIPTEN_KEEPALIVE void crumbotron_touch_release_slider (WebPlayer* player) { player->core.engine.touchReleaseSlider(); }
+
+    EMSCRIPTEN_KEEPALIVE int crumbotron_current_note (WebPlayer* player) { return player->core.engine.getCurrentNote(); }
+    EMSCRIPTEN_KEEPALIVE int crumbotron_voice_active (WebPlayer* player) { return player->core.engine.voiceActive.load() ? 1 : 0; }
+    EMSCRIPTEN_KEEPALIVE int crumbotron_note_sounding (WebPlayer* player) { return player->core.engine.isNoteSounding() ? 1 : 0; }
+
+    // The player's MIDI controllers, learnt, forgotten and restored between blocks.
+    EMSCRIPTEN_KEEPALIVE void crumbotron_learn_controller (WebPlayer* player, int index)
     {
-        instrument->postPad (slot);
+        if (validIndex (index))
+            player->core.controllers.armLearning ((size_t) index);
     }
 
-    EMSCRIPTEN_KEEPALIVE void crumbotron_touch_release_slider (WebInstrument* instrument)
+    EMSCRIPTEN_KEEPALIVE int crumbotron_controller_of (WebPlayer* player, int index)
     {
-        instrument->engine.touchReleaseSlider();
+        return validIndex (index) ? player->core.controllers.map().controllerOf ((size_t) index) : ControllerNumbers::none;
     }
 
-    EMSCRIPTEN_KEEPALIVE int crumbotron_current_note (WebInstrument* instrument) { return instrument->engine.getCurrentNote(); }
-    EMSCRIPTEN_KEEPALIVE int crumbotron_voice_active (WebInstrument* instrument) { return instrument->engine.voiceActive.load() ? 1 : 0; }
-    EMSCRIPTEN_KEEPALIVE int crumbotron_note_sounding (WebInstrument* instrument) { return instrument->engine.isNoteSounding() ? 1 : 0; }
-
-    EMSCRIPTEN_KEEPALIVE void crumbotron_set_parameter (WebInstrument* instrument, int index, double plainValue)
+    // change: 0 forgets the parameter's controller, 1 gives it its default one.
+    EMSCRIPTEN_KEEPALIVE void crumbotron_change_controller (WebPlayer* player, int index, int change)
     {
-        instrument->setParameter (index, plainValue);
+        if (! validIndex (index))
+            return;
+        if (change == 0)
+            player->core.controllers.forget ((size_t) index);
+        else
+            player->core.controllers.restoreDefault ((size_t) index);
     }
 
-    EMSCRIPTEN_KEEPALIVE float crumbotron_get_parameter (WebInstrument* instrument, int index)
+    EMSCRIPTEN_KEEPALIVE void crumbotron_use_controller_map (WebPlayer* player, const char* text)
     {
-        return validIndex (index) ? instrument->getParameter (index) : 0.0f;
+        player->core.controllers.cancelLearning();
+        player->core.controllers.useMap (mapFrom (text));
     }
+
+    // ---- what the page knows without an instance ----------------------------
 
     // The parameter table, for the page's controls.
     EMSCRIPTEN_KEEPALIVE int crumbotron_parameter_count() { return (int) parameterSpecs.size(); }
@@ -106,58 +149,18 @@ extern "C"
     EMSCRIPTEN_KEEPALIVE float crumbotron_parameter_default (int index) { return validIndex (index) ? parameterSpecs[(size_t) index].defaultValue : 0.0f; }
     EMSCRIPTEN_KEEPALIVE int crumbotron_parameter_is_switch (int index) { return validIndex (index) && parameterSpecs[(size_t) index].isSwitch() ? 1 : 0; }
 
+    // A plain value as the plug-in's parameter takes it (in range, on its
+    // step); NaN for a NaN, which leaves the value as it was.
+    EMSCRIPTEN_KEEPALIVE float crumbotron_legal_value (int index, double plainValue)
+    {
+        const auto legal = validIndex (index) ? legalValue (parameterSpecs[(size_t) index], plainValue) : std::nullopt;
+        return legal ? *legal : std::numeric_limits<float>::quiet_NaN();
+    }
+
     // What the plug-in shows for a value: "4.6 kHz", "50%", "On".
     EMSCRIPTEN_KEEPALIVE const char* crumbotron_parameter_text (int index, float value)
     {
         return handOut (validIndex (index) ? ParameterText::of (parameterSpecs[(size_t) index], value) : juce::String());
-    }
-
-    // The MIDI controllers. Answering one allocates nothing (the audio
-    // worklet calls it); the map's text is read and written away from it.
-    EMSCRIPTEN_KEEPALIVE int crumbotron_respond_to_controller (WebInstrument* instrument, int controller, int value)
-    {
-        return instrument->respondToController (controller, value);
-    }
-
-    EMSCRIPTEN_KEEPALIVE void crumbotron_learn_controller (WebInstrument* instrument, int index)
-    {
-        if (validIndex (index))
-            instrument->controllers.armLearning ((size_t) index);
-    }
-
-    EMSCRIPTEN_KEEPALIVE uint32_t crumbotron_controller_map_changes (WebInstrument* instrument)
-    {
-        return instrument->controllers.mapChangeCount();
-    }
-
-    EMSCRIPTEN_KEEPALIVE int crumbotron_controller_of (WebInstrument* instrument, int index)
-    {
-        return validIndex (index) ? instrument->controllers.map().controllerOf ((size_t) index) : ControllerNumbers::none;
-    }
-
-    // change: 0 forgets the parameter's controller, 1 gives it its default one.
-    EMSCRIPTEN_KEEPALIVE void crumbotron_change_controller (WebInstrument* instrument, int index, int change)
-    {
-        if (! validIndex (index))
-            return;
-        instrument->controllers.cancelLearning();
-        auto map = instrument->controllers.map();
-        if (change == 0)
-            map.forget ((size_t) index);
-        else
-            map.restoreDefault ((size_t) index);
-        instrument->controllers.useMap (map);
-    }
-
-    EMSCRIPTEN_KEEPALIVE void crumbotron_use_controller_map (WebInstrument* instrument, const char* text)
-    {
-        instrument->controllers.cancelLearning();
-        instrument->controllers.useMap (ControllerMap::fromText (juce::String::fromUTF8 (text)));
-    }
-
-    EMSCRIPTEN_KEEPALIVE const char* crumbotron_controller_map_text (WebInstrument* instrument)
-    {
-        return handOut (instrument->controllers.map().toText());
     }
 
     EMSCRIPTEN_KEEPALIVE int crumbotron_factory_preset_count() { return (int) factoryPresets().size(); }
@@ -175,18 +178,43 @@ extern "C"
         return handOut (juce::String::fromUTF8 (preset.data, preset.size));
     }
 
-    // Loads a preset document; 0 when it is not one, and then nothing changes.
-    EMSCRIPTEN_KEEPALIVE int crumbotron_load_preset (WebInstrument* instrument, const char* text)
+    // A preset document read over the nine values (in and out); 0 when it is
+    // not one, and then the values stay as they were.
+    EMSCRIPTEN_KEEPALIVE int crumbotron_read_preset (const char* text, float* values)
     {
-        const auto values = WebPresets::read (juce::String::fromUTF8 (text), instrument->getValues());
-        if (! values)
+        const auto read = WebPresets::read (juce::String::fromUTF8 (text), valuesFrom (values));
+        if (! read)
             return 0;
-        instrument->setValues (*values);
+        std::copy (read->begin(), read->end(), values);
         return 1;
     }
 
-    EMSCRIPTEN_KEEPALIVE const char* crumbotron_preset_text (WebInstrument* instrument)
+    EMSCRIPTEN_KEEPALIVE const char* crumbotron_preset_text (const float* values)
     {
-        return handOut (WebPresets::write (instrument->getValues()));
+        return handOut (WebPresets::write (valuesFrom (values)));
+    }
+
+    // The map of controllers as text ("74:filterCutoff ..."), read and changed
+    // as the plug-ins change theirs.
+    EMSCRIPTEN_KEEPALIVE const char* crumbotron_controller_map_defaults() { return handOut (ControllerMap::defaults().toText()); }
+    EMSCRIPTEN_KEEPALIVE const char* crumbotron_controller_map_read (const char* text) { return handOut (mapFrom (text).toText()); }
+
+    EMSCRIPTEN_KEEPALIVE int crumbotron_controller_map_controller_of (const char* text, int index)
+    {
+        return validIndex (index) ? mapFrom (text).controllerOf ((size_t) index) : ControllerNumbers::none;
+    }
+
+    // change: 0 forgets the parameter's controller, 1 gives it its default one.
+    EMSCRIPTEN_KEEPALIVE const char* crumbotron_controller_map_changed (const char* text, int index, int change)
+    {
+        auto map = mapFrom (text);
+        if (validIndex (index))
+        {
+            if (change == 0)
+                map.forget ((size_t) index);
+            else
+                map.restoreDefault ((size_t) index);
+        }
+        return handOut (map.toText());
     }
 }

@@ -4,13 +4,13 @@
 
 namespace WebPresets
 {
-    std::optional<WebInstrument::Values> read (const juce::String& text, const WebInstrument::Values& current)
+    std::optional<ParameterValues> read (const juce::String& text, const ParameterValues& current)
     {
         const auto document = StateDocument::parse (text);
         return document != nullptr ? StateDocument::valuesIn (*document, current) : std::nullopt;
     }
 
-    juce::String write (const WebInstrument::Values& values)
+    juce::String write (const ParameterValues& values)
     {
         return StateDocument::documentWith (values)->toString();
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WebInstrument.h"
+#include "Parameters/ParameterValues.h"
 
 #include <juce_core/juce_core.h>
 
@@ -12,8 +12,8 @@ namespace WebPresets
     // The values a preset text names; a parameter it leaves out keeps its
     // current value, one without a value takes its default. Nothing when
     // the text is not a preset.
-    std::optional<WebInstrument::Values> read (const juce::String& text, const WebInstrument::Values& current);
+    std::optional<ParameterValues> read (const juce::String& text, const ParameterValues& current);
 
     // The document a preset file holds for these values.
-    juce::String write (const WebInstrument::Values& values);
+    juce::String write (const ParameterValues& values);
 }

@@ -1,8 +1,8 @@
 // crumbotron-render under node: the native renderer's options, timeline and
-// messages, played through the same instrument the page plays. Node does the
+// messages, played through the same player the page's worklet plays. Node does the
 // file work, so this side hands back the output path and the WAV file's bytes.
 
-#include "WebInstrument.h"
+#include "WebPlayer.h"
 #include "WebPresets.h"
 
 #include "Presets/FactoryPresets.h"
@@ -15,6 +15,7 @@
 #include <emscripten/emscripten.h>
 
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -45,66 +46,84 @@ namespace
         if (options.listPresets)  refuse ("--list-presets");
     }
 
-    void loadFactoryPreset (WebInstrument& instrument, const juce::String& name)
+    void setValues (WebPlayer& player, const ParameterValues& values)
+    {
+        for (size_t i = 0; i < values.size(); ++i)
+            player.core.setValueBetweenBlocks (i, values[i]);
+    }
+
+    void loadFactoryPreset (WebPlayer& player, const juce::String& name)
     {
         for (const auto& preset : factoryPresets())
         {
             if (name != preset.displayName)
                 continue;
-            if (const auto values = WebPresets::read (juce::String::fromUTF8 (preset.data, preset.size), instrument.getValues()))
+            if (const auto values = WebPresets::read (juce::String::fromUTF8 (preset.data, preset.size), player.core.values()))
             {
-                instrument.setValues (*values);
+                setValues (player, *values);
                 return;
             }
         }
         throw RenderError (("no preset named \"" + name + "\" could be loaded from the factory presets").toStdString());
     }
 
-    void applySettings (WebInstrument& instrument, const RenderOptions& options)
+    void applySettings (WebPlayer& player, const RenderOptions& options)
     {
         if (options.preset)
-            loadFactoryPreset (instrument, *options.preset);
+            loadFactoryPreset (player, *options.preset);
 
         // Timed settings are automation, played during the render; their ids are checked here all the same.
         for (const auto& setting : options.settings)
         {
-            const auto index = (int) requireParameterIndex (setting.id);
+            const auto index = requireParameterIndex (setting.id);
             if (! setting.time)
-                instrument.setParameter (index, (float) setting.value);
+                player.core.setValueBetweenBlocks (index, (float) setting.value);
         }
     }
 
-    // The page's instrument played as the native renderer plays the plug-in.
-    struct WebPlayer : TimelinePlayer
+    // The page's player playing the timeline as the native renderer plays
+    // the plug-in: a pad through the editor's queue, an automation point as
+    // the host's value at the start of the block that holds its time, each
+    // MIDI message at its frame.
+    struct TimelineIntoWav : TimelinePlayer
     {
-        WebPlayer (WebInstrument& instrumentToPlay, juce::AudioFormatWriter& output)
-            : instrument (instrumentToPlay), writer (output) {}
+        TimelineIntoWav (WebPlayer& playerToUse, juce::AudioFormatWriter& output)
+            : player (playerToUse), writer (output) {}
 
-        void postPad (int slot) override { instrument.postPad (slot); }
+        void postPad (int slot) override { player.core.editorEvents.postPad (slot); }
 
         void applyAutomation (const Timeline::AutomationPoint& point) override
         {
-            instrument.setParameter ((int) requireParameterIndex (point.parameterId), (float) point.value);
+            events.push_back (CoreEvent::parameterValue (0, requireParameterIndex (point.parameterId), (float) point.value));
         }
 
-        void addMidi (const juce::MidiMessage& message, int sampleInBlock) override { instrument.addMidi (message, sampleInBlock); }
+        void addMidi (const juce::MidiMessage& message, int sampleInBlock) override
+        {
+            events.push_back (CoreEvent::midi (sampleInBlock, message.getRawData(), message.getRawDataSize()));
+        }
 
         void renderBlock (int numSamples) override
         {
-            if (! writer.writeFromAudioSampleBuffer (instrument.renderBlock (numSamples), 0, numSamples))
+            player.beginBlock (numSamples);
+            for (const auto& event : events)
+                player.play (event);
+            player.endBlock();
+            events.clear();
+            if (! writer.writeFromAudioSampleBuffer (player.lastBlock(), 0, numSamples))
                 throw RenderError ("writing the WAV file failed");
         }
 
-        WebInstrument& instrument;
+        WebPlayer& player;
         juce::AudioFormatWriter& writer;
+        std::vector<CoreEvent> events;   // the coming block's, in time order
     };
 
-    void render (WebInstrument& instrument, const Timeline& timeline, const RenderOptions& options,
+    void render (WebPlayer& player, const Timeline& timeline, const RenderOptions& options,
                  juce::AudioFormatWriter& writer)
     {
-        instrument.prepare (options.sampleRate, options.blockSize, options.channels);
-        WebPlayer player (instrument, writer);
-        playInBlocks (timeline, renderLength (timeline, options), options.blockSize, player);
+        player.prepare (options.sampleRate, options.blockSize, options.channels);
+        TimelineIntoWav timelinePlayer (player, writer);
+        playInBlocks (timeline, renderLength (timeline, options), options.blockSize, timelinePlayer);
     }
 
     juce::StringArray argumentsFrom (const char* joined, int count)
@@ -153,8 +172,8 @@ extern "C"
         try
         {
             const auto timeline = buildTimeline (current.options);
-            WebInstrument instrument (current.options.seed ? *current.options.seed : juce::Random::getSystemRandom().nextInt());
-            applySettings (instrument, current.options);
+            WebPlayer player (current.options.seed ? *current.options.seed : juce::Random::getSystemRandom().nextInt());
+            applySettings (player, current.options);
 
             auto* stream = new juce::MemoryOutputStream (current.wav, false);
             std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
@@ -164,7 +183,7 @@ extern "C"
                 delete stream;
                 throw RenderError ("cannot make a WAV file at this rate and channel count");
             }
-            render (instrument, timeline, current.options, *writer);
+            render (player, timeline, current.options, *writer);
             return 1;
         }
         catch (const RenderError& error)

@@ -33,14 +33,17 @@ async function browserFigures(page, settings) {
 
         const loop = [];
         for (let round = 0; round < rounds; ++round) {
-            const instrument = crumbotron.createInstrument(round + 1);
-            instrument.prepare(sampleRate, quantum, 2);
-            values.forEach((value, index) => value !== null && instrument.setParameter(index, value));
-            instrument.midi(0x90, 60, 110, 0);
-            for (let i = 0; i < 400; ++i) instrument.render(quantum);
+            const player = crumbotron.createPlayer(round + 1);
+            player.prepare(sampleRate, quantum, 2);
+            player.beginBlock(quantum);
+            values.forEach((value, index) => value !== null && player.parameter(index, value, 0));
+            player.midi([0x90, 60, 110], 0);
+            player.endBlock();
+            const render = () => { player.beginBlock(quantum); player.endBlock(); };
+            for (let i = 0; i < 400; ++i) render();
             const count = 40000;
             const start = performance.now();
-            for (let i = 0; i < count; ++i) instrument.render(quantum);
+            for (let i = 0; i < count; ++i) render();
             loop.push(((performance.now() - start) * 1000) / count);
         }
 

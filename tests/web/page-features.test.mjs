@@ -7,7 +7,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { controllerSweep, fakeMidiInput, sendMidi, servePage, valueOf, withPageAt } from "./browser.mjs";
-import { nativeRenderer, run, scratch, wavChannels } from "./renderers.mjs";
+import { nativeRenderer, nodeRenderer, run, scratch, wavChannels } from "./renderers.mjs";
 
 let server;
 before(async () => { server = await servePage(); });
@@ -44,54 +44,63 @@ test("Volume and Panic are there by name; Panic silences a long release at once"
     });
 });
 
+// Records the worklet while `play` runs in the page (it returns the frame of
+// its last event), until a tenth of a second after that event.
+async function record(page, play, arg) {
+    await page.locator("#record").click();
+    await page.waitForFunction(() => window.crumbotron.recorder.frames > 0);
+    const lastFrame = await page.evaluate(play, arg);
+    await page.waitForFunction((end) => window.crumbotron.sound.context.currentTime * window.crumbotron.sound.context.sampleRate > end + 4800, lastFrame);
+    const [download] = await Promise.all([page.waitForEvent("download", { timeout: 20000 }), page.locator("#record").click()]);
+    assert.ok(download.suggestedFilename().endsWith(".wav"));
+    const channels = wavChannels(readFileSync(await download.path()));
+    assert.ok(channels[0].reduce((most, s) => Math.max(most, Math.abs(s)), 0) > 0.05, "the recording is silent");
+    return {
+        channels,
+        ...await page.evaluate(() => ({
+            rate: window.crumbotron.sound.context.sampleRate, seed: window.crumbotron.sound.seed,
+            instrumentStart: window.crumbotron.recorder.instrumentStart, firstFrame: window.crumbotron.recorder.firstFrame })),
+    };
+}
+
+// A renderer plays the recorded performance from the instrument's first
+// frame with its seed, in the worklet's quanta; `performance` makes its
+// arguments from the time of a context frame.
+function assertRendersAsRecorded(renderer, { channels, rate, seed, instrumentStart, firstFrame }, performance) {
+    const output = join(scratch, "recorded.wav");
+    const seconds = (frame) => String(frame / rate);
+    const args = [output, "--rate", String(rate), "--block", "128", "--seed", String(seed),
+                  "--seconds", seconds(firstFrame + channels[0].length),
+                  ...performance((frame) => seconds(frame - instrumentStart))];
+    const rendered = run(renderer, args);
+    assert.equal(rendered.status, 0, rendered.stderr);
+    const expected = wavChannels(readFileSync(output));
+    channels.forEach((samples, c) => {
+        const first = samples.findIndex((sample, i) => !Object.is(sample, expected[c][firstFrame + i]));
+        assert.equal(first, -1, `channel ${c} first differs at recorded frame ${first}`);
+    });
+}
+
 // Notes placed on frames the test chooses, recorded, and rendered again by
 // the native renderer from the instrument's first frame with the same seed.
 test("a recording is the worklet's own samples: the native renderer renders the same, bit for bit", async () => {
     await withPage(async (page) => {
         await page.locator("#start").click();
         await page.waitForFunction(() => window.crumbotron.sound.context?.state === "running");
-        const [download] = await Promise.all([
-            page.waitForEvent("download", { timeout: 20000 }),
-            (async () => {
-                await page.locator("#record").click();
-                await page.waitForFunction(() => window.crumbotron.recorder.frames > 0);
-                const plan = await page.evaluate(() => {
-                    const { sound } = window.crumbotron;
-                    const rate = sound.context.sampleRate;
-                    const at = Math.ceil(sound.context.currentTime * rate) + Math.round(0.2 * rate);
-                    const notes = [[60, 110, at, at + Math.round(0.3 * rate)], [67, 100, at + Math.round(0.4 * rate), at + Math.round(0.6 * rate)]];
-                    for (const [note, velocity, on, off] of notes) {
-                        sound.node.port.postMessage({ type: "midi", bytes: [0x90, note, velocity], time: on / rate });
-                        sound.node.port.postMessage({ type: "midi", bytes: [0x80, note, 0], time: off / rate });
-                    }
-                    return { rate, notes, lastFrame: notes[1][3] };
-                });
-                await page.waitForFunction((end) => window.crumbotron.sound.context.currentTime * window.crumbotron.sound.context.sampleRate > end + 4800, plan.lastFrame);
-                globalThis.plan = plan;
-                await page.locator("#record").click();
-            })(),
-        ]);
-        const { rate, notes } = globalThis.plan;
-        const { seed, instrumentStart, firstFrame } = await page.evaluate(() => ({
-            seed: window.crumbotron.sound.seed, instrumentStart: window.crumbotron.recorder.instrumentStart,
-            firstFrame: window.crumbotron.recorder.firstFrame }));
-        const recorded = wavChannels(readFileSync(await download.path()));
-        assert.ok(download.suggestedFilename().endsWith(".wav"));
-
-        const output = join(scratch, "recorded.wav");
-        const seconds = (frame) => String(frame / rate);
-        const args = [output, "--rate", String(rate), "--block", "128", "--seed", String(seed),
-                      "--seconds", seconds(firstFrame + recorded[0].length),
-                      ...notes.flatMap(([note, velocity, on, off]) =>
-                          ["--note", `${note}:${velocity}:${seconds(on - instrumentStart)}:${seconds(off - on)}`])];
-        const native = run(nativeRenderer, args);
-        assert.equal(native.status, 0, native.stderr);
-        const expected = wavChannels(readFileSync(output));
-        recorded.forEach((samples, c) => {
-            const first = samples.findIndex((sample, i) => !Object.is(sample, expected[c][firstFrame + i]));
-            assert.equal(first, -1, `channel ${c} first differs at recorded frame ${first}`);
+        const recording = await record(page, () => {
+            const { sound } = window.crumbotron;
+            const rate = sound.context.sampleRate;
+            const at = Math.ceil(sound.context.currentTime * rate) + Math.round(0.2 * rate);
+            window.plannedNotes = [[60, 110, at, at + Math.round(0.3 * rate)], [67, 100, at + Math.round(0.4 * rate), at + Math.round(0.6 * rate)]];
+            for (const [note, velocity, on, off] of window.plannedNotes) {
+                sound.node.port.postMessage({ type: "midi", bytes: [0x90, note, velocity], time: on / rate });
+                sound.node.port.postMessage({ type: "midi", bytes: [0x80, note, 0], time: off / rate });
+            }
+            return window.plannedNotes[1][3];
         });
-        assert.ok(recorded[0].reduce((most, s) => Math.max(most, Math.abs(s)), 0) > 0.05, "the recording is silent");
+        const notes = await page.evaluate(() => window.plannedNotes);
+        assertRendersAsRecorded(nativeRenderer, recording, (time) => notes.flatMap(([note, velocity, on, off]) =>
+            ["--note", `${note}:${velocity}:${time(on)}:${String((off - on) / recording.rate)}`]));
     });
 });
 
@@ -316,5 +325,43 @@ test("a control's menu learns a controller, forgets it and restores the default;
         await startWithMidi(page);
         await sendMidi(page, ...controllerSweep(71, 0, 127));
         await waitForValue(page, "resonance", resonance.maximum);
+    }, { initScript: fakeMidiInput });
+});
+
+// A knob turned on a MIDI keyboard while a note plays: the page places each
+// message on its frame, and the worklet moves the cutoff from that frame, not
+// from its quantum's start. Stamped ahead of the page's clock, so that none
+// arrives too late for its frame. The renderer plays the same messages on the
+// same frames through the same instrument core.
+test("a controller's move from a MIDI input sounds from its own frame in the worklet, and the knob follows", async () => {
+    await withPage(async (page) => {
+        const cutoff = await specOf(page, "filterCutoff");
+        await startWithMidi(page);
+        await page.evaluate(() => {
+            const { port } = window.crumbotron.sound.node;
+            const post = port.postMessage.bind(port);
+            window.timedMessages = [];
+            port.postMessage = (message) => {
+                if (message.type === "midi") window.timedMessages.push(message);
+                post(message);
+            };
+        });
+        const played = [[0x90, 57, 110], ...controllerSweep(74, 0, 127), [0x80, 57, 0]];
+        const recording = await record(page, (played) => {
+            const start = performance.now() + 300;
+            played.forEach((bytes, i) => window.testMidiInput.onmidimessage({ data: new Uint8Array(bytes), timeStamp: start + i * 7 }));
+            const rate = window.crumbotron.sound.context.sampleRate;
+            return Math.round(window.timedMessages.at(-1).time * rate);
+        }, played);
+        const frames = await page.evaluate(() => window.timedMessages.map(({ time }) => Math.round(time * window.crumbotron.sound.context.sampleRate)));
+        assert.equal(frames.length, played.length);
+        assert.ok(frames.some((frame) => frame % 128 !== 0), "every message fell on a quantum's start");
+
+        assertRendersAsRecorded(nodeRenderer, recording, (time) => [
+            "--note", `57:110:${time(frames[0])}:${String((frames.at(-1) - frames[0]) / recording.rate)}`,
+            ...played.slice(1, -1).flatMap(([, number, value], i) => ["--cc", `${number}:${value}:${time(frames[i + 1])}`]),
+        ]);
+        await waitForValue(page, "filterCutoff", cutoff.maximum);
+        assert.equal(Number(await page.locator("[data-parameter=filterCutoff]").getAttribute("aria-valuenow")), cutoff.maximum);
     }, { initScript: fakeMidiInput });
 });

@@ -3,7 +3,7 @@
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { fileExists, nativeRenderer, nodeRenderer, renderBoth, run, wavChannels } from "./renderers.mjs";
+import { fileExists, nativeRenderer, nodeRenderer, render, renderBoth, run, wavChannels } from "./renderers.mjs";
 
 const performances = [
     ["pulse voice, held note", "--note 60:100:0:1 --seed 1"],
@@ -37,6 +37,24 @@ for (const [name, line] of performances) {
         assert.ok(native.equals(web), "the WAV files differ");
     });
 }
+
+const firstDifference = (a, b) => a.findIndex((sample, i) => !Object.is(sample, b[i]));
+
+// The default table gives the cutoff controller 74, which moves the knob only
+// once it has come to the knob's value, and then from its own frame, inside
+// a block as much as at its start.
+test("the cutoff's controller changes the sound from its own frame once it has caught the knob", () => {
+    const rate = 48000;
+    const caughtAt = 0.51;   // frame 24480, inside a block of 512
+    const held = ["--note", "57:110:0:1.5", "--block", "512", "--seed", "16"];
+    const [untouched, farFromTheKnob, caught] = [
+        [],
+        ["--cc", "74:0:0.3"],
+        ["--cc", "74:0:0.3", "--cc", `74:127:${caughtAt}`],
+    ].map((controllers, i) => wavChannels(render(nodeRenderer, `cutoff-controller-${i}`, [...held, ...controllers]))[0]);
+    assert.equal(firstDifference(untouched, farFromTheKnob), -1, "a controller that had not caught the knob moved it");
+    assert.equal(firstDifference(untouched, caught), Math.round(caughtAt * rate));
+});
 
 const badInputs = [
     ["unknown parameter", "--note 60 --set cutoff=1"],

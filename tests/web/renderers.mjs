@@ -19,15 +19,16 @@ export function run(renderer, args) {
     return { status: result.status, stdout: result.stdout, stderr: result.stderr };
 }
 
-// Renders one performance with both; the two files' bytes.
-export function renderBoth(name, args) {
-    return [nativeRenderer, nodeRenderer].map((renderer, i) => {
-        const output = join(scratch, `${name}-${i ? "node" : "native"}.wav`);
-        const result = run(renderer, [output, ...args]);
-        if (result.status !== 0) throw new Error(`${renderer} ${args.join(" ")}: ${result.stderr}`);
-        return readFileSync(output);
-    });
+// Renders one performance; the file's bytes.
+export function render(renderer, name, args) {
+    const output = join(scratch, `${name}-${renderer === nodeRenderer ? "node" : "native"}.wav`);
+    const result = run(renderer, [output, ...args]);
+    if (result.status !== 0) throw new Error(`${renderer} ${args.join(" ")}: ${result.stderr}`);
+    return readFileSync(output);
 }
+
+// Renders one performance with both; the two files' bytes.
+export const renderBoth = (name, args) => [nativeRenderer, nodeRenderer].map((renderer) => render(renderer, name, args));
 
 // The samples of a 32-bit float WAV file, channel by channel.
 export function wavChannels(bytes) {

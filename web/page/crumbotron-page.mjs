@@ -10,6 +10,7 @@ import { keyLabel, letterKeys, padKeys, playComputerKeyboard, playMidiInputs } f
 import { Recorder } from "./crumbotron-recorder.mjs";
 import { soundFromAddress, writeSoundToAddress } from "./crumbotron-address.mjs";
 import { controllerMapText, controllerName, keepControllerMap, keptControllerMap } from "./crumbotron-controllers.mjs";
+import { SoundValues } from "./crumbotron-values.mjs";
 
 const knobDragPixels = 250;          // a knob's full range, as JUCE's sliders drag
 const fineDragFactor = 0.1;          // with Shift held, as JUCE's velocity-free fine mode
@@ -34,12 +35,11 @@ const firstPictures = picture.loadSet(pictureSetFor(window.devicePixelRatio));
 const wasm = await wasmBytes;
 const crumbotron = await loadCrumbotron(wasm.slice(0));
 const parameters = crumbotron.parameters();
-// The values as the plug-in's parameters hold them; presets are read and written through it.
-const values = crumbotron.createInstrument(1);
+// The values as the plug-in's parameters hold them, and the MIDI controllers' map.
+const values = new SoundValues(crumbotron, parameters);
 const sound = new Sound(wasm);
 const storage = siteStorage();
 const presets = new PresetStore(crumbotron, values, storage);
-// The page's MIDI controllers live in `values` too, and the worklet's copy follows them.
 const keptMap = keptControllerMap(storage);
 if (keptMap !== null) values.useControllerMap(keptMap);
 await firstPictures;
@@ -53,12 +53,10 @@ const say = (text) => { status.textContent = text; };
 function redraw() {
     if (!picture.g) return;
     picture.draw({
-        values: parameters.map((p) => values.parameter(p.index)),
+        values: values.all(),
         parameters, ...view,
     });
 }
-
-const currentValues = () => parameters.map((p) => values.parameter(p.index));
 
 function setValue(index, plainValue) {
     values.setParameter(index, plainValue);
@@ -97,7 +95,7 @@ function keepSoundInAddress() {
     clearTimeout(addressTimer);
     const write = () => {
         addressWritten = performance.now();
-        writeSoundToAddress(parameters, currentValues(), presetName);
+        writeSoundToAddress(parameters, values.all(), presetName);
     };
     const wait = addressWritten + 150 - performance.now();
     if (wait <= 0) write();
@@ -453,7 +451,7 @@ async function startSound() {
         else showStartSign("Click to resume the sound");
     };
     sound.onRecorded = (batch) => recorder.take(batch);
-    await sound.start(currentValues(), values.controllerMapText(), (report) => {
+    await sound.start(values.all(), values.controllerMapText(), (report) => {
         view.voiceActive = report.active;
         view.playingKey = report.sounding && layout.keyRegions.some((r) => r.code === report.note) ? report.note : -1;
         redraw();

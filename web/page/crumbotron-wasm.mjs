@@ -164,13 +164,52 @@ class CrumbotronModule {
         }));
     }
 
-    createInstrument(seed) {
-        return new Instrument(this, this.exports.crumbotron_create(seed >>> 0));
+    // A plain value as the plug-in's parameter takes it, or NaN for a NaN.
+    legalValue(index, value) { return this.exports.crumbotron_legal_value(index, value); }
+
+    // The values a preset text gives over the current ones, or null when it is no preset.
+    readPreset(text, values) {
+        return this.withValues(values, (valuesAt, readBack) =>
+            (this.withTexts([text], (textAt) => this.exports.crumbotron_read_preset(textAt, valuesAt)) === 1 ? readBack() : null));
+    }
+
+    presetText(values) {
+        return this.withValues(values, (valuesAt) => this.text(this.exports.crumbotron_preset_text(valuesAt)));
+    }
+
+    // The map of MIDI controllers as its text ("74:filterCutoff ..."), read and changed as the plug-ins do.
+    defaultControllerMap() { return this.text(this.exports.crumbotron_controller_map_defaults()); }
+    readControllerMap(text) { return this.withTexts([text], (at) => this.text(this.exports.crumbotron_controller_map_read(at))); }
+    controllerNumbersOf(text) {
+        return this.withTexts([text], (at) => Array.from({ length: this.exports.crumbotron_parameter_count() },
+            (_, index) => this.exports.crumbotron_controller_map_controller_of(at, index)));
+    }
+    controllerMapWithout(text, index) { return this.controllerMapChanged(text, index, 0); }
+    controllerMapWithDefault(text, index) { return this.controllerMapChanged(text, index, 1); }
+    controllerMapChanged(text, index, change) {
+        return this.withTexts([text], (at) => this.text(this.exports.crumbotron_controller_map_changed(at, index, change)));
+    }
+
+    // Calls fn with the values as floats in the module's memory, and a reader of them as fn left them.
+    withValues(values, fn) {
+        const pointer = this.exports.crumbotron_alloc(values.length * 4);
+        const floats = () => new Float32Array(this.exports.memory.buffer, pointer, values.length);
+        try {
+            floats().set(values);
+            return fn(pointer, () => Array.from(floats()));
+        } finally {
+            this.exports.crumbotron_free(pointer);
+        }
+    }
+
+    createPlayer(seed) {
+        return new Player(this, this.exports.crumbotron_create(seed >>> 0));
     }
 }
 
-// One instrument: what the worklet renders and the main thread asks about presets.
-export class Instrument {
+// What the worklet renders: the instrument core, a block at a time, each
+// event at its frame within the block.
+export class Player {
     constructor(crumbotron, handle) {
         this.crumbotron = crumbotron;
         this.exports = crumbotron.exports;
@@ -181,9 +220,22 @@ export class Instrument {
         this.exports.crumbotron_prepare(this.handle, sampleRate, maxBlockSize, channels);
     }
 
-    setParameter(index, value) { this.exports.crumbotron_set_parameter(this.handle, index, value); }
-    parameter(index) { return this.exports.crumbotron_get_parameter(this.handle, index); }
-    midi(status, data1, data2, samplePosition) { this.exports.crumbotron_midi(this.handle, status, data1, data2, samplePosition); }
+    // A block: begun, its events in time order, ended; then its channels and
+    // the parameters its controllers moved can be read.
+    beginBlock(frames) { this.exports.crumbotron_begin_block(this.handle, frames); }
+    midi(bytes, frame) { this.exports.crumbotron_midi(this.handle, bytes[0], bytes[1] ?? 0, bytes[2] ?? 0, frame); }
+    parameter(index, value, frame) { this.exports.crumbotron_parameter(this.handle, index, value, frame); }
+    endBlock() { this.exports.crumbotron_end_block(this.handle); }
+    channel(index, frames) {
+        return new Float32Array(this.exports.memory.buffer, this.exports.crumbotron_channel(this.handle, index), frames);
+    }
+    // The parameters the last block's controllers moved, each once, at the value the block left it.
+    movesCount() { return this.exports.crumbotron_moves_count(this.handle); }
+    moveParameter(move) { return this.exports.crumbotron_move_parameter(this.handle, move); }
+    moveValue(move) { return this.exports.crumbotron_move_value(this.handle, move); }
+    learntController() { return this.exports.crumbotron_controllers_learnt(this.handle) === 1; }
+
+    // The pictured keys and pads, and the slider's touch: taken at the start of the next block.
     postMidi(status, data1, data2) { this.exports.crumbotron_post_midi(this.handle, status, data1, data2); }
     postPad(slot) { this.exports.crumbotron_post_pad(this.handle, slot); }
     touchReleaseSlider() { this.exports.crumbotron_touch_release_slider(this.handle); }
@@ -191,29 +243,13 @@ export class Instrument {
     voiceActive() { return this.exports.crumbotron_voice_active(this.handle) === 1; }
     noteSounding() { return this.exports.crumbotron_note_sounding(this.handle) === 1; }
 
-    // The MIDI controllers, answered as the plug-ins answer them: the
-    // parameter a controller moved, or -1.
-    respondToController(controller, value) { return this.exports.crumbotron_respond_to_controller(this.handle, controller, value); }
+    // The MIDI controllers, answered inside the block as the plug-ins answer them.
     learnController(index) { this.exports.crumbotron_learn_controller(this.handle, index); }
-    controllerMapChanges() { return this.exports.crumbotron_controller_map_changes(this.handle); }
-    controllerOf(index) { return this.exports.crumbotron_controller_of(this.handle, index); }
     controllerNumbers() {
-        return Array.from({ length: this.exports.crumbotron_parameter_count() }, (_, index) => this.controllerOf(index));
+        return Array.from({ length: this.exports.crumbotron_parameter_count() },
+            (_, index) => this.exports.crumbotron_controller_of(this.handle, index));
     }
     forgetController(index) { this.exports.crumbotron_change_controller(this.handle, index, 0); }
     restoreDefaultController(index) { this.exports.crumbotron_change_controller(this.handle, index, 1); }
     useControllerMap(text) { this.crumbotron.withTexts([text], (pointer) => this.exports.crumbotron_use_controller_map(this.handle, pointer)); }
-    controllerMapText() { return this.crumbotron.text(this.exports.crumbotron_controller_map_text(this.handle)); }
-
-    // Renders numSamples into the module's memory and returns the channel's samples there.
-    render(numSamples) { this.exports.crumbotron_render(this.handle, numSamples); }
-    channel(index, numSamples) {
-        return new Float32Array(this.exports.memory.buffer, this.exports.crumbotron_channel(this.handle, index), numSamples);
-    }
-
-    loadPreset(text) {
-        return this.crumbotron.withTexts([text], (pointer) => this.exports.crumbotron_load_preset(this.handle, pointer)) === 1;
-    }
-
-    presetText() { return this.crumbotron.text(this.exports.crumbotron_preset_text(this.handle)); }
 }

@@ -1,5 +1,5 @@
-// The instrument inside the audio thread: one WebInstrument rendering each
-// 128-frame quantum, events placed on their frames within it.
+// The instrument inside the audio thread: one player of the instrument core
+// rendering each 128-frame quantum, events placed on their frames within it.
 
 import { createCrumbotron } from "./crumbotron-wasm.mjs";
 
@@ -12,11 +12,12 @@ class CrumbotronProcessor extends AudioWorkletProcessor {
         super();
         const { wasm, seed, values, controllerMap, schedule = [] } = processorOptions;
         const crumbotron = createCrumbotron(wasm, { entropySeed: seed });
-        this.instrument = crumbotron.createInstrument(seed);
-        this.instrument.prepare(sampleRate, quantum, 2);
-        values.forEach((value, index) => value !== null && this.instrument.setParameter(index, value));
-        if (controllerMap !== undefined) this.instrument.useControllerMap(controllerMap);
-        this.controllerMapChanges = this.instrument.controllerMapChanges();
+        this.player = crumbotron.createPlayer(seed);
+        this.player.prepare(sampleRate, quantum, 2);
+        if (controllerMap !== undefined) this.player.useControllerMap(controllerMap);
+        // The page's values, played from the start of the next quantum (null keeps the default).
+        this.values = new Map();
+        values.forEach((value, index) => value !== null && this.values.set(index, value));
         // Timed events wait here, in frame order, until their quantum comes.
         this.pending = schedule.map(({ frame, bytes }) => ({ frame, bytes }));
         this.quantaSinceReport = 0;
@@ -26,18 +27,18 @@ class CrumbotronProcessor extends AudioWorkletProcessor {
     }
 
     receive(message) {
-        const instrument = this.instrument;
+        const player = this.player;
         switch (message.type) {
-            case "parameter": instrument.setParameter(message.index, message.value); break;
+            case "parameter": this.values.set(message.index, message.value); break;
             case "midi": this.schedule(message.bytes, Math.round(message.time * sampleRate)); break;
-            case "key": instrument.postMidi(...message.bytes); break;
-            case "pad": instrument.postPad(message.slot); break;
-            case "crackle": instrument.touchReleaseSlider(); break;
+            case "key": player.postMidi(...message.bytes); break;
+            case "pad": player.postPad(message.slot); break;
+            case "crackle": player.touchReleaseSlider(); break;
             case "forget-timed": this.pending = []; break;
             case "record": this.record(message.on); break;
-            case "learn-controller": instrument.learnController(message.index); break;
-            case "forget-controller": instrument.forgetController(message.index); break;
-            case "default-controller": instrument.restoreDefaultController(message.index); break;
+            case "learn-controller": player.learnController(message.index); break;
+            case "forget-controller": player.forgetController(message.index); break;
+            case "default-controller": player.restoreDefaultController(message.index); break;
         }
     }
 
@@ -48,38 +49,41 @@ class CrumbotronProcessor extends AudioWorkletProcessor {
         this.pending.splice(at, 0, event);
     }
 
-    // Every event due before the quantum's end, at its frame in the quantum
-    // (late ones at its start).
-    applyDueEvents() {
-        const end = currentFrame + quantum;
+    // The page's values from the quantum's start, then every MIDI message due
+    // before its end at its frame (late ones at its start). A controller's
+    // move sounds from its own frame.
+    playDueEvents(frames) {
+        if (this.values.size > 0) {
+            for (const [index, value] of this.values) this.player.parameter(index, value, 0);
+            this.values.clear();
+        }
+        const end = currentFrame + frames;
         let due = 0;
         while (due < this.pending.length && this.pending[due].frame < end) {
             const { frame, bytes } = this.pending[due++];
-            if ((bytes[0] & 0xf0) === 0xb0) this.respondToController(bytes[1], bytes[2]);
-            this.instrument.midi(bytes[0], bytes[1] ?? 0, bytes[2] ?? 0, Math.max(0, frame - currentFrame));
+            this.player.midi(bytes, Math.max(0, frame - currentFrame));
         }
         if (due > 0) this.pending.splice(0, due);
     }
 
-    // A controller moves its parameter for the whole quantum, as a host's
-    // parameter change does; the page is told, to show it and keep it.
-    respondToController(controller, value) {
-        const index = this.instrument.respondToController(controller, value);
-        if (index >= 0) this.port.postMessage({ type: "controller-move", index, value: this.instrument.parameter(index) });
-        const changes = this.instrument.controllerMapChanges();
-        if (changes !== this.controllerMapChanges) {
-            this.controllerMapChanges = changes;
-            this.port.postMessage({ type: "controller-learnt", controllers: this.instrument.controllerNumbers() });
-        }
+    // The knobs the controllers turned, for the page to show and keep.
+    tellControllerMoves() {
+        const player = this.player;
+        for (let move = 0; move < player.movesCount(); ++move)
+            this.port.postMessage({ type: "controller-move", index: player.moveParameter(move), value: player.moveValue(move) });
+        if (player.learntController())
+            this.port.postMessage({ type: "controller-learnt", controllers: player.controllerNumbers() });
     }
 
     process(inputs, outputs) {
         this.firstFrame ??= currentFrame;
-        this.applyDueEvents();
         const output = outputs[0];
         const frames = output[0].length;
-        this.instrument.render(frames);
-        output.forEach((channel, index) => channel.set(this.instrument.channel(Math.min(index, 1), frames)));
+        this.player.beginBlock(frames);
+        this.playDueEvents(frames);
+        this.player.endBlock();
+        output.forEach((channel, index) => channel.set(this.player.channel(Math.min(index, 1), frames)));
+        this.tellControllerMoves();
         this.keepRecording(output, frames);
         this.report();
         return true;
@@ -112,9 +116,9 @@ class CrumbotronProcessor extends AudioWorkletProcessor {
     report() {
         if (++this.quantaSinceReport < reportEveryQuanta) return;
         this.quantaSinceReport = 0;
-        const note = this.instrument.currentNote();
-        const active = this.instrument.voiceActive();
-        const sounding = this.instrument.noteSounding();
+        const note = this.player.currentNote();
+        const active = this.player.voiceActive();
+        const sounding = this.player.noteSounding();
         const report = `${note}/${active}/${sounding}`;
         if (report === this.lastReport) return;
         this.lastReport = report;
