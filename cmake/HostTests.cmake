@@ -13,11 +13,8 @@ target_link_libraries(crumbotron_host_juce
     PUBLIC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
-target_compile_definitions(crumbotron_host_juce PUBLIC
+crumbotron_juce_settings(crumbotron_host_juce
     JUCE_PLUGINHOST_VST3=1
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
-    JUCE_MODAL_LOOPS_PERMITTED=0
     JUCE_STANDALONE_APPLICATION=1)
 target_include_directories(crumbotron_host_juce INTERFACE
     $<TARGET_PROPERTY:crumbotron_host_juce,INCLUDE_DIRECTORIES>)

@@ -16,16 +16,12 @@ target_link_libraries(crumbotron_lv2_juce
         juce::juce_audio_basics
     PUBLIC
         juce::juce_recommended_config_flags)
-target_compile_definitions(crumbotron_lv2_juce PUBLIC
+crumbotron_juce_settings(crumbotron_lv2_juce
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
     JUCE_STANDALONE_APPLICATION=0
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
-    JUCE_USE_MP3AUDIOFORMAT=0
-    JUCE_USE_CURL=0
-    JUCE_WEB_BROWSER=0
-    JUCE_MODAL_LOOPS_PERMITTED=0
-    JUCE_DISPLAY_SPLASH_SCREEN=0)
+    JUCE_USE_MP3AUDIOFORMAT=0)
 target_include_directories(crumbotron_lv2_juce INTERFACE
     $<TARGET_PROPERTY:crumbotron_lv2_juce,INCLUDE_DIRECTORIES>)
 set_target_properties(crumbotron_lv2_juce PROPERTIES

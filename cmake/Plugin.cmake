@@ -35,17 +35,11 @@ list(FILTER CRUMBOTRON_SOURCES EXCLUDE REGEX "/Source/(Lv2|Clap|HostWindows|Web|
 target_sources(Crumbotron PRIVATE ${CRUMBOTRON_SOURCES})
 target_include_directories(Crumbotron PUBLIC "${PROJECT_SOURCE_DIR}/Source")
 
-target_compile_definitions(Crumbotron
-    PUBLIC
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
-        JUCE_VST3_CAN_REPLACE_VST2=0
-        JUCE_DISPLAY_SPLASH_SCREEN=0
-        JUCE_REPORT_APP_USAGE=0
-        JUCE_MODAL_LOOPS_PERMITTED=0
-        # The stand-alone app reaches JACK (and PipeWire's JACK) as well as
-        # ALSA; libjack is opened at run time, so the app starts without it.
-        $<$<PLATFORM_ID:Linux>:JUCE_JACK=1>)
+crumbotron_juce_settings(Crumbotron
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    # The stand-alone app reaches JACK (and PipeWire's JACK) as well as
+    # ALSA; libjack is opened at run time, so the app starts without it.
+    $<$<PLATFORM_ID:Linux>:JUCE_JACK=1>)
 
 target_link_libraries(Crumbotron
     PRIVATE

@@ -62,10 +62,10 @@ target_link_libraries(crumbotron_wine_host_juce
         PkgConfig::CRUMBOTRON_CODECS
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
-target_compile_definitions(crumbotron_wine_host_juce PUBLIC
+# The test of the editor on screen turns JUCE's message loop by hand
+# (runDispatchLoopUntil), which needs modal loops.
+crumbotron_juce_settings(crumbotron_wine_host_juce
     JUCE_PLUGINHOST_VST3=1
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_STANDALONE_APPLICATION=1)
 target_include_directories(crumbotron_wine_host_juce INTERFACE
