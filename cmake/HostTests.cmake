@@ -92,21 +92,22 @@ add_test(NAME lv2/PluginBinaryHoldsNoFrameworkPlayerOrDeviceCode
 add_test(NAME lv2/EditorBinaryHoldsNoProcessorEngineOrRecordings
     COMMAND bash -c "nm -C \"$1\" | grep -q 'InstrumentPanel::' && nm -C \"$1\" | grep -q 'BinaryData::background_png' && ! nm -C \"$1\" | grep -E 'CrumbotronAudioProcessor|CrumbotronEngine|SampleSlots|LadderFilter|EmbeddedRecordings|BinaryData::[a-z]+_wav$'"
             -- "$<TARGET_FILE:Crumbotron_LV2_Editor>")
-# Each binary offers the host its descriptor and no other symbol, as LV2's
-# linters require: in a host's process another plug-in's symbol of the same
-# name (JUCE's BinaryData is in many) must never meet ours.
-foreach(binary IN ITEMS "Plugin;lv2_descriptor" "Editor;lv2ui_descriptor")
-    list(GET binary 0 kind)
-    list(GET binary 1 descriptor)
-    add_test(NAME lv2/${kind}BinaryExportsOnly_${descriptor}
-        COMMAND bash -c "exported=$(nm -D --defined-only \"$1\" | awk '{ print $NF }'); echo \"$exported\"; [ \"$exported\" = \"$2\" ]"
-                -- "$<TARGET_FILE:Crumbotron_LV2_${kind}>" "${descriptor}")
+# Each plug-in binary offers the host its entry points and no other symbol
+# (LV2's linters require it of the LV2 binaries): in a host's process another
+# plug-in's symbol of the same name (JUCE's BinaryData is in many) must never
+# meet ours. The VST3's are the three a host calls on Linux.
+foreach(binary IN ITEMS
+        "lv2/PluginBinaryExportsOnly_lv2_descriptor;Crumbotron_LV2_Plugin;lv2_descriptor"
+        "lv2/EditorBinaryExportsOnly_lv2ui_descriptor;Crumbotron_LV2_Editor;lv2ui_descriptor"
+        "clap/BinaryExportsOnly_clap_entry;Crumbotron_CLAP;clap_entry"
+        "vst3/BinaryExportsOnlyItsEntryPoints;Crumbotron_VST3;GetPluginFactory ModuleEntry ModuleExit")
+    list(GET binary 0 name)
+    list(GET binary 1 target)
+    list(GET binary 2 entry_points)
+    add_test(NAME ${name}
+        COMMAND bash -c "exported=$(nm -D --defined-only \"$1\" | awk '{ print $NF }' | LC_ALL=C sort | xargs); echo \"$exported\"; [ \"$exported\" = \"$2\" ]"
+                -- "$<TARGET_FILE:${target}>" "${entry_points}")
 endforeach()
-
-# The CLAP offers the host its entry and no other symbol, as the LV2 binaries do.
-add_test(NAME clap/BinaryExportsOnly_clap_entry
-    COMMAND bash -c "exported=$(nm -D --defined-only \"$1\" | awk '{ print $NF }'); echo \"$exported\"; [ \"$exported\" = clap_entry ]"
-            -- "$<TARGET_FILE:Crumbotron_CLAP>")
 
 # LV2_PATH may name the bundle's folder, so nothing else may lie there: hosts
 # read every entry in it as a bundle.

@@ -32,31 +32,15 @@ target_compile_options(crumbotron_lv2_juce PUBLIC -ffunction-sections -fdata-sec
 
 set(CRUMBOTRON_LV2_PROTOCOL_SOURCE "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Protocol.cpp")
 
-find_program(CRUMBOTRON_LLD ld.lld)
 find_package(X11 REQUIRED)
 
-# Hosts load many plug-ins into one process: each binary offers the host its
-# descriptor and nothing else, so no symbol of ours (JUCE's BinaryData, say)
-# can meet or replace another plug-in's of the same name. The version scripts
-# stay out of the folder LV2_PATH names, where hosts would take them for bundles.
-file(WRITE "${CMAKE_BINARY_DIR}/lv2-exports/plugin.version" "{ global: lv2_descriptor; local: *; };\n")
-file(WRITE "${CMAKE_BINARY_DIR}/lv2-exports/editor.version" "{ global: lv2ui_descriptor; local: *; };\n")
-
-function(crumbotron_lv2_module target output_name exports)
+# Each binary in the bundle, offering the host its descriptor alone.
+function(crumbotron_lv2_module target output_name descriptor)
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/Source")
     target_link_libraries(${target} PRIVATE juce::juce_recommended_warning_flags)
     target_compile_definitions(${target} PRIVATE "CRUMBOTRON_LV2_URI=\"${CRUMBOTRON_LV2_URI}\"")
-    set_target_properties(${target} PROPERTIES
-        PREFIX "" OUTPUT_NAME ${output_name}
-        LIBRARY_OUTPUT_DIRECTORY "${CRUMBOTRON_LV2_BUNDLE_DIR}"
-        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-    # Only what the binary calls is loaded with it, and nothing is left to
-    # resolve at load time that the link could not find. LLVM's linker drops
-    # a library whose only callers the section collection removed (JUCE's
-    # zlib); GNU ld would still make every host load it.
-    target_link_options(${target} PRIVATE -Wl,--as-needed -Wl,--no-undefined -Wl,-O1 -Wl,--gc-sections
-        "-Wl,--version-script=${exports}" $<$<BOOL:${CRUMBOTRON_LLD}>:-fuse-ld=lld>)
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${exports}")
+    crumbotron_plugin_binary(${target} OUTPUT_NAME ${output_name} DIRECTORY "${CRUMBOTRON_LV2_BUNDLE_DIR}"
+        EXPORTS ${descriptor})
 endfunction()
 
 # The engine, the recordings and the MIDI controllers' map (with the
@@ -69,7 +53,7 @@ target_link_libraries(crumbotron_lv2_sound PUBLIC crumbotron_engine crumbotron_r
 add_library(Crumbotron_LV2_Plugin MODULE ${CRUMBOTRON_LV2_PROTOCOL_SOURCE} "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Plugin.cpp")
 target_link_libraries(Crumbotron_LV2_Plugin PRIVATE crumbotron_lv2_sound crumbotron_lv2_juce CrumbotronSoundData)
 set_target_properties(CrumbotronSoundData PROPERTIES CXX_VISIBILITY_PRESET hidden)
-crumbotron_lv2_module(Crumbotron_LV2_Plugin Crumbotron "${CMAKE_BINARY_DIR}/lv2-exports/plugin.version")
+crumbotron_lv2_module(Crumbotron_LV2_Plugin Crumbotron lv2_descriptor)
 
 # What the editor draws, and the factory presets: its preset bar lists and
 # loads the presets in the user's folder, and for someone who has only the LV2
@@ -97,7 +81,7 @@ add_library(Crumbotron_LV2_Editor MODULE
 target_link_libraries(Crumbotron_LV2_Editor PRIVATE Crumbotron CrumbotronEditorData X11::X11)
 target_include_directories(Crumbotron_LV2_Editor PRIVATE $<TARGET_PROPERTY:Crumbotron,INCLUDE_DIRECTORIES>)
 target_compile_definitions(Crumbotron_LV2_Editor PRIVATE $<TARGET_PROPERTY:Crumbotron,COMPILE_DEFINITIONS>)
-crumbotron_lv2_module(Crumbotron_LV2_Editor CrumbotronEditor "${CMAKE_BINARY_DIR}/lv2-exports/editor.version")
+crumbotron_lv2_module(Crumbotron_LV2_Editor CrumbotronEditor lv2ui_descriptor)
 
 # The Turtle files are written from the same parameter table and preset list
 # the binaries are built from.

@@ -27,6 +27,13 @@ juce_add_plugin(Crumbotron
     COPY_PLUGIN_AFTER_BUILD FALSE
     FORMATS ${CRUMBOTRON_FORMATS})
 
+# The VST3 offers the host the three functions it calls on Linux and nothing
+# else (cmake/PluginBinary.cmake). On Windows only what JUCE marks for export
+# leaves the DLL.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    crumbotron_export_only(Crumbotron_VST3 GetPluginFactory ModuleEntry ModuleExit)
+endif()
+
 file(GLOB_RECURSE CRUMBOTRON_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/Source/*.cpp" "${PROJECT_SOURCE_DIR}/Source/*.h")
 # The LV2, CLAP, host-window and web rooms are built apart; the library rooms are linked.
