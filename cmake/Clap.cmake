@@ -11,7 +11,6 @@ if(NOT CRUMBOTRON_CLAP_INCLUDE_DIR OR NOT EXISTS "${CRUMBOTRON_CLAP_INCLUDE_DIR}
                         "to the folder that holds clap/entry.h.")
 endif()
 
-set(CRUMBOTRON_CLAP_ID "example.tallowmere-labs.crumbotron")
 set(CRUMBOTRON_CLAP_DIR "${CMAKE_BINARY_DIR}/clap")
 
 set(CRUMBOTRON_CLAP_SOURCES
@@ -29,13 +28,9 @@ add_library(Crumbotron_CLAP MODULE ${CRUMBOTRON_CLAP_SOURCES})
 target_include_directories(Crumbotron_CLAP PRIVATE
     "${PROJECT_SOURCE_DIR}/Source" $<TARGET_PROPERTY:Crumbotron,INCLUDE_DIRECTORIES>)
 target_include_directories(Crumbotron_CLAP SYSTEM PRIVATE "${CRUMBOTRON_CLAP_INCLUDE_DIR}")
-target_compile_definitions(Crumbotron_CLAP PRIVATE
-    $<TARGET_PROPERTY:Crumbotron,COMPILE_DEFINITIONS>
-    "CRUMBOTRON_CLAP_ID=\"${CRUMBOTRON_CLAP_ID}\""
-    "CRUMBOTRON_VENDOR=\"TALLOWMERE LABS\""
-    "CRUMBOTRON_URL=\"${CRUMBOTRON_LV2_URI}\""
-    "CRUMBOTRON_VERSION=\"${PROJECT_VERSION}\"")
-target_link_libraries(Crumbotron_CLAP PRIVATE Crumbotron CrumbotronData juce::juce_recommended_warning_flags)
+target_compile_definitions(Crumbotron_CLAP PRIVATE $<TARGET_PROPERTY:Crumbotron,COMPILE_DEFINITIONS>)
+target_link_libraries(Crumbotron_CLAP PRIVATE Crumbotron CrumbotronData crumbotron_identity
+    juce::juce_recommended_warning_flags)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     find_package(X11 REQUIRED)
     target_link_libraries(Crumbotron_CLAP PRIVATE X11::X11)

@@ -27,21 +27,16 @@ add_executable(crumbotron_host_tests ${CRUMBOTRON_HOST_TEST_SOURCES})
 target_include_directories(crumbotron_host_tests PRIVATE "${PROJECT_SOURCE_DIR}/Source")
 target_link_libraries(crumbotron_host_tests PRIVATE
     crumbotron_engine crumbotron_controllers crumbotron_settings crumbotron_files crumbotron_host_juce
-    PkgConfig::CRUMBOTRON_CODECS PkgConfig::CRUMBOTRON_LILV PkgConfig::CRUMBOTRON_X11 GTest::gtest)
+    crumbotron_identity PkgConfig::CRUMBOTRON_CODECS PkgConfig::CRUMBOTRON_LILV PkgConfig::CRUMBOTRON_X11 GTest::gtest)
 target_compile_definitions(crumbotron_host_tests PRIVATE
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
-    CRUMBOTRON_LV2_URI="${CRUMBOTRON_LV2_URI}"
-    CRUMBOTRON_VERSION="${PROJECT_VERSION}"
-    CRUMBOTRON_VERSION_MINOR=${PROJECT_VERSION_MINOR}
-    CRUMBOTRON_VERSION_MICRO=${PROJECT_VERSION_PATCH}
     CRUMBOTRON_LV2_BUNDLE="${CRUMBOTRON_LV2_BUNDLE_DIR}"
     CRUMBOTRON_LV2_EDITOR="$<TARGET_FILE:Crumbotron_LV2_Editor>"
     CRUMBOTRON_RENDER_PATH="$<TARGET_FILE:crumbotron-render>"
     CRUMBOTRON_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     CRUMBOTRON_VST3_BUNDLE="$<GENEX_EVAL:$<TARGET_PROPERTY:Crumbotron_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
     CRUMBOTRON_STANDALONE_APP="$<TARGET_FILE:Crumbotron_Standalone>"
-    CRUMBOTRON_CLAP_FILE="$<TARGET_FILE:Crumbotron_CLAP>"
-    CRUMBOTRON_CLAP_ID="${CRUMBOTRON_CLAP_ID}")
+    CRUMBOTRON_CLAP_FILE="$<TARGET_FILE:Crumbotron_CLAP>")
 # The CLAP is loaded by a host of the tests' own, built on the same headers.
 target_include_directories(crumbotron_host_tests SYSTEM PRIVATE "${CRUMBOTRON_CLAP_INCLUDE_DIR}")
 target_link_libraries(crumbotron_host_tests PRIVATE ${CMAKE_DL_LIBS})
@@ -73,8 +68,8 @@ set_tests_properties(package/DebInstallsIsFoundAndPurgesClean PROPERTIES
 # What software centres and the package's changelog call the newest release
 # is the version the build has.
 add_test(NAME package/ChangelogAndMetainfoNameTheProjectVersion
-    COMMAND bash -c "head -1 \"$1/changelog\" | grep -F \"crumbotron ($2)\" && grep -m1 '<release ' \"$1/com.tallowmerelabs.crumbotron.metainfo.xml\" | grep -F \"version=\\\"$2\\\"\""
-            -- "${PROJECT_SOURCE_DIR}/packaging/linux" "${PROJECT_VERSION}")
+    COMMAND bash -c "head -1 \"$1/changelog\" | grep -F \"crumbotron ($2)\" && grep -m1 '<release ' \"$1/$3.metainfo.xml\" | grep -F \"version=\\\"$2\\\"\""
+            -- "${PROJECT_SOURCE_DIR}/packaging/linux" "${PROJECT_VERSION}" "${CRUMBOTRON_APP_ID}")
 
 # The LV2 plug-in binary stays quick to load only while nothing drags the GUI,
 # the codecs or the sound-card libraries back into it.

@@ -37,8 +37,7 @@ find_package(X11 REQUIRED)
 # Each binary in the bundle, offering the host its descriptor alone.
 function(crumbotron_lv2_module target output_name descriptor)
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/Source")
-    target_link_libraries(${target} PRIVATE juce::juce_recommended_warning_flags)
-    target_compile_definitions(${target} PRIVATE "CRUMBOTRON_LV2_URI=\"${CRUMBOTRON_LV2_URI}\"")
+    target_link_libraries(${target} PRIVATE crumbotron_identity juce::juce_recommended_warning_flags)
     crumbotron_plugin_binary(${target} OUTPUT_NAME ${output_name} DIRECTORY "${CRUMBOTRON_LV2_BUNDLE_DIR}"
         EXPORTS ${descriptor})
 endfunction()
@@ -90,11 +89,9 @@ add_executable(crumbotron-lv2-turtle
     "${PROJECT_SOURCE_DIR}/tools/lv2-turtle/WriteTurtle.cpp"
     "${PROJECT_SOURCE_DIR}/Source/Presets/FactoryPresets.cpp")
 target_include_directories(crumbotron-lv2-turtle PRIVATE "${PROJECT_SOURCE_DIR}/Source")
-target_compile_definitions(crumbotron-lv2-turtle PRIVATE "CRUMBOTRON_LV2_URI=\"${CRUMBOTRON_LV2_URI}\""
-    "CRUMBOTRON_VERSION=\"${PROJECT_VERSION}\""
-    CRUMBOTRON_VERSION_MINOR=${PROJECT_VERSION_MINOR} CRUMBOTRON_VERSION_MICRO=${PROJECT_VERSION_PATCH})
 target_link_libraries(crumbotron-lv2-turtle PRIVATE
-    crumbotron_engine crumbotron_state crumbotron_lv2_juce CrumbotronSoundData juce::juce_recommended_warning_flags)
+    crumbotron_engine crumbotron_state crumbotron_lv2_juce CrumbotronSoundData crumbotron_identity
+    juce::juce_recommended_warning_flags)
 
 add_custom_target(Crumbotron_LV2 ALL
     COMMAND crumbotron-lv2-turtle "${CRUMBOTRON_LV2_BUNDLE_DIR}"

@@ -1,5 +1,3 @@
-set(CRUMBOTRON_LV2_URI "https://tallowmere-labs.example/plugins/crumbotron")
-
 if(APPLE)
     set(CRUMBOTRON_FORMATS AU VST3 Standalone)
 elseif(WIN32)
@@ -11,9 +9,9 @@ endif()
 
 juce_add_plugin(Crumbotron
     PRODUCT_NAME "Crumbotron"
-    COMPANY_NAME "TALLOWMERE LABS"
+    COMPANY_NAME "${CRUMBOTRON_VENDOR}"
     VERSION ${PROJECT_VERSION}
-    BUNDLE_ID "com.tallowmerelabs.crumbotron"
+    BUNDLE_ID "${CRUMBOTRON_APP_ID}"
     PLUGIN_MANUFACTURER_CODE Tlwm
     PLUGIN_CODE Crmb
     IS_SYNTH TRUE

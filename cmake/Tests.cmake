@@ -32,6 +32,10 @@ if(CMAKE_HOST_UNIX)
                     "-D$<JOIN:$<TARGET_PROPERTY:${library},COMPILE_DEFINITIONS>,;-D>"
             COMMAND_EXPAND_LISTS)
     endforeach()
+    # The scripts take the version and the names from where the build does.
+    add_test(NAME build/ScriptsReadTheVersionAndNamesTheBuildHas
+        COMMAND bash -c ". \"$1/scripts/identity.sh\" && read=\"$crumbotron_version|$crumbotron_vendor|$crumbotron_app_id\" && echo \"$read\" && [ \"$read\" = \"$2\" ]"
+                -- "${PROJECT_SOURCE_DIR}" "${PROJECT_VERSION}|${CRUMBOTRON_VENDOR}|${CRUMBOTRON_APP_ID}")
     add_test(NAME build/SourceIncludesStayInSource
         COMMAND bash "${PROJECT_SOURCE_DIR}/tests/build/source-includes-stay-in-source.sh" "${PROJECT_SOURCE_DIR}/Source")
 endif()
