@@ -11,7 +11,6 @@ if(NOT CRUMBOTRON_CLAP_INCLUDE_DIR OR NOT EXISTS "${CRUMBOTRON_CLAP_INCLUDE_DIR}
                         "to the folder that holds clap/entry.h.")
 endif()
 
-set(CRUMBOTRON_CLAP_ID "example.tallowmere-labs.crumbotron")
 set(CRUMBOTRON_CLAP_DIR "${CMAKE_BINARY_DIR}/clap")
 
 set(CRUMBOTRON_CLAP_SOURCES
@@ -29,27 +28,13 @@ add_library(Crumbotron_CLAP MODULE ${CRUMBOTRON_CLAP_SOURCES})
 target_include_directories(Crumbotron_CLAP PRIVATE
     "${PROJECT_SOURCE_DIR}/Source" $<TARGET_PROPERTY:Crumbotron,INCLUDE_DIRECTORIES>)
 target_include_directories(Crumbotron_CLAP SYSTEM PRIVATE "${CRUMBOTRON_CLAP_INCLUDE_DIR}")
-target_compile_definitions(Crumbotron_CLAP PRIVATE
-    $<TARGET_PROPERTY:Crumbotron,COMPILE_DEFINITIONS>
-    "CRUMBOTRON_CLAP_ID=\"${CRUMBOTRON_CLAP_ID}\""
-    "CRUMBOTRON_VENDOR=\"TALLOWMERE LABS\""
-    "CRUMBOTRON_URL=\"${CRUMBOTRON_LV2_URI}\""
-    "CRUMBOTRON_VERSION=\"${PROJECT_VERSION}\"")
-target_link_libraries(Crumbotron_CLAP PRIVATE Crumbotron CrumbotronData juce::juce_recommended_warning_flags)
-set_target_properties(Crumbotron_CLAP PROPERTIES
-    PREFIX "" OUTPUT_NAME Crumbotron SUFFIX ".clap"
-    LIBRARY_OUTPUT_DIRECTORY "${CRUMBOTRON_CLAP_DIR}"
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-
+target_compile_definitions(Crumbotron_CLAP PRIVATE $<TARGET_PROPERTY:Crumbotron,COMPILE_DEFINITIONS>)
+target_link_libraries(Crumbotron_CLAP PRIVATE Crumbotron CrumbotronData crumbotron_identity
+    juce::juce_recommended_warning_flags)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     find_package(X11 REQUIRED)
     target_link_libraries(Crumbotron_CLAP PRIVATE X11::X11)
-    # As the LV2 binaries: the host sees clap_entry and nothing else, so no
-    # symbol of ours meets another plug-in's of the same name in its process.
-    file(WRITE "${CMAKE_BINARY_DIR}/clap-exports/clap.version" "{ global: clap_entry; local: *; };\n")
-    target_link_options(Crumbotron_CLAP PRIVATE -Wl,--as-needed -Wl,--no-undefined -Wl,-O1 -Wl,--gc-sections
-        "-Wl,--version-script=${CMAKE_BINARY_DIR}/clap-exports/clap.version" $<$<BOOL:${CRUMBOTRON_LLD}>:-fuse-ld=lld>)
-    set_property(TARGET Crumbotron_CLAP APPEND PROPERTY LINK_DEPENDS "${CMAKE_BINARY_DIR}/clap-exports/clap.version")
 endif()
-# On Windows the toolchain links every module statically (cmake/MinGW-w64.cmake),
-# and only what is marked for export (clap_entry) leaves the DLL.
+# On Windows the toolchain links every module statically (cmake/MinGW-w64.cmake).
+crumbotron_plugin_binary(Crumbotron_CLAP OUTPUT_NAME Crumbotron SUFFIX ".clap" DIRECTORY "${CRUMBOTRON_CLAP_DIR}"
+    EXPORTS clap_entry)

@@ -1,5 +1,22 @@
 find_package(JUCE CONFIG REQUIRED)
 
+# The settings every JUCE of ours shares, from the list the web build reads too.
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/juce-settings.txt" CRUMBOTRON_JUCE_SETTINGS REGEX "^JUCE_")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/juce-settings.txt")
+
+# A target that compiles JUCE, and those that see its headers, take the shared
+# settings and the target's own; one of its own replaces a shared one of the
+# same name.
+function(crumbotron_juce_settings target)
+    set(settings ${CRUMBOTRON_JUCE_SETTINGS})
+    foreach(own IN LISTS ARGN)
+        if(own MATCHES "^(JUCE_[A-Z0-9_]+)=")
+            list(FILTER settings EXCLUDE REGEX "^${CMAKE_MATCH_1}=")
+        endif()
+    endforeach()
+    target_compile_definitions(${target} PUBLIC ${settings} ${ARGN})
+endfunction()
+
 if(WIN32)
     # Debian's JUCE leaves the image codecs to the system, and Debian has none
     # for Windows but zlib: scripts/build-windows.sh builds libpng and libjpeg

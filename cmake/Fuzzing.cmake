@@ -15,7 +15,7 @@ foreach(name IN LISTS CRUMBOTRON_FUZZ_TARGETS)
         # The LV2 plug-in's code, compiled here against the shared code's JUCE.
         target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Plugin.cpp"
                                          "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Protocol.cpp")
-        target_compile_definitions(${target} PRIVATE "CRUMBOTRON_LV2_URI=\"${CRUMBOTRON_LV2_URI}\"")
+        target_link_libraries(${target} PRIVATE crumbotron_identity)
     endif()
 
     set(found "${CMAKE_CURRENT_BINARY_DIR}/fuzz/${name}/found")

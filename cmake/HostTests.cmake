@@ -13,11 +13,8 @@ target_link_libraries(crumbotron_host_juce
     PUBLIC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
-target_compile_definitions(crumbotron_host_juce PUBLIC
+crumbotron_juce_settings(crumbotron_host_juce
     JUCE_PLUGINHOST_VST3=1
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
-    JUCE_MODAL_LOOPS_PERMITTED=0
     JUCE_STANDALONE_APPLICATION=1)
 target_include_directories(crumbotron_host_juce INTERFACE
     $<TARGET_PROPERTY:crumbotron_host_juce,INCLUDE_DIRECTORIES>)
@@ -30,21 +27,16 @@ add_executable(crumbotron_host_tests ${CRUMBOTRON_HOST_TEST_SOURCES})
 target_include_directories(crumbotron_host_tests PRIVATE "${PROJECT_SOURCE_DIR}/Source")
 target_link_libraries(crumbotron_host_tests PRIVATE
     crumbotron_engine crumbotron_controllers crumbotron_settings crumbotron_files crumbotron_host_juce
-    PkgConfig::CRUMBOTRON_CODECS PkgConfig::CRUMBOTRON_LILV PkgConfig::CRUMBOTRON_X11 GTest::gtest)
+    crumbotron_identity PkgConfig::CRUMBOTRON_CODECS PkgConfig::CRUMBOTRON_LILV PkgConfig::CRUMBOTRON_X11 GTest::gtest)
 target_compile_definitions(crumbotron_host_tests PRIVATE
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
-    CRUMBOTRON_LV2_URI="${CRUMBOTRON_LV2_URI}"
-    CRUMBOTRON_VERSION="${PROJECT_VERSION}"
-    CRUMBOTRON_VERSION_MINOR=${PROJECT_VERSION_MINOR}
-    CRUMBOTRON_VERSION_MICRO=${PROJECT_VERSION_PATCH}
     CRUMBOTRON_LV2_BUNDLE="${CRUMBOTRON_LV2_BUNDLE_DIR}"
     CRUMBOTRON_LV2_EDITOR="$<TARGET_FILE:Crumbotron_LV2_Editor>"
     CRUMBOTRON_RENDER_PATH="$<TARGET_FILE:crumbotron-render>"
     CRUMBOTRON_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     CRUMBOTRON_VST3_BUNDLE="$<GENEX_EVAL:$<TARGET_PROPERTY:Crumbotron_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
     CRUMBOTRON_STANDALONE_APP="$<TARGET_FILE:Crumbotron_Standalone>"
-    CRUMBOTRON_CLAP_FILE="$<TARGET_FILE:Crumbotron_CLAP>"
-    CRUMBOTRON_CLAP_ID="${CRUMBOTRON_CLAP_ID}")
+    CRUMBOTRON_CLAP_FILE="$<TARGET_FILE:Crumbotron_CLAP>")
 # The CLAP is loaded by a host of the tests' own, built on the same headers.
 target_include_directories(crumbotron_host_tests SYSTEM PRIVATE "${CRUMBOTRON_CLAP_INCLUDE_DIR}")
 target_link_libraries(crumbotron_host_tests PRIVATE ${CMAKE_DL_LIBS})
@@ -76,8 +68,8 @@ set_tests_properties(package/DebInstallsIsFoundAndPurgesClean PROPERTIES
 # What software centres and the package's changelog call the newest release
 # is the version the build has.
 add_test(NAME package/ChangelogAndMetainfoNameTheProjectVersion
-    COMMAND bash -c "head -1 \"$1/changelog\" | grep -F \"crumbotron ($2)\" && grep -m1 '<release ' \"$1/com.tallowmerelabs.crumbotron.metainfo.xml\" | grep -F \"version=\\\"$2\\\"\""
-            -- "${PROJECT_SOURCE_DIR}/packaging/linux" "${PROJECT_VERSION}")
+    COMMAND bash -c "head -1 \"$1/changelog\" | grep -F \"crumbotron ($2)\" && grep -m1 '<release ' \"$1/$3.metainfo.xml\" | grep -F \"version=\\\"$2\\\"\""
+            -- "${PROJECT_SOURCE_DIR}/packaging/linux" "${PROJECT_VERSION}" "${CRUMBOTRON_APP_ID}")
 
 # The LV2 plug-in binary stays quick to load only while nothing drags the GUI,
 # the codecs or the sound-card libraries back into it.
@@ -95,21 +87,22 @@ add_test(NAME lv2/PluginBinaryHoldsNoFrameworkPlayerOrDeviceCode
 add_test(NAME lv2/EditorBinaryHoldsNoProcessorEngineOrRecordings
     COMMAND bash -c "nm -C \"$1\" | grep -q 'InstrumentPanel::' && nm -C \"$1\" | grep -q 'BinaryData::background_png' && ! nm -C \"$1\" | grep -E 'CrumbotronAudioProcessor|CrumbotronEngine|SampleSlots|LadderFilter|EmbeddedRecordings|BinaryData::[a-z]+_wav$'"
             -- "$<TARGET_FILE:Crumbotron_LV2_Editor>")
-# Each binary offers the host its descriptor and no other symbol, as LV2's
-# linters require: in a host's process another plug-in's symbol of the same
-# name (JUCE's BinaryData is in many) must never meet ours.
-foreach(binary IN ITEMS "Plugin;lv2_descriptor" "Editor;lv2ui_descriptor")
-    list(GET binary 0 kind)
-    list(GET binary 1 descriptor)
-    add_test(NAME lv2/${kind}BinaryExportsOnly_${descriptor}
-        COMMAND bash -c "exported=$(nm -D --defined-only \"$1\" | awk '{ print $NF }'); echo \"$exported\"; [ \"$exported\" = \"$2\" ]"
-                -- "$<TARGET_FILE:Crumbotron_LV2_${kind}>" "${descriptor}")
+# Each plug-in binary offers the host its entry points and no other symbol
+# (LV2's linters require it of the LV2 binaries): in a host's process another
+# plug-in's symbol of the same name (JUCE's BinaryData is in many) must never
+# meet ours. The VST3's are the three a host calls on Linux.
+foreach(binary IN ITEMS
+        "lv2/PluginBinaryExportsOnly_lv2_descriptor;Crumbotron_LV2_Plugin;lv2_descriptor"
+        "lv2/EditorBinaryExportsOnly_lv2ui_descriptor;Crumbotron_LV2_Editor;lv2ui_descriptor"
+        "clap/BinaryExportsOnly_clap_entry;Crumbotron_CLAP;clap_entry"
+        "vst3/BinaryExportsOnlyItsEntryPoints;Crumbotron_VST3;GetPluginFactory ModuleEntry ModuleExit")
+    list(GET binary 0 name)
+    list(GET binary 1 target)
+    list(GET binary 2 entry_points)
+    add_test(NAME ${name}
+        COMMAND bash -c "exported=$(nm -D --defined-only \"$1\" | awk '{ print $NF }' | LC_ALL=C sort | xargs); echo \"$exported\"; [ \"$exported\" = \"$2\" ]"
+                -- "$<TARGET_FILE:${target}>" "${entry_points}")
 endforeach()
-
-# The CLAP offers the host its entry and no other symbol, as the LV2 binaries do.
-add_test(NAME clap/BinaryExportsOnly_clap_entry
-    COMMAND bash -c "exported=$(nm -D --defined-only \"$1\" | awk '{ print $NF }'); echo \"$exported\"; [ \"$exported\" = clap_entry ]"
-            -- "$<TARGET_FILE:Crumbotron_CLAP>")
 
 # LV2_PATH may name the bundle's folder, so nothing else may lie there: hosts
 # read every entry in it as a bundle.

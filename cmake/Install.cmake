@@ -2,7 +2,6 @@
 # package and the tarball lay it out (cmake/Package.cmake): the plug-ins in
 # the folders hosts search, the programs, and what a desktop needs to list
 # the app. Paths are relative to the prefix (/usr in the package).
-set(CRUMBOTRON_APP_ID com.tallowmerelabs.crumbotron)
 set(CRUMBOTRON_LINUX_PACKAGING "${PROJECT_SOURCE_DIR}/packaging/linux")
 set(CRUMBOTRON_DOC_DIR share/doc/crumbotron)
 

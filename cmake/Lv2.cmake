@@ -16,16 +16,12 @@ target_link_libraries(crumbotron_lv2_juce
         juce::juce_audio_basics
     PUBLIC
         juce::juce_recommended_config_flags)
-target_compile_definitions(crumbotron_lv2_juce PUBLIC
+crumbotron_juce_settings(crumbotron_lv2_juce
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
     JUCE_STANDALONE_APPLICATION=0
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
-    JUCE_USE_MP3AUDIOFORMAT=0
-    JUCE_USE_CURL=0
-    JUCE_WEB_BROWSER=0
-    JUCE_MODAL_LOOPS_PERMITTED=0
-    JUCE_DISPLAY_SPLASH_SCREEN=0)
+    JUCE_USE_MP3AUDIOFORMAT=0)
 target_include_directories(crumbotron_lv2_juce INTERFACE
     $<TARGET_PROPERTY:crumbotron_lv2_juce,INCLUDE_DIRECTORIES>)
 set_target_properties(crumbotron_lv2_juce PROPERTIES
@@ -36,31 +32,14 @@ target_compile_options(crumbotron_lv2_juce PUBLIC -ffunction-sections -fdata-sec
 
 set(CRUMBOTRON_LV2_PROTOCOL_SOURCE "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Protocol.cpp")
 
-find_program(CRUMBOTRON_LLD ld.lld)
 find_package(X11 REQUIRED)
 
-# Hosts load many plug-ins into one process: each binary offers the host its
-# descriptor and nothing else, so no symbol of ours (JUCE's BinaryData, say)
-# can meet or replace another plug-in's of the same name. The version scripts
-# stay out of the folder LV2_PATH names, where hosts would take them for bundles.
-file(WRITE "${CMAKE_BINARY_DIR}/lv2-exports/plugin.version" "{ global: lv2_descriptor; local: *; };\n")
-file(WRITE "${CMAKE_BINARY_DIR}/lv2-exports/editor.version" "{ global: lv2ui_descriptor; local: *; };\n")
-
-function(crumbotron_lv2_module target output_name exports)
+# Each binary in the bundle, offering the host its descriptor alone.
+function(crumbotron_lv2_module target output_name descriptor)
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/Source")
-    target_link_libraries(${target} PRIVATE juce::juce_recommended_warning_flags)
-    target_compile_definitions(${target} PRIVATE "CRUMBOTRON_LV2_URI=\"${CRUMBOTRON_LV2_URI}\"")
-    set_target_properties(${target} PROPERTIES
-        PREFIX "" OUTPUT_NAME ${output_name}
-        LIBRARY_OUTPUT_DIRECTORY "${CRUMBOTRON_LV2_BUNDLE_DIR}"
-        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-    # Only what the binary calls is loaded with it, and nothing is left to
-    # resolve at load time that the link could not find. LLVM's linker drops
-    # a library whose only callers the section collection removed (JUCE's
-    # zlib); GNU ld would still make every host load it.
-    target_link_options(${target} PRIVATE -Wl,--as-needed -Wl,--no-undefined -Wl,-O1 -Wl,--gc-sections
-        "-Wl,--version-script=${exports}" $<$<BOOL:${CRUMBOTRON_LLD}>:-fuse-ld=lld>)
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${exports}")
+    target_link_libraries(${target} PRIVATE crumbotron_identity juce::juce_recommended_warning_flags)
+    crumbotron_plugin_binary(${target} OUTPUT_NAME ${output_name} DIRECTORY "${CRUMBOTRON_LV2_BUNDLE_DIR}"
+        EXPORTS ${descriptor})
 endfunction()
 
 # The engine, the recordings and the MIDI controllers' map (with the
@@ -73,7 +52,7 @@ target_link_libraries(crumbotron_lv2_sound PUBLIC crumbotron_engine crumbotron_r
 add_library(Crumbotron_LV2_Plugin MODULE ${CRUMBOTRON_LV2_PROTOCOL_SOURCE} "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Plugin.cpp")
 target_link_libraries(Crumbotron_LV2_Plugin PRIVATE crumbotron_lv2_sound crumbotron_lv2_juce CrumbotronSoundData)
 set_target_properties(CrumbotronSoundData PROPERTIES CXX_VISIBILITY_PRESET hidden)
-crumbotron_lv2_module(Crumbotron_LV2_Plugin Crumbotron "${CMAKE_BINARY_DIR}/lv2-exports/plugin.version")
+crumbotron_lv2_module(Crumbotron_LV2_Plugin Crumbotron lv2_descriptor)
 
 # What the editor draws, and the factory presets: its preset bar lists and
 # loads the presets in the user's folder, and for someone who has only the LV2
@@ -101,7 +80,7 @@ add_library(Crumbotron_LV2_Editor MODULE
 target_link_libraries(Crumbotron_LV2_Editor PRIVATE Crumbotron CrumbotronEditorData X11::X11)
 target_include_directories(Crumbotron_LV2_Editor PRIVATE $<TARGET_PROPERTY:Crumbotron,INCLUDE_DIRECTORIES>)
 target_compile_definitions(Crumbotron_LV2_Editor PRIVATE $<TARGET_PROPERTY:Crumbotron,COMPILE_DEFINITIONS>)
-crumbotron_lv2_module(Crumbotron_LV2_Editor CrumbotronEditor "${CMAKE_BINARY_DIR}/lv2-exports/editor.version")
+crumbotron_lv2_module(Crumbotron_LV2_Editor CrumbotronEditor lv2ui_descriptor)
 
 # The Turtle files are written from the same parameter table and preset list
 # the binaries are built from.
@@ -110,11 +89,9 @@ add_executable(crumbotron-lv2-turtle
     "${PROJECT_SOURCE_DIR}/tools/lv2-turtle/WriteTurtle.cpp"
     "${PROJECT_SOURCE_DIR}/Source/Presets/FactoryPresets.cpp")
 target_include_directories(crumbotron-lv2-turtle PRIVATE "${PROJECT_SOURCE_DIR}/Source")
-target_compile_definitions(crumbotron-lv2-turtle PRIVATE "CRUMBOTRON_LV2_URI=\"${CRUMBOTRON_LV2_URI}\""
-    "CRUMBOTRON_VERSION=\"${PROJECT_VERSION}\""
-    CRUMBOTRON_VERSION_MINOR=${PROJECT_VERSION_MINOR} CRUMBOTRON_VERSION_MICRO=${PROJECT_VERSION_PATCH})
 target_link_libraries(crumbotron-lv2-turtle PRIVATE
-    crumbotron_engine crumbotron_state crumbotron_lv2_juce CrumbotronSoundData juce::juce_recommended_warning_flags)
+    crumbotron_engine crumbotron_state crumbotron_lv2_juce CrumbotronSoundData crumbotron_identity
+    juce::juce_recommended_warning_flags)
 
 add_custom_target(Crumbotron_LV2 ALL
     COMMAND crumbotron-lv2-turtle "${CRUMBOTRON_LV2_BUNDLE_DIR}"

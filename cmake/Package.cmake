@@ -2,8 +2,8 @@
 #   cpack --config build/CPackConfig.cmake -G DEB   ->  crumbotron_VERSION_amd64.deb
 # scripts/release.sh makes it with the tarball and the other artefacts.
 set(CPACK_PACKAGE_NAME crumbotron)
-set(CPACK_PACKAGE_VENDOR "TALLOWMERE LABS")
-set(CPACK_PACKAGE_CONTACT "TALLOWMERE LABS <crumbotron@tallowmere-labs.example>")
+set(CPACK_PACKAGE_VENDOR "${CRUMBOTRON_VENDOR}")
+set(CPACK_PACKAGE_CONTACT "${CRUMBOTRON_VENDOR} <${CRUMBOTRON_MAIL}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small monophonic lo-fi synthesizer (LV2, VST3, stand-alone)")
 # Lines under 80 columns and a blank line between paragraphs, as the
 # control file wants them; CPack indents them.
@@ -25,7 +25,7 @@ set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/package")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tallowmere-labs.example/plugins/crumbotron")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${CRUMBOTRON_URL}")
 # The dependencies are the libraries the binaries link, as dpkg-shlibdeps
 # finds them, and nothing more.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

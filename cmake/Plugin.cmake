@@ -1,5 +1,3 @@
-set(CRUMBOTRON_LV2_URI "https://tallowmere-labs.example/plugins/crumbotron")
-
 if(APPLE)
     set(CRUMBOTRON_FORMATS AU VST3 Standalone)
 elseif(WIN32)
@@ -11,9 +9,9 @@ endif()
 
 juce_add_plugin(Crumbotron
     PRODUCT_NAME "Crumbotron"
-    COMPANY_NAME "TALLOWMERE LABS"
+    COMPANY_NAME "${CRUMBOTRON_VENDOR}"
     VERSION ${PROJECT_VERSION}
-    BUNDLE_ID "com.tallowmerelabs.crumbotron"
+    BUNDLE_ID "${CRUMBOTRON_APP_ID}"
     PLUGIN_MANUFACTURER_CODE Tlwm
     PLUGIN_CODE Crmb
     IS_SYNTH TRUE
@@ -27,6 +25,13 @@ juce_add_plugin(Crumbotron
     COPY_PLUGIN_AFTER_BUILD FALSE
     FORMATS ${CRUMBOTRON_FORMATS})
 
+# The VST3 offers the host the three functions it calls on Linux and nothing
+# else (cmake/PluginBinary.cmake). On Windows only what JUCE marks for export
+# leaves the DLL.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    crumbotron_export_only(Crumbotron_VST3 GetPluginFactory ModuleEntry ModuleExit)
+endif()
+
 file(GLOB_RECURSE CRUMBOTRON_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/Source/*.cpp" "${PROJECT_SOURCE_DIR}/Source/*.h")
 # The LV2, CLAP, host-window and web rooms are built apart; the library rooms are linked.
@@ -35,17 +40,11 @@ list(FILTER CRUMBOTRON_SOURCES EXCLUDE REGEX "/Source/(Lv2|Clap|HostWindows|Web|
 target_sources(Crumbotron PRIVATE ${CRUMBOTRON_SOURCES})
 target_include_directories(Crumbotron PUBLIC "${PROJECT_SOURCE_DIR}/Source")
 
-target_compile_definitions(Crumbotron
-    PUBLIC
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
-        JUCE_VST3_CAN_REPLACE_VST2=0
-        JUCE_DISPLAY_SPLASH_SCREEN=0
-        JUCE_REPORT_APP_USAGE=0
-        JUCE_MODAL_LOOPS_PERMITTED=0
-        # The stand-alone app reaches JACK (and PipeWire's JACK) as well as
-        # ALSA; libjack is opened at run time, so the app starts without it.
-        $<$<PLATFORM_ID:Linux>:JUCE_JACK=1>)
+crumbotron_juce_settings(Crumbotron
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    # The stand-alone app reaches JACK (and PipeWire's JACK) as well as
+    # ALSA; libjack is opened at run time, so the app starts without it.
+    $<$<PLATFORM_ID:Linux>:JUCE_JACK=1>)
 
 target_link_libraries(Crumbotron
     PRIVATE

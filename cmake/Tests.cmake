@@ -14,24 +14,31 @@ gtest_discover_tests(crumbotron_tests DISCOVERY_TIMEOUT 60)
 # The rooms' boundaries, held by the build: each library's compile sees only
 # the JUCE modules it may use, and nothing under Source/ includes from outside it.
 if(CMAKE_HOST_UNIX)
-    foreach(boundary IN ITEMS
-            "crumbotron_engine;juce_core juce_audio_basics;juce_audio_formats"
-            "crumbotron_recordings;juce_core juce_audio_basics juce_audio_formats;"
-            "crumbotron_state;juce_core;juce_audio_basics"
-            "crumbotron_files;juce_core;juce_audio_basics"
-            "crumbotron_settings;juce_core;juce_audio_basics"
-            "crumbotron_controllers;juce_core;juce_audio_basics"
-            "crumbotron_render_core;juce_core juce_audio_basics;juce_audio_formats")
-        list(GET boundary 0 library)
-        list(GET boundary 1 allowed)
-        list(GET boundary 2 forbidden)
+    # A library may not find the GUI, juce_audio_processors, nor any module
+    # another library sees and it does not.
+    set(juce_modules_of_libraries juce_gui_basics juce_audio_processors)
+    foreach(library IN LISTS CRUMBOTRON_LIBRARIES)
+        get_target_property(allowed ${library} CRUMBOTRON_JUCE_MODULES)
+        list(APPEND juce_modules_of_libraries ${allowed})
+    endforeach()
+    list(REMOVE_DUPLICATES juce_modules_of_libraries)
+    foreach(library IN LISTS CRUMBOTRON_LIBRARIES)
+        get_target_property(allowed ${library} CRUMBOTRON_JUCE_MODULES)
+        set(forbidden ${juce_modules_of_libraries})
+        list(REMOVE_ITEM forbidden ${allowed})
+        list(JOIN allowed " " allowed)
+        list(JOIN forbidden " " forbidden)
         add_test(NAME build/${library}SeesOnlyItsJuceModules
             COMMAND bash "${PROJECT_SOURCE_DIR}/tests/build/juce-modules-seen.sh" "${CMAKE_CXX_COMPILER}"
-                    "${allowed}" "${forbidden} juce_gui_basics juce_audio_processors"
+                    "${allowed}" "${forbidden}"
                     "-I$<JOIN:$<TARGET_PROPERTY:${library},INCLUDE_DIRECTORIES>,;-I>"
                     "-D$<JOIN:$<TARGET_PROPERTY:${library},COMPILE_DEFINITIONS>,;-D>"
             COMMAND_EXPAND_LISTS)
     endforeach()
+    # The scripts take the version and the names from where the build does.
+    add_test(NAME build/ScriptsReadTheVersionAndNamesTheBuildHas
+        COMMAND bash -c ". \"$1/scripts/identity.sh\" && names=\"$crumbotron_version|$crumbotron_vendor|$crumbotron_app_id\" && echo \"$names\" && [ \"$names\" = \"$2\" ]"
+                -- "${PROJECT_SOURCE_DIR}" "${PROJECT_VERSION}|${CRUMBOTRON_VENDOR}|${CRUMBOTRON_APP_ID}")
     add_test(NAME build/SourceIncludesStayInSource
         COMMAND bash "${PROJECT_SOURCE_DIR}/tests/build/source-includes-stay-in-source.sh" "${PROJECT_SOURCE_DIR}/Source")
 endif()

@@ -28,7 +28,8 @@ add_custom_command(
     COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:Crumbotron_Standalone>" "$<TARGET_FILE:crumbotron-render>"
             "${CMAKE_BINARY_DIR}/packaging/README.txt" "${CRUMBOTRON_WINDOWS_STAGE}"
     COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/LICENSE" "${CRUMBOTRON_WINDOWS_STAGE}/LICENSE.txt"
-    COMMAND "${CRUMBOTRON_MAKENSIS}" -V2 -DVERSION=${PROJECT_VERSION} -DSTAGE=${CRUMBOTRON_WINDOWS_STAGE}
+    COMMAND "${CRUMBOTRON_MAKENSIS}" -V2 -DVERSION=${PROJECT_VERSION} "-DCOMPANY=${CRUMBOTRON_VENDOR}"
+            -DSTAGE=${CRUMBOTRON_WINDOWS_STAGE}
             -DOUTFILE=${CRUMBOTRON_WINDOWS_SETUP} "${PROJECT_SOURCE_DIR}/packaging/windows/Crumbotron.nsi"
     COMMAND "${CMAKE_COMMAND}" -E rm -f "${CRUMBOTRON_WINDOWS_ZIP}"
     COMMAND "${CMAKE_COMMAND}" -E chdir "${CRUMBOTRON_WINDOWS_STAGE}" "${CRUMBOTRON_ZIP}" -q -r -X "${CRUMBOTRON_WINDOWS_ZIP}" .
@@ -62,10 +63,10 @@ target_link_libraries(crumbotron_wine_host_juce
         PkgConfig::CRUMBOTRON_CODECS
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
-target_compile_definitions(crumbotron_wine_host_juce PUBLIC
+# The test of the editor on screen turns JUCE's message loop by hand
+# (runDispatchLoopUntil), which needs modal loops.
+crumbotron_juce_settings(crumbotron_wine_host_juce
     JUCE_PLUGINHOST_VST3=1
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_STANDALONE_APPLICATION=1)
 target_include_directories(crumbotron_wine_host_juce INTERFACE
@@ -78,12 +79,12 @@ add_executable(crumbotron_wine_host_tests
     "${PROJECT_SOURCE_DIR}/tests/windows/Vst3HostMain.cpp")
 target_include_directories(crumbotron_wine_host_tests PRIVATE "${PROJECT_SOURCE_DIR}/Source" "${PROJECT_SOURCE_DIR}/tests/hosts")
 target_link_libraries(crumbotron_wine_host_tests PRIVATE
-    crumbotron_engine crumbotron_controllers crumbotron_settings crumbotron_files crumbotron_wine_host_juce gtest)
+    crumbotron_engine crumbotron_controllers crumbotron_settings crumbotron_files crumbotron_wine_host_juce
+    crumbotron_identity gtest)
 # Paths as a program under Wine sees the build machine's files: on drive Z.
 # JUCE 7.0.5 hosts a Windows VST3 by the module inside the bundle.
 target_compile_definitions(crumbotron_wine_host_tests PRIVATE
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
-    CRUMBOTRON_VERSION="${PROJECT_VERSION}"
     CRUMBOTRON_VST3_BUNDLE="Z:$<TARGET_FILE:Crumbotron_VST3>"
     CRUMBOTRON_BACKGROUND_PICTURE="Z:${PROJECT_SOURCE_DIR}/Resources/images/background.png")
 add_dependencies(crumbotron_wine_host_tests Crumbotron_VST3)

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 # Only what is installed and played here; scripts/test.sh builds the rest.
-cmake --build build -j"$(nproc)" --target Crumbotron_VST3 Crumbotron_Standalone Crumbotron_LV2 crumbotron-render
+cmake --build build -j"$(nproc)" --target Crumbotron_VST3 Crumbotron_Standalone Crumbotron_LV2 Crumbotron_CLAP crumbotron-render
 
 echo
 scripts/install.sh

@@ -10,6 +10,7 @@
 # is installed for every user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/identity.sh
 
 scope=user
 action=install
@@ -47,11 +48,11 @@ clap="$clap_dir/Crumbotron.clap"
 app="$bin_dir/crumbotron"
 # The package's desktop-file id: a user's entry then takes the place of the
 # package's in the menu rather than showing a second Crumbotron.
-desktop="$desktop_dir/com.tallowmerelabs.crumbotron.desktop"
+desktop="$desktop_dir/$crumbotron_app_id.desktop"
 
 if [ "$action" = uninstall ]; then
     rm -rf "$vst3" "$lv2"
-    rm -f "$clap" "$app" "$desktop" "$desktop_dir/crumbotron.desktop" "$icon_dir"/*/apps/com.tallowmerelabs.crumbotron.png
+    rm -f "$clap" "$app" "$desktop" "$desktop_dir/crumbotron.desktop" "$icon_dir"/*/apps/"$crumbotron_app_id".png
     echo "Removed Crumbotron from $vst3_dir, $lv2_dir, $clap_dir, $bin_dir and $desktop_dir."
     exit 0
 fi
@@ -82,7 +83,7 @@ install -m 755 "$clap_binary" "$clap"
 install -m 755 "$artefacts/Standalone/Crumbotron" "$app"
 # The name older versions of this script gave the entry.
 rm -f "$desktop_dir/crumbotron.desktop"
-(cd packaging/linux/icons/hicolor && for icon in */apps/com.tallowmerelabs.crumbotron.png; do
+(cd packaging/linux/icons/hicolor && for icon in */apps/"$crumbotron_app_id".png; do
     install -D -m 644 "$icon" "$icon_dir/$icon"
 done)
 cat > "$desktop" <<EOF
@@ -90,9 +91,9 @@ cat > "$desktop" <<EOF
 Type=Application
 Name=Crumbotron
 GenericName=Lo-fi synthesizer
-Comment=A small monophonic lo-fi synthesizer by TALLOWMERE LABS
+Comment=A small monophonic lo-fi synthesizer by $crumbotron_vendor
 Exec=$app
-Icon=com.tallowmerelabs.crumbotron
+Icon=$crumbotron_app_id
 Terminal=false
 Categories=AudioVideo;Audio;Midi;
 EOF

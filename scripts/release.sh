@@ -17,8 +17,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-version=$(sed -n 's/^project(Crumbotron VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || { echo "release.sh: no version in CMakeLists.txt's project()" >&2; exit 1; }
+. scripts/identity.sh
+version=$crumbotron_version
 build=$root/build-release
 dist=$root/dist
 jobs=$(nproc)

@@ -1,5 +1,5 @@
 ; The Windows installer, made by NSIS's makensis:
-;   makensis -DSTAGE=<folder with the built files> -DOUTFILE=<setup.exe> -DVERSION=<version> Crumbotron.nsi
+;   makensis -DSTAGE=<folder with the built files> -DOUTFILE=<setup.exe> -DVERSION=<version> -DCOMPANY=<maker> Crumbotron.nsi
 ; The VST3 and the CLAP go where every VST3 and CLAP host looks, the app and the renderer into
 ; Program Files, with a Start-menu entry and an uninstaller that takes all of
 ; it away again. The presets in the user's application data are the user's:
@@ -14,13 +14,16 @@ RequestExecutionLevel admin
 
 !include "MUI2.nsh"
 
-; The version is CMakeLists.txt's alone: cmake/Windows.cmake hands it over.
+; The version is CMakeLists.txt's alone, and the maker cmake/Identity.cmake's:
+; cmake/Windows.cmake hands them over.
 !ifndef VERSION
     !error "makensis needs -DVERSION=<version>"
 !endif
+!ifndef COMPANY
+    !error "makensis needs -DCOMPANY=<maker>"
+!endif
 
 !define PRODUCT "Crumbotron"
-!define COMPANY "TALLOWMERE LABS"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 !define VST3_FOLDER "$COMMONFILES64\VST3"
 !define CLAP_FOLDER "$COMMONFILES64\CLAP"

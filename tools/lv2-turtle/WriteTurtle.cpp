@@ -24,11 +24,11 @@ namespace
 {
     using Lv2Protocol::uriOf;
 
-    // The project's own addresses, under the domain of its URIs; a
-    // maintainer without an address or a homepage draws linters' warnings.
-    constexpr const char* homepage = CRUMBOTRON_LV2_URI;
-    constexpr const char* maintainerHomepage = "https://tallowmere-labs.example/";
-    constexpr const char* maintainerMail = "mailto:crumbotron@tallowmere-labs.example";
+    // The project's own addresses; a maintainer without an address or a
+    // homepage draws linters' warnings.
+    constexpr const char* homepage = CRUMBOTRON_URL;
+    constexpr const char* maintainerHomepage = CRUMBOTRON_VENDOR_URL;
+    constexpr const char* maintainerMail = "mailto:" CRUMBOTRON_MAIL;
 
     // LV2 reads a minor version of 0, or any odd one, as a development
     // version; the project's own version must have an even one above 0.
@@ -217,7 +217,7 @@ namespace
                "through a saturating ladder filter, four recorded voices on pads, hiss, hum, glitches and a chaos mode.\" ;\n"
                "\tdoap:license <http://spdx.org/licenses/GPL-3.0-or-later> ;\n"
                "\tdoap:homepage <" << homepage << "> ;\n"
-               "\tdoap:maintainer [\n\t\ta foaf:Organization ;\n\t\tfoaf:name \"TALLOWMERE LABS\" ;\n"
+               "\tdoap:maintainer [\n\t\ta foaf:Organization ;\n\t\tfoaf:name \"" CRUMBOTRON_VENDOR "\" ;\n"
                "\t\tfoaf:mbox <" << maintainerMail << "> ;\n\t\tfoaf:homepage <" << maintainerHomepage << ">\n\t] ;\n"
                "\tdoap:release [ a doap:Version ; doap:revision \"" CRUMBOTRON_VERSION "\" ] ;\n"
                "\tlv2:minorVersion " << CRUMBOTRON_VERSION_MINOR << " ;\n\tlv2:microVersion " << CRUMBOTRON_VERSION_MICRO << " ;\n"
