@@ -52,9 +52,9 @@ async function compareWithPicture(page, scale) {
             g.drawImage(await image(picture), area.x, area.y, area.width, area.height);
             g.restore();
         }
-        const slider = layout.releaseSlider;
+        const slider = layout.sliders.find((s) => s.parameter === "release");
         g.drawImage(await image("knob_release"), slider.x + Math.trunc(6 + proportion("release") * 21), slider.y, 51, 13);
-        for (const [area] of [[layout.waveSwitch], [layout.chaosSwitch]]) {
+        for (const area of layout.switches) {
             g.save();
             g.translate(0, area.y * 2 + area.height);
             g.scale(1, -1);
@@ -63,7 +63,7 @@ async function compareWithPicture(page, scale) {
         }
         const expected = g.getImageData(0, 0, width, height).data;
 
-        const controls = [...layout.knobs, layout.waveSwitch, layout.chaosSwitch, layout.releaseSlider,
+        const controls = [...layout.knobs, ...layout.switches, ...layout.sliders,
                           layout.activityLight, ...layout.keyRegions.map((r) => r.bounds),
                           { x: layout.presetBox.x, y: layout.presetBox.y, width: 750 - layout.presetBox.x, height: layout.presetBox.height }];
         const scaled = (a) => ({ x: Math.floor(a.x * scale), y: Math.floor(a.y * scale),
@@ -79,8 +79,8 @@ async function compareWithPicture(page, scale) {
             for (let c = 0; c < 3; ++c)
                 outsideWorst = Math.max(outsideWorst, Math.abs(actual[i * 4 + c] - background[i * 4 + c]));
         }
-        const controlAreas = [...layout.knobs, layout.waveSwitch, layout.chaosSwitch, layout.releaseSlider].map(scaled);
-        const movingAreas = [...layout.knobs, layout.releaseSlider].map(scaled);
+        const controlAreas = [...layout.knobs, ...layout.switches, ...layout.sliders].map(scaled);
+        const movingAreas = [...layout.knobs, ...layout.sliders].map(scaled);
         return {
             outsideWorst, outsidePixels,
             againstExpected: controlAreas.map((area) => h.difference(actual, expected, width, area)),
@@ -195,7 +195,7 @@ test("a release slider drag runs faster the farther it strays, and ends when let
     await withPage(async (page) => {
         const layout = await layoutOf(page);
         const box = await canvasBox(page);
-        const slider = layout.releaseSlider;
+        const slider = layout.sliders.find((s) => s.parameter === "release");
         const { minimum, maximum } = await page.evaluate(() => window.crumbotron.parameters.find((p) => p.id === "release"));
         const pixel = (maximum - minimum) / slider.width;
         await page.locator("[data-parameter=release]").focus();
