@@ -764,6 +764,22 @@ TEST_F (ClapFixture, StateIsTheVst3sBytesAndMovesBetweenTheFormats)
     EXPECT_EQ (resaved->getChildByName ("LATER")->getStringAttribute ("mapping"), "cc74:filterCutoff");
 }
 
+// A chunk holds a whole sound: one written before a parameter existed loads
+// it at its default, not at what the instance played before.
+TEST_F (ClapFixture, AStateMissingSomeParametersLoadsThemAtTheirDefaults)
+{
+    auto instance = playing();
+    instance->flush (eventsSetting (chosen));
+    ASSERT_TRUE (instance->load (chunkWith ({ { "resonance", 0.25f }, { "chaosMode", 1.0f } })));
+
+    Values expected;
+    for (const auto& p : HostTest::parameters)
+        expected[p.id] = p.defaultValue;
+    expected["resonance"] = 0.25f;
+    expected["chaosMode"] = 1.0f;
+    expectValues (instance->values(), expected);
+}
+
 TEST_F (ClapFixture, AStateThatIsNotOneChangesNothing)
 {
     auto instance = playing();
@@ -781,8 +797,11 @@ TEST_F (ClapFixture, AStateThatIsNotOneChangesNothing)
     juce::MemoryBlock otherRoot;
     juce::AudioProcessor::copyXmlToBinary (someoneElses, otherRoot);
 
+    const auto namingNoParameter = chunkWith ({ { "laterKnob", 0.5f } });
+
     const std::pair<const char*, const juce::MemoryBlock*> rows[] {
-        { "cut short", &cutShort }, { "text that is not UTF-8", &garbage }, { "empty", &empty }, { "another root", &otherRoot }
+        { "cut short", &cutShort }, { "text that is not UTF-8", &garbage }, { "empty", &empty }, { "another root", &otherRoot },
+        { "naming none of the parameters", &namingNoParameter }
     };
     for (const auto& [what, chunk] : rows)
     {

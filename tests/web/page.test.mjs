@@ -239,6 +239,18 @@ function presetValues(file) {
     return Object.fromEntries([...text.matchAll(/<PARAM id="(\w+)" value="([^"]+)"/g)].map(([, id, value]) => [id, Number(value)]));
 }
 
+// A written preset without the lines of parameters that an older file does
+// not name; each of those must hold its default.
+function withoutParametersAddedSince(written, older, parameters) {
+    const named = new Set([...older.matchAll(/<PARAM id="(\w+)"/g)].map(([, id]) => id));
+    return written.split("\n").filter((line) => {
+        const [, id, value] = line.match(/<PARAM id="(\w+)" value="([^"]+)"/) ?? [];
+        const added = id !== undefined && !named.has(id) && parameters.some((p) => p.id === id);
+        if (added) assert.equal(Number(value), parameters.find((p) => p.id === id).defaultValue, `${id} is not at its default`);
+        return !added;
+    }).join("\n");
+}
+
 async function expectValues(page, expected, what) {
     for (const [id, value] of Object.entries(expected))
         assert.ok(Math.abs((await valueOf(page, id)) - value) < 0.0006, `${what}: ${id} is ${await valueOf(page, id)}, not ${value}`);
@@ -288,7 +300,9 @@ test("the keyboard reaches the controls, and the player's preset survives a relo
         const [download] = await Promise.all([page.waitForEvent("download"), page.locator("#preset-export").click()]);
         const exported = readFileSync(await download.path(), "utf8");
         assert.equal(download.suggestedFilename(), "Dark_sea.xml");
-        assert.equal(exported, readFileSync(join(root, "Resources/presets/Dark_sea.xml"), "utf8"), "the exported file is not the preset file");
+        const parameters = await page.evaluate(() => window.crumbotron.parameters);
+        const file = readFileSync(join(root, "Resources/presets/Dark_sea.xml"), "utf8");
+        assert.equal(withoutParametersAddedSince(exported, file, parameters), file, "the exported file is not the preset file");
         await page.locator("#preset-import").setInputFiles({ name: "broken.xml", mimeType: "text/xml", buffer: Buffer.from("<nothing/>") });
         await page.locator("#status", { hasText: "not a Crumbotron preset" }).waitFor();
         await expectValues(page, presetValues("Dark_sea.xml"), "after a file that is no preset");
@@ -296,6 +310,11 @@ test("the keyboard reaches the controls, and the player's preset survives a relo
         await page.locator("#preset-import").setInputFiles({ name: "padded.xml", mimeType: "text/xml", buffer: Buffer.from(padded) });
         await page.locator("#status", { hasText: "padded.xml is not a Crumbotron preset" }).waitFor();
         await expectValues(page, presetValues("Dark_sea.xml"), "after a file larger than a preset");
+        const older = `<GrittleState><PARAM id="resonance" value="0.25"/></GrittleState>`;
+        await page.locator("#preset-import").setInputFiles({ name: "older.xml", mimeType: "text/xml", buffer: Buffer.from(older) });
+        await page.locator("#status", { hasText: 'Imported "older"' }).waitFor();
+        const defaults = Object.fromEntries(parameters.map((p) => [p.id, p.defaultValue]));
+        await expectValues(page, { ...defaults, resonance: 0.25 }, "a preset that leaves parameters out");
     });
 });
 
