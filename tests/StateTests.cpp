@@ -223,7 +223,7 @@ TEST (HostState, ADocumentMissingSomeParametersLoadsThemAtTheirDefaults)
     const auto saved = stateOf (processor);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getNumChildElements(), (int) std::size (ids));
+    EXPECT_EQ (xml->getNumChildElements(), (int) parameterSpecs.size());
     for (const char* id : ids)
     {
         const auto* param = xml->getChildByAttribute ("id", id);
@@ -357,7 +357,7 @@ TEST (HostState, RepeatedOrForeignChildrenNamingAParameter)
         const auto saved = stateOf (processor);
         const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
         ASSERT_NE (xml, nullptr) << row.name;
-        EXPECT_EQ (xml->getNumChildElements(), 9 + (juce::String (row.children).contains ("NOTE") ? 1 : 0)) << row.name;
+        EXPECT_EQ (xml->getNumChildElements(), (int) parameterSpecs.size() + (juce::String (row.children).contains ("NOTE") ? 1 : 0)) << row.name;
         for (const char* id : ids)
         {
             int params = 0;

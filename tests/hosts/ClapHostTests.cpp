@@ -469,9 +469,10 @@ TEST_F (ClapFixture, TheNineParametersHaveTheirIdsRangesDefaultsAndFlags)
         EXPECT_NEAR (instance.value (expected.id), expected.defaultValue, 1.0e-6) << expected.id;
     }
     clap_param_info_t beyond {};
-    EXPECT_FALSE (instance.params->get_info (instance.plugin, 9, &beyond));
+    const auto beyondTheLast = (uint32_t) HostTest::parameters.size();
+    EXPECT_FALSE (instance.params->get_info (instance.plugin, beyondTheLast, &beyond));
     double unused = 0.0;
-    EXPECT_FALSE (instance.params->get_value (instance.plugin, 9, &unused));
+    EXPECT_FALSE (instance.params->get_value (instance.plugin, beyondTheLast, &unused)) << "no parameter has that CLAP id";
 }
 
 // The texts a host shows are the processor's, and each reads back as its value.
