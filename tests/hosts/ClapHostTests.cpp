@@ -702,7 +702,7 @@ namespace
     {
         for (auto* p : instance.getParameters())
             for (const auto& expected : HostTest::parameters)
-                if (p->getName (64) == expected.name)
+                if (p->getName (64) == expected.name && values.count (expected.id) != 0)
                     p->setValueNotifyingHost ((values.at (expected.id) - expected.minimum) / (expected.maximum - expected.minimum));
     }
 }
