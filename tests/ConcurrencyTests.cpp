@@ -58,7 +58,7 @@ TEST (Concurrency, EditorAndAudioThreadTogetherLeaveNoHungNoteAndNoBrokenPreset)
     EditorRig rig (folder);
     auto& processor = rig.processor;
     auto& editor = rig.panel();
-    auto& slider = editor.getReleaseSlider();
+    auto& slider = editor.getSlider (ParameterIndex::release);
     juce::Random random (7);
 
     juce::MemoryBlock chunk;

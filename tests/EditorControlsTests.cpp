@@ -31,12 +31,12 @@ TEST (EditorControls, EveryControlFollowsItsParameterBothWays)
         EXPECT_NEAR (parameters.getParameter (id)->getValue(), 0.75f, 1e-3f) << id;
     }
 
-    auto& release = rig.panel().getReleaseSlider();
+    auto& release = rig.panel().getSlider (ParameterIndex::release);
     release.setValue (release.getMaximum(), juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (plainValue (rig.processor, "release"), (float) release.getMaximum());
 
     struct SwitchCase { const char* id; LeverSwitch& control; };
-    for (const auto& s : { SwitchCase { "waveSelect", rig.panel().getWaveSwitch() }, SwitchCase { "chaosMode", rig.panel().getChaosSwitch() } })
+    for (const auto& s : { SwitchCase { "waveSelect", rig.panel().getSwitch (ParameterIndex::waveSelect) }, SwitchCase { "chaosMode", rig.panel().getSwitch (ParameterIndex::chaosMode) } })
     {
         parameters.getParameter (s.id)->setValueNotifyingHost (1.0f);
         rig.panel().timerCallback();
@@ -52,9 +52,9 @@ TEST (EditorControls, ReopeningTheEditorShowsTheSamePositions)
     EditorRig rig;
     for (int i = 0; i < InstrumentPanel::numKnobs; ++i)
         rig.panel().getKnob (i).setValue (rig.panel().getKnob (i).proportionOfLengthToValue (0.1 * (i + 2)), juce::sendNotificationSync);
-    auto& release = rig.panel().getReleaseSlider();
+    auto& release = rig.panel().getSlider (ParameterIndex::release);
     release.setValue (release.proportionOfLengthToValue (0.8), juce::sendNotificationSync);
-    rig.panel().getChaosSwitch().setToggleState (true, juce::sendNotificationSync);
+    rig.panel().getSwitch (ParameterIndex::chaosMode).setToggleState (true, juce::sendNotificationSync);
 
     std::vector<double> before;
     for (int i = 0; i < InstrumentPanel::numKnobs; ++i)
@@ -66,15 +66,15 @@ TEST (EditorControls, ReopeningTheEditorShowsTheSamePositions)
 
     for (int i = 0; i < InstrumentPanel::numKnobs; ++i)
         EXPECT_DOUBLE_EQ (rig.panel().getKnob (i).getValue(), before[(size_t) i]) << i;
-    EXPECT_DOUBLE_EQ (rig.panel().getReleaseSlider().getValue(), releaseBefore);
-    EXPECT_TRUE (rig.panel().getChaosSwitch().getToggleState());
-    EXPECT_FALSE (rig.panel().getWaveSwitch().getToggleState());
+    EXPECT_DOUBLE_EQ (rig.panel().getSlider (ParameterIndex::release).getValue(), releaseBefore);
+    EXPECT_TRUE (rig.panel().getSwitch (ParameterIndex::chaosMode).getToggleState());
+    EXPECT_FALSE (rig.panel().getSwitch (ParameterIndex::waveSelect).getToggleState());
 }
 
 TEST (EditorControls, TheReleaseSliderAcceleratesAwayFromThePressPoint)
 {
     EditorRig rig;
-    auto& slider = rig.panel().getReleaseSlider();
+    auto& slider = rig.panel().getSlider (ParameterIndex::release);
     auto& engine = rig.processor.engine;
     const double range = slider.getMaximum() - slider.getMinimum();
     const juce::Point<int> pressedAt { 30, 6 };
@@ -104,7 +104,7 @@ TEST (EditorControls, TheReleaseSliderAcceleratesAwayFromThePressPoint)
 TEST (EditorControls, DraggingTheReleaseSliderCrackleNowAndThen)
 {
     EditorRig rig;
-    auto& slider = rig.panel().getReleaseSlider();
+    auto& slider = rig.panel().getSlider (ParameterIndex::release);
     auto& engine = rig.processor.engine;
     const juce::Point<int> pressedAt { 40, 6 };
 
@@ -135,7 +135,7 @@ TEST (EditorControls, ScreenReadersHearEachControlsNameAndValue)
     parameters.getParameter ("filterCutoff")->setValueNotifyingHost (0.3f);
     rig.panel().timerCallback();
 
-    std::vector<std::pair<const char*, juce::Slider*>> sliders { { "release", &rig.panel().getReleaseSlider() } };
+    std::vector<std::pair<const char*, juce::Slider*>> sliders { { "release", &rig.panel().getSlider (ParameterIndex::release) } };
     for (int i = 0; i < InstrumentPanel::numKnobs; ++i)
         sliders.push_back ({ EditorLayout::knobs[(size_t) i].parameterId, &rig.panel().getKnob (i) });
 
@@ -147,8 +147,8 @@ TEST (EditorControls, ScreenReadersHearEachControlsNameAndValue)
         EXPECT_EQ (slider->getTooltip(), "") << id;
     }
 
-    for (const auto& [id, button] : { std::pair<const char*, juce::Button*> { "waveSelect", &rig.panel().getWaveSwitch() },
-                                      std::pair<const char*, juce::Button*> { "chaosMode", &rig.panel().getChaosSwitch() } })
+    for (const auto& [id, button] : { std::pair<const char*, juce::Button*> { "waveSelect", &rig.panel().getSwitch (ParameterIndex::waveSelect) },
+                                      std::pair<const char*, juce::Button*> { "chaosMode", &rig.panel().getSwitch (ParameterIndex::chaosMode) } })
     {
         auto* parameter = parameters.getParameter (id);
         EXPECT_EQ (button->getTitle(), parameter->getName (64)) << id;
@@ -233,9 +233,9 @@ TEST (EditorControllers, ARightClickOnAnyControlOffersLearningAndNamesItsControl
     struct Row { juce::Component& control; size_t parameter; const char* controller; };
     const std::vector<Row> rows {
         { rig.panel().getKnob (0), parameterIndex (EditorLayout::knobs[0].parameterId), "" },
-        { rig.panel().getReleaseSlider(), ParameterIndex::release, "Controller 72" },
-        { rig.panel().getWaveSwitch(), ParameterIndex::waveSelect, "Controller 80" },
-        { rig.panel().getChaosSwitch(), ParameterIndex::chaosMode, "Controller 81" },
+        { rig.panel().getSlider (ParameterIndex::release), ParameterIndex::release, "Controller 72" },
+        { rig.panel().getSwitch (ParameterIndex::waveSelect), ParameterIndex::waveSelect, "Controller 80" },
+        { rig.panel().getSwitch (ParameterIndex::chaosMode), ParameterIndex::chaosMode, "Controller 81" },
     };
 
     const auto before = rig.processor.parameters.copyState().toXmlString();
@@ -254,7 +254,7 @@ TEST (EditorControllers, ARightClickOnAnyControlOffersLearningAndNamesItsControl
     }
     rig.panel().timerCallback();
     EXPECT_EQ (rig.processor.parameters.copyState().toXmlString(), before) << "a right-click moves nothing";
-    EXPECT_FALSE (rig.panel().getWaveSwitch().getToggleState());
+    EXPECT_FALSE (rig.panel().getSwitch (ParameterIndex::waveSelect).getToggleState());
 }
 
 TEST (EditorControllers, ALearntControllerMovesItsKnobAfterPickupIsKeptInTheSessionAndForNewInstances)

@@ -51,8 +51,9 @@ namespace
     };
 }
 
-// A preset chosen in the bar moves each of the nine values in a gesture of
-// its own, as a player would; a save keeps the values the instrument reports.
+// A preset chosen in the bar moves each of the values in a gesture of its
+// own, as a player would (one the preset leaves out to its default); a save
+// keeps the values the instrument reports.
 TEST (EditorOverItsInstrument, ThePresetBarLoadsBySettingTheNineValuesAndSavesTheValuesShown)
 {
     PanelRig rig;
@@ -63,8 +64,12 @@ TEST (EditorOverItsInstrument, ThePresetBarLoadsBySettingTheNineValuesAndSavesTh
         { "filterCutoff", "1.000" }, { "resonance", "0.563" }, { "lfoRate", "0.835" }, { "glitchAmount", "0.472" },
         { "release", "0.000" }, { "waveSelect", "0.000" }, { "chaosMode", "0.000" } };
     for (const auto& spec : parameterSpecs)
-        expected.insert (expected.end(), { std::string ("begin ") + spec.id, std::string ("set ") + spec.id + " " + killerLead.at (spec.id),
+    {
+        const auto named = killerLead.find (spec.id);
+        const auto value = named != killerLead.end() ? juce::String (named->second) : juce::String (spec.defaultValue, 3);
+        expected.insert (expected.end(), { std::string ("begin ") + spec.id, "set " + std::string (spec.id) + " " + value.toStdString(),
                                            std::string ("end ") + spec.id });
+    }
     EXPECT_EQ (rig.instrument.heard, expected);
 
     rig.instrument.values[indexOf ("resonance")] = 0.25f;

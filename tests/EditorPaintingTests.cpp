@@ -40,7 +40,7 @@ TEST (EditorPainting, OpensAtItsFixedSizeOverThePanelPicture)
 TEST (EditorPainting, SharpScreensGetTheDoubleSizePictures)
 {
     EditorRig rig;
-    rig.panel().getChaosSwitch().setToggleState (true, juce::sendNotificationSync);
+    rig.panel().getSwitch (ParameterIndex::chaosMode).setToggleState (true, juce::sendNotificationSync);
     const auto doubleSize = rig.editor->createComponentSnapshot (rig.editor->getLocalBounds(), true, 2.0f);
     ASSERT_EQ (doubleSize.getWidth(), 1500);
 
@@ -49,14 +49,14 @@ TEST (EditorPainting, SharpScreensGetTheDoubleSizePictures)
         juce::Graphics g (expected);
         g.drawImageAt (resource (BinaryData::background_2x_png, BinaryData::background_2x_pngSize), 0, 0);
         g.drawImageAt (resource (BinaryData::switch_chaos_mode_2x_png, BinaryData::switch_chaos_mode_2x_pngSize),
-                       2 * EditorLayout::chaosSwitch.getX(), 2 * EditorLayout::chaosSwitch.getY());
+                       2 * EditorLayout::areaOf (ParameterIndex::chaosMode).getX(), 2 * EditorLayout::areaOf (ParameterIndex::chaosMode).getY());
     }
 
     const juce::Rectangle<int> bareStrips[] { { 0, 80, 500, 120 }, { 0, 800, 1500, 200 } };
     for (const auto& area : bareStrips)
         EXPECT_EQ (largestDifference (doubleSize, expected, area), 0) << area.toString() << "; " << keepForInspection (doubleSize, "double");
 
-    const auto lever = EditorLayout::chaosSwitch * 2;
+    const auto lever = EditorLayout::areaOf (ParameterIndex::chaosMode) * 2;
     const juce::Rectangle<int> aboveTheTint { lever.getX() + 6, lever.getY(), 14, 3 };
     EXPECT_LE (largestDifference (doubleSize, expected, aboveTheTint), 1) << "the lever's own pixels, not a blown-up copy";
 }
@@ -130,7 +130,7 @@ TEST (EditorPainting, KnobsTurnTheirPictureThroughTheirSweep)
 TEST (EditorPainting, TheReleaseThumbSlidesWithTheValue)
 {
     const auto thumb = resource (BinaryData::knob_release_png, BinaryData::knob_release_pngSize);
-    const auto slot = EditorLayout::releaseSlider;
+    const auto slot = EditorLayout::areaOf (ParameterIndex::release);
 
     const auto expectedWithLeftEdgeAt = [&] (int left)
     {
@@ -144,7 +144,7 @@ TEST (EditorPainting, TheReleaseThumbSlidesWithTheValue)
     const Case cases[] { { "minimum", 0.0, 6 }, { "middle", 0.5, 16 }, { "maximum", 1.0, 27 } };
 
     EditorRig rig;
-    auto& slider = rig.panel().getReleaseSlider();
+    auto& slider = rig.panel().getSlider (ParameterIndex::release);
 
     for (const auto& c : cases)
     {
@@ -159,7 +159,7 @@ TEST (EditorPainting, TheReleaseThumbSlidesWithTheValue)
 TEST (EditorPainting, SwitchesShowTheirStateAndThePointer)
 {
     const auto lever = resource (BinaryData::switch_chaos_mode_png, BinaryData::switch_chaos_mode_pngSize);
-    const auto bounds = EditorLayout::chaosSwitch;
+    const auto bounds = EditorLayout::areaOf (ParameterIndex::chaosMode);
 
     const auto expected = [&] (bool on, bool pointerOver)
     {
@@ -193,7 +193,7 @@ TEST (EditorPainting, SwitchesShowTheirStateAndThePointer)
     for (const auto& c : cases)
     {
         EditorRig rig;
-        auto& chaos = rig.panel().getChaosSwitch();
+        auto& chaos = rig.panel().getSwitch (ParameterIndex::chaosMode);
         rig.processor.parameters.getParameter ("chaosMode")->setValueNotifyingHost (c.on ? 1.0f : 0.0f);
         rig.panel().timerCallback();
         chaos.setState (c.pointerOver ? juce::Button::buttonOver : juce::Button::buttonNormal);

@@ -72,6 +72,18 @@ TEST (EditorPresetBar, PickingOrTypingAnExactNameLoadsThatPreset)
     }
 }
 
+// The editor's preset bar, in every format's editor, loads a whole sound: a
+// preset written before a parameter existed sets it to its default.
+TEST (EditorPresetBar, APresetMissingAParameterSetsItToItsDefault)
+{
+    PresetBarRig bar;
+    bar.fileOf ("Older").replaceWithText (R"(<GrittleState><PARAM id="resonance" value="0.25"/></GrittleState>)");
+    bar.setTune (0.5f);
+    bar.commitText ("Older");
+    EXPECT_NEAR (bar.rig.processor.parameters.getRawParameterValue ("resonance")->load(), 0.25f, 1e-6f);
+    EXPECT_EQ (bar.tune(), parameterSpecs[ParameterIndex::masterTune].defaultValue);
+}
+
 TEST (EditorPresetBar, SavingAnEmptyBoxNamesThePresetAfterTheDateAndTime)
 {
     PresetBarRig bar;

@@ -50,6 +50,64 @@ TEST_F (ParameterFixture, HostSeesNineParametersInFixedOrderWithNames)
     }
 }
 
+namespace
+{
+    // What hosts keep of each parameter as released: the ID in every state
+    // and preset, the CLAP id and the LV2 port index in sessions and
+    // automation, the port's symbol in LV2 presets and states. None of them
+    // may ever change, and a parameter added later comes after these.
+    struct ReleasedParameter
+    {
+        const char* id;
+        uint32_t clapId;
+        uint32_t lv2Port;
+        const char* lv2Symbol;
+    };
+
+    const ReleasedParameter releasedParameters[] {
+        { "masterTune",   0,  7, "masterTune" },
+        { "pulseWidth",   1,  8, "pulseWidth" },
+        { "filterCutoff", 2,  9, "filterCutoff" },
+        { "resonance",    3, 10, "resonance" },
+        { "lfoRate",      4, 11, "lfoRate" },
+        { "glitchAmount", 5, 12, "glitchAmount" },
+        { "release",      6, 13, "release" },
+        { "waveSelect",   7, 14, "waveSelect" },
+        { "chaosMode",    8, 15, "chaosMode" },
+    };
+}
+
+TEST (ReleasedParameters, KeepTheirIdsClapIdsAndLv2Ports)
+{
+    for (const auto& released : releasedParameters)
+    {
+        const auto row = parameterIndexOf (released.id);
+        ASSERT_TRUE (row.has_value()) << released.id << " is gone";
+        const auto& spec = parameterSpecs[*row];
+        EXPECT_EQ (spec.clapId, released.clapId) << released.id;
+        EXPECT_EQ (spec.lv2Port, released.lv2Port) << released.id;
+        EXPECT_STREQ (spec.id, released.lv2Symbol) << released.id << ": the Turtle names each port by its parameter's ID";
+        EXPECT_EQ (parameterWithClapId (released.clapId), row) << released.id;
+        EXPECT_EQ (parameterAtLv2Port (released.lv2Port), row) << released.id;
+    }
+}
+
+// The host order is the place in the table: a VST3 host lists the parameters
+// in it, and a row inserted among the released ones would move them.
+TEST_F (ParameterFixture, TheReleasedParametersAreTheFirstRowsInTheirOrder)
+{
+    const auto& hostOrder = processor.getParameters();
+    ASSERT_GE (parameterSpecs.size(), std::size (releasedParameters));
+    ASSERT_EQ ((size_t) hostOrder.size(), parameterSpecs.size());
+    for (size_t i = 0; i < std::size (releasedParameters); ++i)
+    {
+        EXPECT_STREQ (parameterSpecs[i].id, releasedParameters[i].id) << "row " << i;
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (hostOrder[(int) i]);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->getParameterID(), juce::String (releasedParameters[i].id)) << "host order " << i;
+    }
+}
+
 TEST_F (ParameterFixture, NewInstanceShowsDefaultTexts)
 {
     const std::vector<juce::String> expected { "0.0 st", "50%", "6.4 kHz", "0%", "0.20 Hz", "0%", "50%", "Off", "Off" };

@@ -12,6 +12,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -185,8 +186,33 @@ TEST_F (PresetFixture, ProgramIndexesOutsideTheListChangeNothing)
     }
 }
 
+namespace
+{
+    // A saved preset without the lines of parameters that a factory file
+    // does not name (added after it was made); each of those must hold its
+    // default, as the factory file loaded it.
+    std::string withoutParametersAddedSince (const std::string& saved, const juce::XmlElement& factory)
+    {
+        std::string kept;
+        std::istringstream lines (saved);
+        for (std::string line; std::getline (lines, line);)
+        {
+            const auto element = juce::parseXML (juce::String (line).trim());
+            const auto id = element != nullptr && element->hasTagName ("PARAM") ? element->getStringAttribute ("id") : juce::String();
+            const auto row = parameterIndexOf (id.toRawUTF8());
+            if (row && factory.getChildByAttribute ("id", id) == nullptr)
+            {
+                EXPECT_EQ ((float) element->getDoubleAttribute ("value"), parameterSpecs[*row].defaultValue) << id;
+                continue;
+            }
+            kept += line + (lines.eof() ? "" : "\n");
+        }
+        return kept;
+    }
+}
+
 // Saving what a factory preset loaded must give the factory file again: same
-// layout, same value texts.
+// layout, same value texts, and only a later parameter's default besides.
 TEST_F (PresetFixture, SavedPresetHasTheFactoryLayout)
 {
     auto presets = store();
@@ -194,9 +220,31 @@ TEST_F (PresetFixture, SavedPresetHasTheFactoryLayout)
     {
         ASSERT_TRUE (presets->loadPreset (row.name));
         ASSERT_TRUE (presets->savePreset ("copy"));
-        juce::MemoryBlock saved;
-        ASSERT_TRUE (folder.getChildFile ("copy.xml").loadFileAsData (saved));
-        EXPECT_EQ (saved, resourceBytes (row.resource)) << row.name << ":\n" << saved.toString();
+        const auto saved = folder.getChildFile ("copy.xml").loadFileAsString().toStdString();
+        const auto factoryText = resourceBytes (row.resource).toString();
+        const auto factory = juce::parseXML (factoryText);
+        ASSERT_NE (factory, nullptr) << row.name;
+        EXPECT_EQ (withoutParametersAddedSince (saved, *factory), factoryText.toStdString()) << row.name << ":\n" << saved;
+    }
+}
+
+// A preset holds a whole sound: one written before a parameter existed loads
+// it at its default, whatever the sound before it had.
+TEST_F (PresetFixture, APresetMissingSomeParametersLoadsThemAtTheirDefaults)
+{
+    auto presets = store();
+    folder.getChildFile ("Older.xml").replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>)" "\n"
+                                                       R"(<GrittleState><PARAM id="filterCutoff" value="0.3"/><PARAM id="chaosMode" value="1"/></GrittleState>)");
+    for (const auto& spec : parameterSpecs)
+        set (spec.id, spec.isSwitch() ? 1.0f - spec.defaultValue : spec.minimum + 0.37f * (spec.maximum - spec.minimum));
+
+    ASSERT_TRUE (presets->loadPreset ("Older"));
+    for (const auto& spec : parameterSpecs)
+    {
+        const auto expected = juce::String (spec.id) == "filterCutoff" ? 0.3f
+                            : juce::String (spec.id) == "chaosMode"    ? 1.0f
+                                                                       : spec.defaultValue;
+        EXPECT_NEAR (value (spec.id), expected, 1.0e-6f) << spec.id;
     }
 }
 
@@ -332,6 +380,8 @@ TEST_F (PresetFixture, PresetFilesThatAreNotPresetsAreRefusedWithoutDamage)
         { "processing instruction inside", juce::MemoryBlock ("<GrittleState><?x?>text</GrittleState>", 38), 0 },
         { "another root", asBytes (R"(<Other><PARAM id="resonance" value="0.9"/></Other>)"), 0 },
         { "cut short inside a PARAM", asBytes (R"(<GrittleState><PARAM id="resonance")"), 0 },
+        { "naming no parameter", asBytes ("<GrittleState/>"), 0 },
+        { "naming only a parameter this version lacks", asBytes (R"(<GrittleState><PARAM id="laterKnob" value="0.5"/></GrittleState>)"), 0 },
     };
 
     auto presets = store();

@@ -128,6 +128,9 @@ TEST (HostState, RejectedChunksChangeNothing)
         { "a surrogate in a value", chunkForBytes ("<GrittleState><NOTE text=\"\xed\xa0\x80\"/></GrittleState>") },
         { "a code point past U+10FFFF", chunkForBytes ("<GrittleState><NOTE text=\"\xf4\x90\x80\x80\"/></GrittleState>") },
         { "an exponent too long to read", chunkFor (R"(<GrittleState><PARAM id="resonance" value="0.3e-000530000150203705"/></GrittleState>)") },
+        { "no element at all", chunkFor ("<GrittleState/>") },
+        { "naming none of the parameters",
+          chunkFor (R"(<GrittleState><PARAM id="futureKnob" value="0.3"/><NOTE/><PArAM id="resonance" value="0.5"/></GrittleState>)") },
         { "an exponent too long to read in another element",
           chunkFor (R"(<GrittleState><PArAM id="resonance" value="0.3e530000150203705"/></GrittleState>)") },
         { "only a header", juce::MemoryBlock (good.getData(), 8) },
@@ -201,24 +204,26 @@ TEST (HostState, ValuesAreLimitedAndSnappedToTheirRanges)
     EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("release")->load(), 0.3f);
 }
 
-// Restoring a document that names only some parameters keeps the others; the
-// save that follows must still carry every value, or the next restore would
-// put the missing ones back to their defaults.
-TEST (HostState, PartialDocumentKeepsTheRestAndTheNextSaveCarriesAllValues)
+// A document holds a whole sound: one written before a parameter existed
+// restores it at its default, not at what the previous sound left it. The
+// save that follows carries every value, so the next restore gives the same.
+TEST (HostState, ADocumentMissingSomeParametersLoadsThemAtTheirDefaults)
 {
     CrumbotronAudioProcessor processor;
     setDistinctValues (processor);
-    auto expected = valuesOf (processor);
+    CrumbotronAudioProcessor fresh;
+    auto expected = valuesOf (fresh);
     expected[0] = 0.5f;
+    expected[3] = 0.25f;
 
-    const auto partial = chunkFor (R"(<GrittleState><PARAM id="masterTune" value="0.5"/></GrittleState>)");
-    ASSERT_TRUE (processor.restoreState (partial.getData(), (int) partial.getSize()));
+    const auto partial = chunkFor (R"(<GrittleState><PARAM id="masterTune" value="0.5"/><PARAM id="resonance" value="0.25"/></GrittleState>)");
+    processor.setStateInformation (partial.getData(), (int) partial.getSize());
     expectValuesNear (valuesOf (processor), expected);
 
     const auto saved = stateOf (processor);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getNumChildElements(), 9);
+    EXPECT_EQ (xml->getNumChildElements(), (int) parameterSpecs.size());
     for (const char* id : ids)
     {
         const auto* param = xml->getChildByAttribute ("id", id);
@@ -226,15 +231,37 @@ TEST (HostState, PartialDocumentKeepsTheRestAndTheNextSaveCarriesAllValues)
         EXPECT_TRUE (param->hasAttribute ("value")) << id;
     }
 
-    CrumbotronAudioProcessor fresh;
-    ASSERT_TRUE (fresh.restoreState (saved.getData(), (int) saved.getSize()));
+    setDistinctValues (fresh);
+    fresh.setStateInformation (saved.getData(), (int) saved.getSize());
     expectValuesNear (valuesOf (fresh), expected);
+}
+
+// A later version's document names a parameter this one lacks, first among
+// them: every one this version knows loads all the same (the unknown one is
+// kept, see UnknownChildrenSurviveARoundTrip).
+TEST (HostState, ADocumentWithAnUnknownParameterLoadsTheKnownOnes)
+{
+    CrumbotronAudioProcessor source;
+    setDistinctValues (source);
+    const auto state = stateOf (source);
+    auto document = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (document, nullptr);
+    auto* later = new juce::XmlElement ("PARAM");
+    later->setAttribute ("id", "laterKnob");
+    later->setAttribute ("value", 0.7);
+    document->insertChildElement (later, 0);
+    const auto chunk = chunkFor (document->toString (juce::XmlElement::TextFormat().singleLine()));
+
+    CrumbotronAudioProcessor processor;
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ (valuesOf (processor), valuesOf (source));
 }
 
 TEST (HostState, UnknownChildrenSurviveARoundTrip)
 {
     CrumbotronAudioProcessor processor;
-    const auto chunk = chunkForBytes (R"(<GrittleState><PARAM id="futureKnob" value="0.3"/><NOTE text="héllo ✓ 𝄞"/></GrittleState>)");
+    const auto chunk = chunkForBytes (R"(<GrittleState><PARAM id="futureKnob" value="0.3"/><NOTE text="héllo ✓ 𝄞"/>)"
+                                      R"(<PARAM id="resonance" value="0.25"/></GrittleState>)");
     ASSERT_TRUE (processor.restoreState (chunk.getData(), (int) chunk.getSize()));
 
     // Text beyond ASCII is written back whole, save after save.
@@ -250,7 +277,7 @@ TEST (HostState, UnknownChildrenSurviveARoundTrip)
     const auto* note = xml->getChildByName ("NOTE");
     ASSERT_NE (note, nullptr);
     EXPECT_EQ (note->getStringAttribute ("text"), juce::String (juce::CharPointer_UTF8 ("héllo ✓ 𝄞")));
-    EXPECT_EQ (valuesOf (processor), valuesOf (*std::make_unique<CrumbotronAudioProcessor>()));
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("resonance")->load(), 0.25f);
 }
 
 // Text between elements is not a state's: it is dropped, and the elements
@@ -330,7 +357,7 @@ TEST (HostState, RepeatedOrForeignChildrenNamingAParameter)
         const auto saved = stateOf (processor);
         const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
         ASSERT_NE (xml, nullptr) << row.name;
-        EXPECT_EQ (xml->getNumChildElements(), 9 + (juce::String (row.children).contains ("NOTE") ? 1 : 0)) << row.name;
+        EXPECT_EQ (xml->getNumChildElements(), (int) parameterSpecs.size() + (juce::String (row.children).contains ("NOTE") ? 1 : 0)) << row.name;
         for (const char* id : ids)
         {
             int params = 0;

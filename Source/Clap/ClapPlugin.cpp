@@ -67,11 +67,6 @@ namespace
     // repaints, which ask for about 30 frames a second.
     constexpr uint32_t editorTimerMs = 30;
 
-    std::optional<size_t> parameterOf (clap_id id)
-    {
-        return id < parameterSpecs.size() ? std::optional<size_t> (id) : std::nullopt;
-    }
-
     uint8_t midiChannelOf (int16_t channel) { return (uint8_t) (channel >= 0 ? channel & 0x0f : 0); }
 
     void copyText (char* destination, uint32_t size, const char* text)
@@ -354,7 +349,7 @@ namespace
         // value, so nothing a host sends can reach the engine unplayable.
         void applyHostValue (clap_id id, double value)
         {
-            const auto parameter = parameterOf (id);
+            const auto parameter = parameterWithClapId (id);
             if (! parameter)
                 return;
             if (const auto legal = legalValue (parameterSpecs[*parameter], value))
@@ -396,7 +391,7 @@ namespace
 
         void tellHostOfGesture (const clap_output_events_t& out, size_t parameter, uint16_t type, uint32_t time = 0)
         {
-            clap_event_param_gesture_t gesture { headerFor (type, sizeof (clap_event_param_gesture_t), time), (clap_id) parameter };
+            clap_event_param_gesture_t gesture { headerFor (type, sizeof (clap_event_param_gesture_t), time), parameterSpecs[parameter].clapId };
             out.try_push (&out, &gesture.header);
         }
 
@@ -404,7 +399,7 @@ namespace
         {
             clap_event_param_value_t change {};
             change.header = headerFor (CLAP_EVENT_PARAM_VALUE, sizeof (clap_event_param_value_t), time);
-            change.param_id = (clap_id) parameter;
+            change.param_id = parameterSpecs[parameter].clapId;
             change.note_id = -1;
             change.port_index = change.channel = change.key = -1;
             change.value = values[parameter];
@@ -419,14 +414,14 @@ namespace
 
     public:
         //==============================================================================
-        // Parameters: the table's nine, by host-order index.
+        // Parameters: the table's rows in host order, each under its own CLAP id.
         static bool parameterInfo (uint32_t index, clap_param_info_t& info)
         {
             if (index >= parameterSpecs.size())
                 return false;
             const auto& spec = parameterSpecs[index];
             info = {};
-            info.id = index;
+            info.id = spec.clapId;
             info.flags = CLAP_PARAM_IS_AUTOMATABLE | (spec.isSwitch() ? (uint32_t) CLAP_PARAM_IS_STEPPED : 0u);
             copyText (info.name, sizeof (info.name), spec.name);
             info.min_value = spec.minimum;
@@ -438,7 +433,7 @@ namespace
         bool parameterValue (clap_id id, double& value) const
         {
             expectMainThread();
-            const auto parameter = parameterOf (id);
+            const auto parameter = parameterWithClapId (id);
             if (! parameter)
                 return false;
             value = parameters.value (*parameter);
@@ -447,7 +442,7 @@ namespace
 
         static bool valueToText (clap_id id, double value, char* display, uint32_t size)
         {
-            const auto parameter = parameterOf (id);
+            const auto parameter = parameterWithClapId (id);
             if (! parameter || display == nullptr)
                 return false;
             copyText (display, size, ParameterText::of (parameterSpecs[*parameter], (float) value).toRawUTF8());
@@ -456,7 +451,7 @@ namespace
 
         static bool textToValue (clap_id id, const char* display, double& value)
         {
-            const auto parameter = parameterOf (id);
+            const auto parameter = parameterWithClapId (id);
             if (! parameter || display == nullptr)
                 return false;
             const auto& spec = parameterSpecs[*parameter];

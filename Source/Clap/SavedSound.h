@@ -26,8 +26,9 @@ public:
         std::optional<ControllerMap> controllers;   // nothing when the chunk holds no map
     };
 
-    // The values a chunk names (a value it leaves out keeps its current one)
-    // and its map, or nothing, and nothing changed, when it is not a state chunk.
+    // The sound a chunk holds (a value it leaves out at its default, see
+    // StateDocument::valuesIn) and its map, or nothing, and nothing changed,
+    // when it is not a state chunk.
     std::optional<Restored> load (const void* data, size_t size, const ParameterValues& current);
 
 private:

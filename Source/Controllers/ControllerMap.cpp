@@ -10,8 +10,8 @@ ControllerMap::ControllerMap()
 ControllerMap ControllerMap::defaults()
 {
     ControllerMap map;
-    for (const auto& entry : defaultControllers)
-        map.assign (entry.parameter, entry.number);
+    for (size_t i = 0; i < parameterSpecs.size(); ++i)
+        map.assign (i, parameterSpecs[i].defaultController.number);
     return map;
 }
 
@@ -40,9 +40,8 @@ bool ControllerMap::assign (size_t parameter, int controller)
 
 void ControllerMap::restoreDefault (size_t parameter)
 {
-    for (const auto& entry : defaultControllers)
-        if (entry.parameter == parameter)
-            assign (parameter, entry.number);
+    if (parameter < parameterSpecs.size())
+        assign (parameter, parameterSpecs[parameter].defaultController.number);
 }
 
 juce::String ControllerMap::toText() const

@@ -28,29 +28,18 @@ namespace ControllerNumbers
     {
         return number >= 0 && number < count && ! belongsToEngine (number);
     }
+
+    // The controller each parameter answers to out of the box is its row's
+    // (ParameterSpec::defaultController).
+    constexpr bool everyDefaultCanMoveItsParameter()
+    {
+        for (const auto& spec : parameterSpecs)
+            if (! canMoveAParameter (spec.defaultController.number))
+                return false;
+        return true;
+    }
+    static_assert (everyDefaultCanMoveItsParameter(), "a parameter's default controller is one the engine answers to itself");
 }
-
-// The controller each parameter answers to out of the box, after the General
-// MIDI 2 sound controllers where one has the same meaning; the rest take
-// numbers GM2 leaves general purpose or undefined.
-struct DefaultController
-{
-    size_t parameter;
-    int number;
-    const char* meaning;   // what GM2 calls the number
-};
-
-inline constexpr std::array<DefaultController, parameterSpecs.size()> defaultControllers { {
-    { ParameterIndex::filterCutoff, 74, "Brightness" },
-    { ParameterIndex::resonance,    71, "Timbre / Harmonic Intensity" },
-    { ParameterIndex::release,      72, "Release Time" },
-    { ParameterIndex::lfoRate,      76, "Vibrato Rate" },
-    { ParameterIndex::pulseWidth,   70, "Sound Variation" },
-    { ParameterIndex::masterTune,   94, "Celeste (Detune) Depth" },
-    { ParameterIndex::glitchAmount, 79, "Sound Controller 10, undefined" },
-    { ParameterIndex::waveSelect,   80, "General Purpose 5 (on/off)" },
-    { ParameterIndex::chaosMode,    81, "General Purpose 6 (on/off)" },
-} };
 
 class ControllerMap
 {

@@ -4,14 +4,6 @@
 
 namespace
 {
-    int defaultControllerOf (size_t parameter)
-    {
-        for (const auto& entry : defaultControllers)
-            if (entry.parameter == parameter)
-                return entry.number;
-        return ControllerNumbers::none;
-    }
-
     juce::String controllerName (int number)
     {
         return number == ControllerNumbers::none ? juce::String ("No MIDI controller")
@@ -24,7 +16,7 @@ namespace ControllerMenu
     juce::PopupMenu build (const Instrument& instrument, size_t parameter)
     {
         const int current = instrument.controllerOf (parameter);
-        const int fallback = defaultControllerOf (parameter);
+        const int fallback = parameterSpecs[parameter].defaultController.number;
 
         juce::PopupMenu menu;
         menu.addSectionHeader (juce::String (parameterSpecs[parameter].name) + ": " + controllerName (current));

@@ -5,39 +5,56 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <vector>
 
 // Where every live part of the editor lies on the panel picture, in editor
-// pixels. The knobs and switches are centred on the bodies the picture shows.
+// pixels. The parameters' controls lie where their rows say.
 namespace EditorLayout
 {
     constexpr int width = 750;
     constexpr int height = 500;
 
-    inline juce::Rectangle<int> knobAround (int centreX, int centreY)   { return { centreX - 17, centreY - 17, 35, 35 }; }
-    inline juce::Rectangle<int> switchAround (int centreX, int centreY) { return { centreX - 6, centreY - 13, 13, 26 }; }
+    inline juce::Rectangle<int> rectangleOf (const PanelArea& area) { return { area.x, area.y, area.width, area.height }; }
 
-    // A knob: where it lies, the parameter it turns and its picture's file
-    // name without ".png". The editor and the web page both build their knobs
-    // from this table.
-    struct Knob
+    // A parameter's control: where it lies, the parameter it moves and its
+    // picture's file name without ".png", from the parameter's row. The editor
+    // and the web page both build their controls from these lists.
+    struct Control
     {
         juce::Rectangle<int> area;
+        size_t parameter;
         const char* parameterId;
         const char* picture;
     };
 
-    inline const std::array<Knob, 6> knobs { {
-        { knobAround (299, 145), ParameterIDs::masterTune,   "knob_tune" },
-        { knobAround (349, 145), ParameterIDs::pulseWidth,   "knob_pulsewidth" },
-        { knobAround (398, 145), ParameterIDs::filterCutoff, "knob_cutoff" },
-        { knobAround (447, 145), ParameterIDs::resonance,    "knob_resonance" },
-        { knobAround (497, 145), ParameterIDs::lfoRate,      "knob_lforate" },
-        { knobAround (547, 145), ParameterIDs::glitchAmount, "knob_glitch" },
-    } };
+    // The controls of one kind, in host order.
+    inline std::vector<Control> controlsOfKind (ParameterSpec::Control::Kind kind)
+    {
+        std::vector<Control> controls;
+        for (size_t i = 0; i < parameterSpecs.size(); ++i)
+            if (const auto& spec = parameterSpecs[i]; spec.control.kind == kind)
+                controls.push_back ({ rectangleOf (spec.control.area), i, spec.id, spec.control.picture });
+        return controls;
+    }
 
-    inline const juce::Rectangle<int> waveSwitch    = switchAround (581, 146);
-    inline const juce::Rectangle<int> chaosSwitch   = switchAround (611, 146);
-    inline const juce::Rectangle<int> releaseSlider { 538, 198, 84, 13 };
+    inline const std::vector<Control> knobs = controlsOfKind (ParameterSpec::Control::Kind::knob);
+    inline const std::vector<Control> levers = controlsOfKind (ParameterSpec::Control::Kind::lever);
+    inline const std::vector<Control> sliders = controlsOfKind (ParameterSpec::Control::Kind::slider);
+
+    inline juce::Rectangle<int> areaOf (size_t parameter) { return rectangleOf (parameterSpecs[parameter].control.area); }
+
+    constexpr bool everyControlLiesOnThePanel()
+    {
+        for (const auto& spec : parameterSpecs)
+        {
+            const auto& area = spec.control.area;
+            if (area.x < 0 || area.y < 0 || area.width <= 0 || area.height <= 0
+                || area.x + area.width > width || area.y + area.height > height)
+                return false;
+        }
+        return true;
+    }
+    static_assert (everyControlLiesOnThePanel(), "a parameter's control lies off the panel");
 
     // The "SIGNAL" lamp.
     inline const juce::Rectangle<int> activityLight { 630, 85, 30, 30 };

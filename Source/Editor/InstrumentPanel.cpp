@@ -15,21 +15,30 @@ namespace
         const auto* doubleData = BinaryData::getNamedResource ((name + "_2x_png").toRawUTF8(), doubleSize);
         return ScaledImage::fromMemory (data, size, doubleData, doubleSize);
     }
+
+    // The control of a parameter among those of its kind, which lie in the order of their places.
+    template <typename Component>
+    Component& controlOf (const std::vector<std::unique_ptr<Component>>& controls,
+                          const std::vector<EditorLayout::Control>& places, size_t parameter)
+    {
+        for (size_t i = 0; i < places.size(); ++i)
+            if (places[i].parameter == parameter)
+                return *controls[i];
+        jassertfalse;   // the parameter has a control of another kind
+        return *controls.front();
+    }
 }
 
 InstrumentPanel::InstrumentPanel (Instrument& instrumentToShow, const PresetManager* presets)
     : instrument (instrumentToShow),
       backgroundImage (picture ("background")),
-      waveSwitchImage (picture ("switch_wave_select")),
-      chaosSwitchImage (picture ("switch_chaos_mode")),
-      releaseImage (picture ("knob_release")),
       litLampImage (picture ("lamp_lit")),
       presetBar (presets, instrumentToShow, picture ("icon_save"), picture ("icon_trash")),
       keyboard (instrumentToShow, [this] (juce::Rectangle<int> area) { repaint (area); })
 {
     attachKnobs();
     attachSwitches();
-    attachReleaseSlider();
+    attachSliders();
 
     setSize (EditorLayout::width, EditorLayout::height);
     setOpaque (true);
@@ -46,45 +55,45 @@ InstrumentPanel::~InstrumentPanel()
 
 void InstrumentPanel::attachKnobs()
 {
-    for (size_t i = 0; i < knobs.size(); ++i)
+    for (const auto& place : EditorLayout::knobs)
     {
-        const auto& place = EditorLayout::knobs[i];
-        knobs[i] = std::make_unique<PictureKnob> (place.parameterId, picture (place.picture));
-        addAndMakeVisible (*knobs[i]);
-        const auto parameter = parameterIndex (place.parameterId);
-        knobAttachments[i] = std::make_unique<SliderValueAttachment> (*knobs[i], instrument, parameter);
-        describeForScreenReaders (*knobs[i], parameter);
-        offerControllerMenu (*knobs[i], knobs[i]->menuPress, parameter);
-        knobs[i]->setPopupDisplayEnabled (true, false, this);
+        auto& knob = *knobs.emplace_back (std::make_unique<PictureKnob> (place.parameterId, picture (place.picture)));
+        addAndMakeVisible (knob);
+        sliderAttachments.push_back (std::make_unique<SliderValueAttachment> (knob, instrument, place.parameter));
+        describeForScreenReaders (knob, place.parameter);
+        offerControllerMenu (knob, knob.menuPress, place.parameter);
+        knob.setPopupDisplayEnabled (true, false, this);
     }
 }
 
 void InstrumentPanel::attachSwitches()
 {
-    waveSwitch = std::make_unique<LeverSwitch> (ParameterIDs::waveSelect, waveSwitchImage);
-    addAndMakeVisible (*waveSwitch);
-    waveAttachment = std::make_unique<ButtonValueAttachment> (*waveSwitch, instrument, ParameterIndex::waveSelect);
-    describeForScreenReaders (*waveSwitch, ParameterIndex::waveSelect);
-    offerControllerMenu (*waveSwitch, waveSwitch->menuPress, ParameterIndex::waveSelect);
-
-    chaosSwitch = std::make_unique<LeverSwitch> (ParameterIDs::chaosMode, chaosSwitchImage);
-    addAndMakeVisible (*chaosSwitch);
-    chaosAttachment = std::make_unique<ButtonValueAttachment> (*chaosSwitch, instrument, ParameterIndex::chaosMode);
-    describeForScreenReaders (*chaosSwitch, ParameterIndex::chaosMode);
-    offerControllerMenu (*chaosSwitch, chaosSwitch->menuPress, ParameterIndex::chaosMode);
+    for (const auto& place : EditorLayout::levers)
+    {
+        auto& lever = *switches.emplace_back (std::make_unique<LeverSwitch> (place.parameterId, picture (place.picture)));
+        addAndMakeVisible (lever);
+        switchAttachments.push_back (std::make_unique<ButtonValueAttachment> (lever, instrument, place.parameter));
+        describeForScreenReaders (lever, place.parameter);
+        offerControllerMenu (lever, lever.menuPress, place.parameter);
+    }
 }
 
-void InstrumentPanel::attachReleaseSlider()
+void InstrumentPanel::attachSliders()
 {
-    releaseSlider = std::make_unique<ReleaseSlider> (ParameterIDs::release, releaseImage);
-    addAndMakeVisible (*releaseSlider);
-    releaseAttachment = std::make_unique<SliderValueAttachment> (*releaseSlider, instrument, ParameterIndex::release);
-    describeForScreenReaders (*releaseSlider, ParameterIndex::release);
-    offerControllerMenu (*releaseSlider, releaseSlider->menuPress, ParameterIndex::release);
-    releaseSlider->setPopupDisplayEnabled (true, false, this);
-
-    releaseSlider->onTouch = [this] { instrument.touchReleaseSlider(); };
+    for (const auto& place : EditorLayout::sliders)
+    {
+        auto& slider = *sliders.emplace_back (std::make_unique<ReleaseSlider> (place.parameterId, picture (place.picture)));
+        addAndMakeVisible (slider);
+        sliderAttachments.push_back (std::make_unique<SliderValueAttachment> (slider, instrument, place.parameter));
+        describeForScreenReaders (slider, place.parameter);
+        offerControllerMenu (slider, slider.menuPress, place.parameter);
+        slider.setPopupDisplayEnabled (true, false, this);
+        slider.onTouch = [this] { instrument.touchReleaseSlider(); };
+    }
 }
+
+LeverSwitch& InstrumentPanel::getSwitch (size_t parameter)   { return controlOf (switches, EditorLayout::levers, parameter); }
+ReleaseSlider& InstrumentPanel::getSlider (size_t parameter) { return controlOf (sliders, EditorLayout::sliders, parameter); }
 
 void InstrumentPanel::describeForScreenReaders (juce::Component& control, size_t parameter)
 {
@@ -143,10 +152,10 @@ void InstrumentPanel::layoutControls()
 {
     for (size_t i = 0; i < knobs.size(); ++i)
         knobs[i]->setBounds (EditorLayout::knobs[i].area);
-
-    waveSwitch->setBounds (EditorLayout::waveSwitch);
-    chaosSwitch->setBounds (EditorLayout::chaosSwitch);
-    releaseSlider->setBounds (EditorLayout::releaseSlider);
+    for (size_t i = 0; i < switches.size(); ++i)
+        switches[i]->setBounds (EditorLayout::levers[i].area);
+    for (size_t i = 0; i < sliders.size(); ++i)
+        sliders[i]->setBounds (EditorLayout::sliders[i].area);
     presetBar.setBounds (EditorLayout::presetBar);
 }
 
@@ -184,11 +193,10 @@ void InstrumentPanel::timerCallback()
 
 void InstrumentPanel::followValues()
 {
-    for (auto& attachment : knobAttachments)
+    for (auto& attachment : sliderAttachments)
         attachment->followInstrument();
-    releaseAttachment->followInstrument();
-    waveAttachment->followInstrument();
-    chaosAttachment->followInstrument();
+    for (auto& attachment : switchAttachments)
+        attachment->followInstrument();
 }
 
 void InstrumentPanel::followVoice()

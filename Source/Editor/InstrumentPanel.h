@@ -11,10 +11,9 @@
 #include "ValueAttachments.h"
 #include "VBlankFallback.h"
 
-#include <array>
 #include <functional>
 #include <memory>
-#include <type_traits>
+#include <vector>
 
 // The instrument's one window: the panel picture with live knobs, slider and
 // switches laid over the ones it shows, the pictured keys and voice pads made
@@ -36,12 +35,12 @@ public:
     void mouseDrag (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
 
-    static constexpr int numKnobs = (int) std::tuple_size_v<std::remove_const_t<decltype (EditorLayout::knobs)>>;
+    static constexpr int numKnobs = (int) controlCount (ParameterSpec::Control::Kind::knob);
 
-    PictureKnob& getKnob (int index)        { return *knobs[(size_t) index]; }
-    LeverSwitch& getWaveSwitch()          { return *waveSwitch; }
-    LeverSwitch& getChaosSwitch()         { return *chaosSwitch; }
-    ReleaseSlider& getReleaseSlider()       { return *releaseSlider; }
+    // The controls, each of its kind in host order (EditorLayout's lists).
+    PictureKnob& getKnob (int index)         { return *knobs[(size_t) index]; }
+    LeverSwitch& getSwitch (size_t parameter);
+    ReleaseSlider& getSlider (size_t parameter);
     PresetBar& getPresetBar()              { return presetBar; }
     const OnScreenKeyboard& getKeyboard() const { return keyboard; }
 
@@ -64,7 +63,7 @@ private:
     void showBackgroundMenu();
     void attachKnobs();
     void attachSwitches();
-    void attachReleaseSlider();
+    void attachSliders();
     void followValues();
     void followVoice();
     void describeForScreenReaders (juce::Component& control, size_t parameter);
@@ -74,18 +73,15 @@ private:
     Instrument& instrument;
 
     ScaledImage backgroundImage;
-    ScaledImage waveSwitchImage, chaosSwitchImage;
-    ScaledImage releaseImage;
     ScaledImage litLampImage;
 
-    std::array<std::unique_ptr<PictureKnob>, numKnobs> knobs;
-    std::unique_ptr<LeverSwitch> waveSwitch, chaosSwitch;
-    std::unique_ptr<ReleaseSlider> releaseSlider;
+    std::vector<std::unique_ptr<PictureKnob>> knobs;
+    std::vector<std::unique_ptr<LeverSwitch>> switches;
+    std::vector<std::unique_ptr<ReleaseSlider>> sliders;
 
     // Declared after the controls, so they go first.
-    std::array<std::unique_ptr<SliderValueAttachment>, numKnobs> knobAttachments;
-    std::unique_ptr<SliderValueAttachment> releaseAttachment;
-    std::unique_ptr<ButtonValueAttachment> waveAttachment, chaosAttachment;
+    std::vector<std::unique_ptr<SliderValueAttachment>> sliderAttachments;   // the knobs' and the sliders'
+    std::vector<std::unique_ptr<ButtonValueAttachment>> switchAttachments;
 
     MenuPresenter menuPresenter = showMenuBeside;
     bool lastVoiceActive = false;

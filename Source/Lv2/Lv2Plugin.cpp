@@ -79,8 +79,8 @@ namespace
                 case latency:       latencyPort = static_cast<float*> (data); break;
                 case enabled:       enabledPort = static_cast<const float*> (data); break;
                 default:
-                    if (port >= firstParameter && port < numPorts)
-                        parameterPorts[port - firstParameter] = static_cast<const float*> (data);
+                    if (const auto parameter = parameterAtLv2Port (port))
+                        parameterPorts[*parameter] = static_cast<const float*> (data);
                     break;
             }
         }

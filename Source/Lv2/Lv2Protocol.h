@@ -44,11 +44,22 @@ namespace Lv2Protocol
         eventsIn,       // MIDI, the editor's pad hits and crackle, and its question for the voice (patch:Get)
         eventsOut,      // the voice, for the editor's lamp and keyboard
         latency, freeWheeling, enabled,
-        firstParameter, // the nine parameters in host order, each named by its ID
+        firstParameter, // the parameters, each at its row's port and named by its ID
         numPorts = firstParameter + (uint32_t) parameterSpecs.size()
     };
 
-    inline constexpr uint32_t portOf (size_t parameter) { return firstParameter + (uint32_t) parameter; }
+    inline constexpr uint32_t portOf (size_t parameter) { return parameterSpecs[parameter].lv2Port; }
+
+    // The rows' ports are distinct, so lying in this range they fill it: a
+    // host finds no gap and no port twice.
+    constexpr bool parameterPortsFollowTheFixedOnes()
+    {
+        for (const auto& spec : parameterSpecs)
+            if (spec.lv2Port < firstParameter || spec.lv2Port >= numPorts)
+                return false;
+        return true;
+    }
+    static_assert (parameterPortsFollowTheFixedOnes(), "a parameter's LV2 port is outside the parameters' range");
 
     // "<plug-in URI>:<name>", the form of every URI the plug-in makes up.
     std::string uriOf (const char* name);

@@ -16,11 +16,10 @@ PortInstrument::PortInstrument (const Lv2Host& host)
 
 void PortInstrument::portEvent (uint32_t port, uint32_t size, uint32_t format, const void* buffer)
 {
-    if (port >= firstParameter && port < numPorts && format == 0 && size == sizeof (float))
+    if (const auto parameter = parameterAtLv2Port (port); parameter && format == 0 && size == sizeof (float))
     {
-        const auto parameter = port - firstParameter;
-        if (const auto legal = legalValue (parameterSpecs[parameter], (double) *static_cast<const float*> (buffer)))
-            values[parameter] = *legal;
+        if (const auto legal = legalValue (parameterSpecs[*parameter], (double) *static_cast<const float*> (buffer)))
+            values[*parameter] = *legal;
         return;
     }
 

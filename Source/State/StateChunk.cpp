@@ -204,19 +204,22 @@ namespace StateDocument
         if (! isStateDocument (document))
             return std::nullopt;
 
-        auto values = current;
+        auto values = defaultParameterValues();
+        bool namesAny = false;
         for (size_t i = 0; i < parameterSpecs.size(); ++i)
         {
             const auto& spec = parameterSpecs[i];
             const auto* param = lastParamNaming (document, spec.id);
             if (param == nullptr)
                 continue;
+            namesAny = true;
             const double stored = param->hasAttribute (valueAttribute)
                                     ? param->getStringAttribute (valueAttribute).getDoubleValue()
                                     : (double) spec.defaultValue;
-            if (const auto legal = legalValue (spec, stored))
-                values[i] = *legal;
+            values[i] = legalValue (spec, stored).value_or (current[i]);
         }
+        if (! namesAny)
+            return std::nullopt;
         return values;
     }
 

@@ -45,10 +45,13 @@ namespace StateDocument
     // not valid UTF-8 (a sequence cut short at the end is enough).
     std::optional<juce::String> chunkText (const void* data, int sizeInBytes);
 
-    // The values a state document names. A parameter it leaves out keeps its
-    // current value, a PARAM without a value gives its default, and of several
-    // PARAMs naming one parameter the last counts, as in the processor's
-    // parameter tree. Nothing when it is not a state document.
+    // The whole sound a state document holds: a parameter it leaves out (one
+    // added after the document was written) takes its default, as does a
+    // PARAM without a value; a NaN is no value, and leaves the current one.
+    // Of several PARAMs naming one parameter the last counts, as in the
+    // processor's parameter tree, and PARAMs naming none of the table's (a
+    // later version's) are no values here. Nothing when it is not a state
+    // document or names none of the parameters, which would be no sound at all.
     std::optional<ParameterValues> valuesIn (const juce::XmlElement& document, const ParameterValues& current);
 
     // Copies of the children that are not a PARAM naming one of the nine

@@ -1,5 +1,5 @@
 // The editor's layout table and keyboard regions as JSON, so the page lays
-// its picture out, and finds each knob's parameter and picture, from the very
+// its picture out, and finds each control's parameter and picture, from the very
 // table the plug-in's editor uses.
 
 #include "Editor/EditorLayout.h"
@@ -32,25 +32,28 @@ namespace
         return "[" + regions.joinIntoString (",") + "]";
     }
 
-    // A knob's area with the parameter it turns and its picture's name.
-    juce::String knobEntry (const EditorLayout::Knob& knob)
+    // A control's area with the parameter it moves and its picture's name.
+    juce::String controlEntry (const EditorLayout::Control& control)
     {
-        return "{" + rectangleFields (knob.area) + ",\"parameter\":\"" + knob.parameterId
-             + "\",\"picture\":\"" + knob.picture + "\"}";
+        return "{" + rectangleFields (control.area) + ",\"parameter\":\"" + control.parameterId
+             + "\",\"picture\":\"" + control.picture + "\"}";
+    }
+
+    juce::String controlList (const std::vector<EditorLayout::Control>& controls)
+    {
+        juce::StringArray entries;
+        for (const auto& control : controls)
+            entries.add (controlEntry (control));
+        return "[" + entries.joinIntoString (",") + "]";
     }
 
     juce::String layout()
     {
         using namespace EditorLayout;
-        juce::StringArray knobEntries;
-        for (const auto& knob : knobs)
-            knobEntries.add (knobEntry (knob));
-
         return "{\"width\":" + juce::String (width) + ",\"height\":" + juce::String (height)
-             + ",\"knobs\":[" + knobEntries.joinIntoString (",") + "]"
-             + ",\"waveSwitch\":" + rectangle (waveSwitch)
-             + ",\"chaosSwitch\":" + rectangle (chaosSwitch)
-             + ",\"releaseSlider\":" + rectangle (releaseSlider)
+             + ",\"knobs\":" + controlList (knobs)
+             + ",\"switches\":" + controlList (levers)
+             + ",\"sliders\":" + controlList (sliders)
              + ",\"activityLight\":" + rectangle (activityLight)
              + ",\"presetBox\":" + rectangle (presetBox)
              + ",\"saveButton\":" + rectangle (saveButton)

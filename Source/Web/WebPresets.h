@@ -9,9 +9,9 @@
 // Presets as the page keeps them: the same XML document as the preset files.
 namespace WebPresets
 {
-    // The values a preset text names; a parameter it leaves out keeps its
-    // current value, one without a value takes its default. Nothing when
-    // the text is not a preset.
+    // The sound a preset text holds: a parameter it leaves out, or names
+    // without a value, takes its default (see StateDocument::valuesIn).
+    // Nothing when the text is not a preset.
     std::optional<ParameterValues> read (const juce::String& text, const ParameterValues& current);
 
     // The document a preset file holds for these values.

@@ -469,9 +469,10 @@ TEST_F (ClapFixture, TheNineParametersHaveTheirIdsRangesDefaultsAndFlags)
         EXPECT_NEAR (instance.value (expected.id), expected.defaultValue, 1.0e-6) << expected.id;
     }
     clap_param_info_t beyond {};
-    EXPECT_FALSE (instance.params->get_info (instance.plugin, 9, &beyond));
+    const auto beyondTheLast = (uint32_t) HostTest::parameters.size();
+    EXPECT_FALSE (instance.params->get_info (instance.plugin, beyondTheLast, &beyond));
     double unused = 0.0;
-    EXPECT_FALSE (instance.params->get_value (instance.plugin, 9, &unused));
+    EXPECT_FALSE (instance.params->get_value (instance.plugin, beyondTheLast, &unused)) << "no parameter has that CLAP id";
 }
 
 // The texts a host shows are the processor's, and each reads back as its value.
@@ -701,7 +702,7 @@ namespace
     {
         for (auto* p : instance.getParameters())
             for (const auto& expected : HostTest::parameters)
-                if (p->getName (64) == expected.name)
+                if (p->getName (64) == expected.name && values.count (expected.id) != 0)
                     p->setValueNotifyingHost ((values.at (expected.id) - expected.minimum) / (expected.maximum - expected.minimum));
     }
 }
@@ -764,6 +765,22 @@ TEST_F (ClapFixture, StateIsTheVst3sBytesAndMovesBetweenTheFormats)
     EXPECT_EQ (resaved->getChildByName ("LATER")->getStringAttribute ("mapping"), "cc74:filterCutoff");
 }
 
+// A chunk holds a whole sound: one written before a parameter existed loads
+// it at its default, not at what the instance played before.
+TEST_F (ClapFixture, AStateMissingSomeParametersLoadsThemAtTheirDefaults)
+{
+    auto instance = playing();
+    instance->flush (eventsSetting (chosen));
+    ASSERT_TRUE (instance->load (chunkWith ({ { "resonance", 0.25f }, { "chaosMode", 1.0f } })));
+
+    Values expected;
+    for (const auto& p : HostTest::parameters)
+        expected[p.id] = p.defaultValue;
+    expected["resonance"] = 0.25f;
+    expected["chaosMode"] = 1.0f;
+    expectValues (instance->values(), expected);
+}
+
 TEST_F (ClapFixture, AStateThatIsNotOneChangesNothing)
 {
     auto instance = playing();
@@ -781,8 +798,11 @@ TEST_F (ClapFixture, AStateThatIsNotOneChangesNothing)
     juce::MemoryBlock otherRoot;
     juce::AudioProcessor::copyXmlToBinary (someoneElses, otherRoot);
 
+    const auto namingNoParameter = chunkWith ({ { "laterKnob", 0.5f } });
+
     const std::pair<const char*, const juce::MemoryBlock*> rows[] {
-        { "cut short", &cutShort }, { "text that is not UTF-8", &garbage }, { "empty", &empty }, { "another root", &otherRoot }
+        { "cut short", &cutShort }, { "text that is not UTF-8", &garbage }, { "empty", &empty }, { "another root", &otherRoot },
+        { "naming none of the parameters", &namingNoParameter }
     };
     for (const auto& [what, chunk] : rows)
     {

@@ -99,15 +99,20 @@ namespace HostTest
         return chunk;
     }
 
+    // Every parameter holds the value expected, and one the sound expected
+    // leaves out (a preset or state written before it existed) its default.
     inline void expectValues (const Values& actual, const Values& expected)
     {
-        ASSERT_EQ (actual.size(), expected.size());
-        for (const auto& [id, value] : expected)
+        ASSERT_EQ (actual.size(), parameters.size());
+        for (const auto& parameter : parameters)
         {
-            const auto found = actual.find (id);
-            ASSERT_NE (found, actual.end()) << id;
-            EXPECT_NEAR (found->second, value, 1.0e-5f) << id;
+            const auto found = actual.find (parameter.id);
+            ASSERT_NE (found, actual.end()) << parameter.id;
+            const auto wanted = expected.find (parameter.id);
+            EXPECT_NEAR (found->second, wanted != expected.end() ? wanted->second : parameter.defaultValue, 1.0e-5f) << parameter.id;
         }
+        for (const auto& [id, value] : expected)
+            EXPECT_NE (actual.find (id), actual.end()) << "no parameter " << id;
     }
 
     inline double noteFrequency (int note)

@@ -357,7 +357,7 @@ TEST_F (Lv2EditorFixture, AControllersMoveIsWrittenToItsPortInsideTouchAndTurnsT
     EXPECT_NE (pixels (cutoffKnob), before) << "the knob shows the controller's value";
 
     written.clear();
-    tellControllerMove (9, 0.5f);
+    tellControllerMove ((int) parameterSpecs.size(), 0.5f);
     tellControllerMove (-1, 0.5f);
     EXPECT_TRUE (written.empty()) << "no such parameter";
 }

@@ -52,9 +52,9 @@ async function compareWithPicture(page, scale) {
             g.drawImage(await image(picture), area.x, area.y, area.width, area.height);
             g.restore();
         }
-        const slider = layout.releaseSlider;
+        const slider = layout.sliders.find((s) => s.parameter === "release");
         g.drawImage(await image("knob_release"), slider.x + Math.trunc(6 + proportion("release") * 21), slider.y, 51, 13);
-        for (const [area] of [[layout.waveSwitch], [layout.chaosSwitch]]) {
+        for (const area of layout.switches) {
             g.save();
             g.translate(0, area.y * 2 + area.height);
             g.scale(1, -1);
@@ -63,7 +63,7 @@ async function compareWithPicture(page, scale) {
         }
         const expected = g.getImageData(0, 0, width, height).data;
 
-        const controls = [...layout.knobs, layout.waveSwitch, layout.chaosSwitch, layout.releaseSlider,
+        const controls = [...layout.knobs, ...layout.switches, ...layout.sliders,
                           layout.activityLight, ...layout.keyRegions.map((r) => r.bounds),
                           { x: layout.presetBox.x, y: layout.presetBox.y, width: 750 - layout.presetBox.x, height: layout.presetBox.height }];
         const scaled = (a) => ({ x: Math.floor(a.x * scale), y: Math.floor(a.y * scale),
@@ -79,8 +79,8 @@ async function compareWithPicture(page, scale) {
             for (let c = 0; c < 3; ++c)
                 outsideWorst = Math.max(outsideWorst, Math.abs(actual[i * 4 + c] - background[i * 4 + c]));
         }
-        const controlAreas = [...layout.knobs, layout.waveSwitch, layout.chaosSwitch, layout.releaseSlider].map(scaled);
-        const movingAreas = [...layout.knobs, layout.releaseSlider].map(scaled);
+        const controlAreas = [...layout.knobs, ...layout.switches, ...layout.sliders].map(scaled);
+        const movingAreas = [...layout.knobs, ...layout.sliders].map(scaled);
         return {
             outsideWorst, outsidePixels,
             againstExpected: controlAreas.map((area) => h.difference(actual, expected, width, area)),
@@ -195,7 +195,7 @@ test("a release slider drag runs faster the farther it strays, and ends when let
     await withPage(async (page) => {
         const layout = await layoutOf(page);
         const box = await canvasBox(page);
-        const slider = layout.releaseSlider;
+        const slider = layout.sliders.find((s) => s.parameter === "release");
         const { minimum, maximum } = await page.evaluate(() => window.crumbotron.parameters.find((p) => p.id === "release"));
         const pixel = (maximum - minimum) / slider.width;
         await page.locator("[data-parameter=release]").focus();
@@ -237,6 +237,18 @@ test("a pad plays its recording", async () => {
 function presetValues(file) {
     const text = readFileSync(join(root, "Resources/presets", file), "utf8");
     return Object.fromEntries([...text.matchAll(/<PARAM id="(\w+)" value="([^"]+)"/g)].map(([, id, value]) => [id, Number(value)]));
+}
+
+// A written preset without the lines of parameters that an older file does
+// not name; each of those must hold its default.
+function withoutParametersAddedSince(written, older, parameters) {
+    const named = new Set([...older.matchAll(/<PARAM id="(\w+)"/g)].map(([, id]) => id));
+    return written.split("\n").filter((line) => {
+        const [, id, value] = line.match(/<PARAM id="(\w+)" value="([^"]+)"/) ?? [];
+        const added = id !== undefined && !named.has(id) && parameters.some((p) => p.id === id);
+        if (added) assert.equal(Number(value), parameters.find((p) => p.id === id).defaultValue, `${id} is not at its default`);
+        return !added;
+    }).join("\n");
 }
 
 async function expectValues(page, expected, what) {
@@ -288,7 +300,9 @@ test("the keyboard reaches the controls, and the player's preset survives a relo
         const [download] = await Promise.all([page.waitForEvent("download"), page.locator("#preset-export").click()]);
         const exported = readFileSync(await download.path(), "utf8");
         assert.equal(download.suggestedFilename(), "Dark_sea.xml");
-        assert.equal(exported, readFileSync(join(root, "Resources/presets/Dark_sea.xml"), "utf8"), "the exported file is not the preset file");
+        const parameters = await page.evaluate(() => window.crumbotron.parameters);
+        const file = readFileSync(join(root, "Resources/presets/Dark_sea.xml"), "utf8");
+        assert.equal(withoutParametersAddedSince(exported, file, parameters), file, "the exported file is not the preset file");
         await page.locator("#preset-import").setInputFiles({ name: "broken.xml", mimeType: "text/xml", buffer: Buffer.from("<nothing/>") });
         await page.locator("#status", { hasText: "not a Crumbotron preset" }).waitFor();
         await expectValues(page, presetValues("Dark_sea.xml"), "after a file that is no preset");
@@ -296,6 +310,11 @@ test("the keyboard reaches the controls, and the player's preset survives a relo
         await page.locator("#preset-import").setInputFiles({ name: "padded.xml", mimeType: "text/xml", buffer: Buffer.from(padded) });
         await page.locator("#status", { hasText: "padded.xml is not a Crumbotron preset" }).waitFor();
         await expectValues(page, presetValues("Dark_sea.xml"), "after a file larger than a preset");
+        const older = `<GrittleState><PARAM id="resonance" value="0.25"/></GrittleState>`;
+        await page.locator("#preset-import").setInputFiles({ name: "older.xml", mimeType: "text/xml", buffer: Buffer.from(older) });
+        await page.locator("#status", { hasText: 'Imported "older"' }).waitFor();
+        const defaults = Object.fromEntries(parameters.map((p) => [p.id, p.defaultValue]));
+        await expectValues(page, { ...defaults, resonance: 0.25 }, "a preset that leaves parameters out");
     });
 });
 

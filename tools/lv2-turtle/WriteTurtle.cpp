@@ -48,48 +48,21 @@ namespace
         return text;
     }
 
-    // What hosts show when the pointer rests on a parameter's control.
-    const char* descriptionOf (const ParameterSpec& spec)
-    {
-        struct Description { const char* id; const char* text; };
-        static constexpr Description descriptions[] {
-            { ParameterIDs::masterTune, "Tunes the whole instrument up or down by up to two octaves" },
-            { ParameterIDs::pulseWidth, "The pulse wave's duty cycle: square in the middle, thinner towards either end" },
-            { ParameterIDs::filterCutoff, "Where the saturating ladder low-pass filter starts to cut the highs" },
-            { ParameterIDs::resonance, "How strongly the filter rings at its cutoff" },
-            { ParameterIDs::lfoRate, "How fast the LFO wobbles the pitch and sweeps the filter" },
-            { ParameterIDs::glitchAmount, "How much the glitch stage quantises, holds and bit-flips the sound" },
-            { ParameterIDs::release, "How long a note takes to die away once let go, from 0.05 to 2 seconds" },
-            { ParameterIDs::waveSelect, "Off plays the pulse wave, On plays white noise" },
-            { ParameterIDs::chaosMode, "Throws in random pitch jumps and gate stutters" },
-        };
-        for (const auto& description : descriptions)
-            if (std::string (description.id) == spec.id)
-                return description.text;
-        throw std::runtime_error (std::string ("no description for the parameter ") + spec.id);
-    }
-
     // The unit of a parameter's plain value, as hosts read it from the port.
-    // The tune's plain value is a fraction of two octaves either way (its
-    // text is the value times 24 semitones), so it has a unit of its own that
-    // converts to semitones; the percentages' plain values are fractions of
-    // one, LV2's coefficient. Cutoff and LFO rate are knob positions that map
-    // to frequencies along a curve, which no LV2 unit states.
+    // The tune's two octaves convert to semitones.
     std::string unitOf (const ParameterSpec& spec)
     {
-        switch (spec.text)
+        switch (spec.unit)
         {
-            case ParameterSpec::Text::semitones:
+            case ParameterSpec::Unit::twoOctaves:
                 return "\t\tunits:unit [\n"
                        "\t\t\ta units:Unit ;\n\t\t\trdfs:label \"two octaves\" ;\n"
                        "\t\t\tunits:symbol \"\u00d724 st\" ;\n\t\t\tunits:render \"%f \u00d7 24 semitones\" ;\n"
                        "\t\t\tunits:conversion [ units:factor 24.0 ; units:to units:semitone12TET ]\n"
                        "\t\t] ;\n";
-            case ParameterSpec::Text::percent:
+            case ParameterSpec::Unit::coefficient:
                 return "\t\tunits:unit units:coef ;\n";
-            case ParameterSpec::Text::cutoff:
-            case ParameterSpec::Text::lfoRate:
-            case ParameterSpec::Text::onOff:
+            case ParameterSpec::Unit::none:
                 break;
         }
         return {};
@@ -162,9 +135,9 @@ namespace
         const auto& spec = parameterSpecs[index];
         std::ostringstream out;
         out << " , [\n"
-            << "\t\ta lv2:InputPort , lv2:ControlPort ;\n\t\tlv2:index " << Lv2Protocol::portOf (index) << " ;\n"
+            << "\t\ta lv2:InputPort , lv2:ControlPort ;\n\t\tlv2:index " << spec.lv2Port << " ;\n"
             << "\t\tlv2:symbol \"" << spec.id << "\" ;\n\t\tlv2:name \"" << spec.name << "\" ;\n"
-            << "\t\trdfs:comment \"" << descriptionOf (spec) << "\" ;\n"
+            << "\t\trdfs:comment \"" << spec.description << "\" ;\n"
             << "\t\tlv2:default " << number (spec.defaultValue) << " ;\n"
             << "\t\tlv2:minimum " << number (spec.minimum) << " ;\n\t\tlv2:maximum " << number (spec.maximum) << " ;\n"
             << unitOf (spec);

@@ -217,8 +217,8 @@ function makeKnob(area, id) {
 
 // Each drag event adds a step measured from the press point, so the value runs
 // faster the farther the pointer strays; every touch may set off a crackle.
-function makeReleaseSlider(area) {
-    const index = parameter("release").index;
+function makeReleaseSlider(area, id) {
+    const index = parameter(id).index;
     const element = placeControl(area, index, "slider");
     stepWithKeys(element, index);
     turnWithWheelAndDoubleClick(element, index);
@@ -377,9 +377,8 @@ sound.onControllerLearnt = ({ controllers }) => {
 };
 
 layout.knobs.forEach((knob) => makeKnob(knob, knob.parameter));
-makeReleaseSlider(layout.releaseSlider);
-makeSwitch(layout.waveSwitch, "waveSelect");
-makeSwitch(layout.chaosSwitch, "chaosMode");
+layout.sliders.forEach((slider) => makeReleaseSlider(slider, slider.parameter));
+layout.switches.forEach((lever) => makeSwitch(lever, lever.parameter));
 
 // ---- the pictured keys and pads --------------------------------------------
 

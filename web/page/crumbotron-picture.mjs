@@ -12,11 +12,8 @@ const whiteHighlight = colour(0x4ce8d5a3);
 const switchOnTint = colour(0x4000bfff);
 const switchHoverGlow = colour(0x1affffff);
 
-// The knobs' pictures come with the layout, keyed by their parameters.
-const pictureNames = {
-    background: "background", lamp: "lamp_lit", release: "knob_release",
-    waveSelect: "switch_wave_select", chaosMode: "switch_chaos_mode",
-};
+// The controls' pictures come with the layout, keyed by their parameters.
+const pictureNames = { background: "background", lamp: "lamp_lit" };
 
 async function loadImage(url) {
     const image = new Image();
@@ -39,7 +36,9 @@ export class Picture {
     // Starts loading a set at once; later calls share it.
     loadSet(suffix) {
         if (!this.sets.has(suffix)) {
-            const names = { ...pictureNames, ...Object.fromEntries(this.layout.knobs.map((knob) => [knob.parameter, knob.picture])) };
+            const { knobs, sliders, switches } = this.layout;
+            const controls = [...knobs, ...sliders, ...switches];
+            const names = { ...pictureNames, ...Object.fromEntries(controls.map((control) => [control.parameter, control.picture])) };
             this.sets.set(suffix, Promise.all(Object.entries(names).map(
                 async ([key, name]) => [key, await loadImage(`images/${name}${suffix}.png`)])).then(Object.fromEntries));
         }
@@ -75,9 +74,9 @@ export class Picture {
         this.markKey(playingKey, () => playingMark);
         this.markKey(pressedKey, (region) => (region.isBlack ? blackHighlight : whiteHighlight));
         layout.knobs.forEach((knob) => this.drawKnob(knob, images[knob.parameter], proportionOf(knob.parameter)));
-        this.drawThumb(layout.releaseSlider, images.release, proportionOf("release"));
-        this.drawSwitch(layout.waveSwitch, images.waveSelect, valueOf("waveSelect") > 0.5, hoveredSwitch === "waveSelect");
-        this.drawSwitch(layout.chaosSwitch, images.chaosMode, valueOf("chaosMode") > 0.5, hoveredSwitch === "chaosMode");
+        layout.sliders.forEach((slider) => this.drawThumb(slider, images[slider.parameter], proportionOf(slider.parameter)));
+        layout.switches.forEach((lever) => this.drawSwitch(lever, images[lever.parameter], valueOf(lever.parameter) > 0.5,
+                                                           hoveredSwitch === lever.parameter));
     }
 
     markKey(code, colourFor) {
