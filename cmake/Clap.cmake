@@ -18,7 +18,6 @@ set(CRUMBOTRON_CLAP_SOURCES
     "${PROJECT_SOURCE_DIR}/Source/Clap/ClapPlugin.cpp"
     "${PROJECT_SOURCE_DIR}/Source/Clap/ClapInstrument.cpp"
     "${PROJECT_SOURCE_DIR}/Source/Clap/ClapEditor.cpp"
-    "${PROJECT_SOURCE_DIR}/Source/Clap/SavedSound.cpp"
     "${PROJECT_SOURCE_DIR}/Source/HostWindows/JuceForAnEditor.cpp")
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     list(APPEND CRUMBOTRON_CLAP_SOURCES
