@@ -1,7 +1,7 @@
-# The CLAP plug-in: one binary holding the engine, the parameter table, the
-# state chunk and the panel, built against the CLAP headers Debian ships in
+# The CLAP plug-in: one binary holding its translation over the instrument
+# core, and the panel, built against the CLAP headers Debian ships in
 # dpf-source (CLAP 1.1). JUCE's GUI in it starts only when a host opens the
-# editor, as in the LV2 editor, whose message-loop and X helpers it shares.
+# editor, as in the LV2 editor, whose helpers for a host's window it shares.
 find_path(CRUMBOTRON_CLAP_INCLUDE_DIR clap/entry.h
     PATHS /usr/share/dpf/distrho/src
     NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
@@ -17,7 +17,7 @@ set(CRUMBOTRON_CLAP_SOURCES
     "${PROJECT_SOURCE_DIR}/Source/Clap/ClapPlugin.cpp"
     "${PROJECT_SOURCE_DIR}/Source/Clap/ClapInstrument.cpp"
     "${PROJECT_SOURCE_DIR}/Source/Clap/ClapEditor.cpp"
-    "${PROJECT_SOURCE_DIR}/Source/Clap/SavedSound.cpp")
+    "${PROJECT_SOURCE_DIR}/Source/HostWindows/JuceForAnEditor.cpp")
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     list(APPEND CRUMBOTRON_CLAP_SOURCES
         "${PROJECT_SOURCE_DIR}/Source/HostWindows/HostDrivenMessages.cpp"

@@ -182,6 +182,27 @@ TEST (InstrumentCore, ASilentBlockIsQuietButTheNoteLetGoInItStaysLetGo)
     EXPECT_FALSE (rig.core.engine.isGateOpen());
 }
 
+// A choke stops the note the voice plays at its frame at once, release and
+// all; a note begun earlier in the same block is the one playing by then.
+TEST (InstrumentCore, AChokeSilencesTheNotePlayingAtItsFrameAndNoOther)
+{
+    const struct { const char* name; Events events; bool soundsAfter; } cases[] {
+        { "the note playing", { noteOn (0, 57), CoreEvent::noteChoke (100, 57) }, false },
+        { "the note playing, let go", { noteOn (0, 57), noteOff (50, 57), CoreEvent::noteChoke (100, 57) }, false },
+        { "whatever plays", { noteOn (0, 57), CoreEvent::noteChoke (100, -1) }, false },
+        { "another note", { noteOn (0, 57), CoreEvent::noteChoke (100, 60) }, true },
+        { "a note the block's later note took over from", { noteOn (0, 57), noteOn (50, 60), CoreEvent::noteChoke (100, 57) }, true },
+    };
+    for (const auto& row : cases)
+    {
+        CoreRig rig;
+        rig.core.setValueBetweenBlocks (parameterIndex (ParameterIDs::release), 1.0);   // the longest tail a note-off leaves
+        const auto played = rig.block (4096, row.events);
+        EXPECT_GT (rms (played, 0, 100), 0.05f) << row.name;
+        EXPECT_EQ (rms (played, 200, played.size()) > 0.01f, row.soundsAfter) << row.name;
+    }
+}
+
 TEST (InstrumentCore, EditorKeysAndPadsPlayAtTheStartOfTheNextBlock)
 {
     CoreRig rig;

@@ -1,54 +1,14 @@
 #include "ClapEditor.h"
 
 #include "Editor/ZoomedPanel.h"
+#include "HostWindows/JuceForAnEditor.h"
 #include "Presets/PresetManager.h"
 
 #if JUCE_LINUX
  #include "HostWindows/HostDrivenMessages.h"
- #include "HostWindows/WindowManagerAtoms.h"
-#elif JUCE_WINDOWS
- #ifndef NOMINMAX
-  #define NOMINMAX
- #endif
- #include <windows.h>
 #endif
 
 #include <cmath>
-
-namespace
-{
-   #if JUCE_WINDOWS
-    // This DLL's own module, rather than the host's program, owns the
-    // window classes JUCE registers, as in JUCE's own plug-in wrappers.
-    const char addressInThisModule = 0;
-
-    void* thisModule()
-    {
-        HMODULE module = nullptr;
-        GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR> (&addressInThisModule), &module);
-        return module;
-    }
-   #endif
-
-    // JUCE runs from before the window's first part is made until after its
-    // last is gone, on the host's main thread.
-    struct JuceForAnEditor
-    {
-        JuceForAnEditor()
-        {
-           #if JUCE_LINUX
-            WindowManagerAtoms::createBeforeJuceOpensTheDisplay();
-            HostDrivenMessages::becomeMessageThread();
-           #elif JUCE_WINDOWS
-            if (auto* module = thisModule())
-                juce::Process::setCurrentModuleInstanceHandle (module);
-           #endif
-        }
-
-        juce::ScopedJuceInitialiser_GUI juceRunning;
-    };
-}
 
 // The host is asked to resize only for the player's own zoom: a size the
 // host set itself needs no asking.

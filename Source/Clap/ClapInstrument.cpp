@@ -1,36 +1,12 @@
 #include "ClapInstrument.h"
 
-ClapInstrument::ClapInstrument (ParameterHandOver& handOver, EditorEventQueue& keyQueue, CrumbotronEngine& sound,
-                                ControllerResponder& responder, std::function<void()> flush,
-                                std::function<void()> changed)
-    : parameters (handOver), keys (keyQueue), engine (sound), controllers (responder),
-      askHostToFlush (std::move (flush)), mapChanged (std::move (changed))
-{
-}
+#include "Controllers/UserControllerDefaults.h"
 
-void ClapInstrument::playKey (int note, uint8_t velocity)
+ClapInstrument::ClapInstrument (InstrumentCore& coreToPlay, ParameterHandOver& handOver, std::function<void()> flush,
+                                std::function<void()> markChanged)
+    : CoreInstrument (coreToPlay), parameters (handOver), askHostToFlush (std::move (flush)),
+      markSessionChanged (std::move (markChanged))
 {
-    keys.postMidi (juce::MidiMessage::noteOn (1, note & 0x7f, velocity));
-}
-
-void ClapInstrument::releaseKey (int note)
-{
-    keys.postMidi (juce::MidiMessage::noteOff (1, note & 0x7f, (juce::uint8) 0));
-}
-
-void ClapInstrument::hitPad (int slot)
-{
-    keys.postPad (slot);
-}
-
-void ClapInstrument::touchReleaseSlider()
-{
-    engine.touchReleaseSlider();
-}
-
-Instrument::Voice ClapInstrument::voice() const
-{
-    return { engine.getCurrentNote(), engine.voiceActive.load (std::memory_order_relaxed) };
 }
 
 float ClapInstrument::value (size_t parameter) const
@@ -57,29 +33,17 @@ void ClapInstrument::endGesture (size_t parameter)
     askHostToFlush();
 }
 
-int ClapInstrument::controllerOf (size_t parameter) const
+void ClapInstrument::keepLearntControllers()
 {
-    return controllers.map().controllerOf (parameter);
+    if (const auto learnt = core.controllers.mapChangeCount(); learnt != learntKept)
+    {
+        learntKept = learnt;
+        controllersChanged (core.controllers.map());
+    }
 }
 
-void ClapInstrument::learnController (size_t parameter)
+void ClapInstrument::controllersChanged (const ControllerMap& map)
 {
-    controllers.armLearning (parameter);
-}
-
-bool ClapInstrument::isLearningController (size_t parameter) const
-{
-    return controllers.parameterLearning() == parameter;
-}
-
-void ClapInstrument::forgetController (size_t parameter)
-{
-    controllers.forget (parameter);
-    mapChanged();
-}
-
-void ClapInstrument::restoreDefaultController (size_t parameter)
-{
-    controllers.restoreDefault (parameter);
-    mapChanged();
+    UserControllerDefaults::keep (UserSettings(), map);
+    markSessionChanged();
 }

@@ -1,18 +1,18 @@
-// The CLAP plug-in: the engine behind CLAP's note port and stereo output, the
-// nine parameters of the table moved by the host and by MIDI controllers, the
-// same state chunk as the VST3's, and the panel embedded in the host's window. One binary, like every CLAP; JUCE's
-// GUI starts only when the host asks for the editor.
+// The CLAP plug-in: a translator between CLAP and the instrument core. Its
+// note, MIDI and parameter events become the core's, each on its frame; the
+// core's controller moves go back to the host as gestures on theirs; the
+// state is the core's sound state, the VST3's chunk; and the panel is
+// embedded in the host's window. One binary, like every CLAP; JUCE's GUI
+// starts only when the host asks for the editor.
 
 #include "ClapEditor.h"
 #include "ClapInstrument.h"
+#include "HeldNotes.h"
 #include "ParameterHandOver.h"
-#include "SavedSound.h"
 
-#include "Controllers/ControllerResponder.h"
 #include "Controllers/UserControllerDefaults.h"
-#include "EditorEvents/EditorEventQueue.h"
-#include "Engine/CrumbotronEngine.h"
-#include "Engine/MidiBytes.h"
+#include "Core/InstrumentCore.h"
+#include "Core/SoundState.h"
 #include "Parameters/ParameterText.h"
 #include "Recordings/EmbeddedRecordings.h"
 
@@ -32,6 +32,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace
@@ -60,14 +61,19 @@ namespace
     void* nativeWindowOf (const clap_window_t& window) { return reinterpret_cast<void*> ((uintptr_t) window.x11); }
 #endif
 
-    // Room for 900 short messages, reserved when an instance is made. A block
-    // that brings more is played in parts, each as long as its messages fill this.
-    constexpr int midiBufferBytes = 8192;
     // How often the host's timer runs the editor's messages: its timers and
     // repaints, which ask for about 30 frames a second.
     constexpr uint32_t editorTimerMs = 30;
 
-    uint8_t midiChannelOf (int16_t channel) { return (uint8_t) (channel >= 0 ? channel & 0x0f : 0); }
+    // A note event's MIDI channel, or -1 for any; a note begun on any plays on the first.
+    int channelNamed (int16_t channel) { return channel >= 0 ? channel & 0x0f : -1; }
+
+    // The event a header begins, when it is as long as one.
+    template <typename Event>
+    const Event* eventAt (const clap_event_header_t& header)
+    {
+        return header.size >= sizeof (Event) ? reinterpret_cast<const Event*> (&header) : nullptr;
+    }
 
     void copyText (char* destination, uint32_t size, const char* text)
     {
@@ -77,14 +83,13 @@ namespace
         destination[size - 1] = 0;
     }
 
-    class ClapPlugin
+    class ClapPlugin : private CoreListener
     {
     public:
         explicit ClapPlugin (const clap_host_t* hostToUse)
             : host (hostToUse),
-              controllers (UserControllerDefaults::read (UserSettings())),
-              instrument (parameters, editorEvents, engine, controllers, [this] { askHostToFlush(); },
-                          [this] { keepControllers(); })
+              core (UserControllerDefaults::read (UserSettings())),
+              instrument (core, parameters, [this] { askHostToFlush(); }, [this] { markSessionChanged(); })
         {
             plugin.desc = &descriptor;
             plugin.plugin_data = this;
@@ -97,14 +102,14 @@ namespace
             plugin.reset = [] (const clap_plugin_t* p) { self (p)->reset(); };
             plugin.process = [] (const clap_plugin_t* p, const clap_process_t* process) { return self (p)->process (*process); };
             plugin.get_extension = [] (const clap_plugin_t*, const char* id) { return extension (id); };
-            plugin.on_main_thread = [] (const clap_plugin_t* p) { self (p)->keepLearntControllers(); };
+            plugin.on_main_thread = [] (const clap_plugin_t* p) { self (p)->instrument.keepLearntControllers(); };
 
-            midi.ensureSize (midiBufferBytes);
-            loadEmbeddedRecordings (engine);
+            loadEmbeddedRecordings (core.engine);
         }
 
-        // A host that destroys an instance with its editor open still gets its timer back.
-        ~ClapPlugin()
+        // A host that destroys an instance with its editor open still gets its
+        // timer back, and the editor closes while the core it plays is there.
+        ~ClapPlugin() override
         {
             if (editor != nullptr)
                 destroyEditor();
@@ -136,7 +141,7 @@ namespace
             expectMainThread();
             if (! (rate > 0.0))
                 return false;
-            engine.prepare (rate, (int) std::clamp<uint32_t> (maxFrames, 1, 1u << 20));
+            core.prepare (rate, (int) std::min<uint32_t> (maxFrames, 1u << 20));
             takeMainThreadChanges (nullptr);
             active = true;
             return true;
@@ -145,7 +150,7 @@ namespace
         void deactivate()
         {
             expectMainThread();
-            engine.reset();
+            letGoOfEverything();
             active = false;
         }
 
@@ -159,32 +164,32 @@ namespace
         void stopProcessing()
         {
             expectAudioThread();
-            engine.reset();
+            letGoOfEverything();
         }
 
         void reset()
         {
             expectAudioThread();
-            engine.reset();
-            midi.clear();
+            letGoOfEverything();
         }
 
         //==============================================================================
-        // Playing.
+        // Playing. A block without outputs is played all the same, so a note
+        // let go in it does not hang.
         clap_process_status process (const clap_process_t& block)
         {
             expectAudioThread();
             if (! active)
                 return CLAP_PROCESS_ERROR;
 
-            connectOutputs (block);
-            beginBlock ((int) block.frames_count);
             takeMainThreadChanges (block.out_events);
-            editorEvents.playInto (engine);
-            engine.params = EngineParams::from (values);
-
-            readEvents (block.in_events, block.out_events, true);
-            renderUpTo (blockLength);
+            const auto [left, right] = outputsOf (block);
+            hostEvents = block.out_events;
+            core.beginBlock (left, right, (int) std::min<uint32_t> (block.frames_count, std::numeric_limits<int>::max()), this);
+            if (block.in_events != nullptr)
+                playEvents (*block.in_events, true);
+            core.endBlock();
+            hostEvents = nullptr;
             return CLAP_PROCESS_CONTINUE;
         }
 
@@ -194,174 +199,138 @@ namespace
         {
             takeMainThreadChanges (out);
             if (in != nullptr)
-                readEvents (in, out, false);
+                playEvents (*in, false);
         }
 
     private:
-        void connectOutputs (const clap_process_t& block)
+        struct Outputs
         {
-            outputs[0] = outputs[1] = nullptr;
+            float* left = nullptr;
+            float* right = nullptr;
+        };
+
+        static Outputs outputsOf (const clap_process_t& block)
+        {
             if (block.audio_outputs_count < 1 || block.audio_outputs == nullptr)
-                return;
-            const auto& port = block.audio_outputs[0];
+                return {};
+            auto& port = block.audio_outputs[0];
             if (port.data32 == nullptr || port.channel_count < 1)
-                return;
-            outputs[0] = port.data32[0];
-            outputs[1] = port.channel_count >= 2 ? port.data32[1] : nullptr;
-            block.audio_outputs[0].constant_mask = 0;
+                return {};
+            port.constant_mask = 0;
+            return { port.data32[0], port.channel_count >= 2 ? port.data32[1] : nullptr };
         }
 
-        void beginBlock (int numFrames)
+        void letGoOfEverything()
         {
-            midi.clear();
-            blockLength = numFrames;
-            renderedFrames = 0;
+            core.reset();
+            heldNotes.forgetAll();
         }
 
-        // The events come in time order. A parameter takes effect on its own
-        // frame: the block is played up to there with the old value first.
-        void readEvents (const clap_input_events_t* in, const clap_output_events_t* out, bool playing)
+        // The events come in time order, each played on its own frame; a
+        // flush brings parameter values alone, while no block renders.
+        void playEvents (const clap_input_events_t& in, bool inBlock)
         {
-            const auto count = in->size (in);
+            const auto count = in.size (&in);
             for (uint32_t i = 0; i < count; ++i)
             {
-                const auto* header = in->get (in, i);
-                if (header == nullptr || header->space_id != CLAP_CORE_EVENT_SPACE_ID)
-                    continue;
-                const int frame = playing ? (int) std::clamp<int64_t> (header->time, renderedFrames, blockLength) : 0;
-
-                if (header->type == CLAP_EVENT_PARAM_VALUE)
-                {
-                    if (playing)
-                        renderUpTo (frame);
-                    const auto& change = *reinterpret_cast<const clap_event_param_value_t*> (header);
-                    applyHostValue (change.param_id, change.value);
-                }
-                else if (playing)
-                {
-                    readNoteEvent (*header, frame, out);
-                }
+                const auto* header = in.get (&in, i);
+                if (header != nullptr && header->space_id == CLAP_CORE_EVENT_SPACE_ID
+                    && (inBlock || header->type == CLAP_EVENT_PARAM_VALUE))
+                    play (*header, (int) std::min<uint32_t> (header->time, std::numeric_limits<int>::max()), inBlock);
             }
         }
 
-        void readNoteEvent (const clap_event_header_t& header, int frame, const clap_output_events_t* out)
+        void play (const clap_event_header_t& header, int frame, bool inBlock)
         {
-            if (header.type == CLAP_EVENT_MIDI)
+            switch (header.type)
             {
-                const auto& message = reinterpret_cast<const clap_event_midi_t&> (header);
-                if ((message.data[0] & 0xf0) == 0xb0)
-                    respondToController (message.data[1], message.data[2], frame, out);
-                addMidi (message.data, 3, frame);
-                return;
+                case CLAP_EVENT_PARAM_VALUE:
+                    if (const auto* change = eventAt<clap_event_param_value_t> (header))
+                        takeHostValue (*change, frame, inBlock);
+                    break;
+                case CLAP_EVENT_MIDI:
+                    if (const auto* message = eventAt<clap_event_midi_t> (header))
+                        core.play (CoreEvent::midi (frame, message->data, 3));
+                    break;
+                case CLAP_EVENT_NOTE_ON:
+                    if (const auto* note = eventAt<clap_event_note_t> (header))
+                        beginNote (*note, frame);
+                    break;
+                case CLAP_EVENT_NOTE_OFF:
+                    if (const auto* note = eventAt<clap_event_note_t> (header))
+                        endNotes (*note, frame);
+                    break;
+                case CLAP_EVENT_NOTE_CHOKE:
+                    if (const auto* note = eventAt<clap_event_note_t> (header))
+                        chokeNotes (*note, frame);
+                    break;
+                default:
+                    break;
             }
-            if (header.type != CLAP_EVENT_NOTE_ON && header.type != CLAP_EVENT_NOTE_OFF && header.type != CLAP_EVENT_NOTE_CHOKE)
-                return;
+        }
 
-            const auto& note = reinterpret_cast<const clap_event_note_t&> (header);
-            const auto channel = midiChannelOf (note.channel);
-            if (header.type == CLAP_EVENT_NOTE_CHOKE)
-            {
-                // The voice stops at once when the note it plays, or every note, is choked.
-                renderUpTo (frame);
-                if (note.key < 0 || note.key == engine.getCurrentNote())
-                    addMidi (std::array<uint8_t, 3> { (uint8_t) (0xb0 | channel), 120, 0 }.data(), 3, frame);
+        void takeHostValue (const clap_event_param_value_t& change, int frame, bool inBlock)
+        {
+            const auto parameter = parameterWithClapId (change.param_id);
+            if (! parameter)
                 return;
-            }
+            if (inBlock)
+                core.play (CoreEvent::parameterValue (frame, *parameter, change.value));
+            else
+                core.setValueBetweenBlocks (*parameter, change.value);
+            parameters.showHostValue (*parameter, core.values()[*parameter]);
+        }
+
+        void beginNote (const clap_event_note_t& note, int frame)
+        {
             if (note.key < 0 || note.key > 127)
                 return;
-
-            const auto key = (uint8_t) note.key;
-            if (header.type == CLAP_EVENT_NOTE_ON)
-            {
-                const auto velocity = (uint8_t) std::clamp ((int) std::lround (note.velocity * 127.0), 1, 127);
-                addMidi (std::array<uint8_t, 3> { (uint8_t) (0x90 | channel), key, velocity }.data(), 3, frame);
-            }
-            else
-            {
-                addMidi (std::array<uint8_t, 3> { (uint8_t) (0x80 | channel), key, 0 }.data(), 3, frame);
-            }
+            const auto channel = std::max (0, channelNamed (note.channel));
+            const auto velocity = (uint8_t) std::clamp ((int) std::lround (note.velocity * 127.0), 1, 127);
+            heldNotes.begin (channel, note.key, note.note_id);
+            core.play (CoreEvent::midi (frame, (uint8_t) (0x90 | channel), (uint8_t) note.key, velocity));
         }
 
-        // Only whole channel messages are kept (see MidiBytes.h). When the
-        // buffer has no room for one more, the block is played up to this
-        // message's frame and the buffer emptied, rather than grown here.
-        void addMidi (const uint8_t* bytes, int size, int frame)
+        void endNotes (const clap_event_note_t& note, int frame)
         {
-            const int length = MidiBytes::wholeChannelMessageLength (bytes, size);
-            if (length == 0)
-                return;
-            const auto bytesNeeded = (int) (sizeof (int32_t) + sizeof (uint16_t)) + length;
-            if (midi.data.size() + bytesNeeded > midiBufferBytes)
-                renderUpTo (frame);
-            midi.addEvent (bytes, length, frame - renderedFrames);
+            heldNotes.endEach (note.note_id, channelNamed (note.channel), note.key, [&] (int channel, int key)
+            {
+                core.play (CoreEvent::midi (frame, (uint8_t) (0x80 | channel), (uint8_t) key, 0));
+            });
         }
 
-        void renderUpTo (int frame)
+        void chokeNotes (const clap_event_note_t& note, int frame)
         {
-            const int numSamples = frame - renderedFrames;
-            if (outputs[0] != nullptr && (numSamples > 0 || ! midi.isEmpty()))
+            heldNotes.endEach (note.note_id, channelNamed (note.channel), note.key, [&] (int, int key)
             {
-                // A host may hand both channels the same buffer.
-                const bool stereo = outputs[1] != nullptr && outputs[1] != outputs[0];
-                float* channels[2] = { outputs[0], stereo ? outputs[1] : nullptr };
-                juce::AudioBuffer<float> buffer (channels, stereo ? 2 : 1, renderedFrames, numSamples);
-                engine.renderBlock (buffer, midi);
-            }
-            renderedFrames = frame;
-            midi.clear();
+                core.play (CoreEvent::noteChoke (frame, key));
+            });
         }
 
         // A controller's move sounds from its own frame, and the host hears of
         // it there, bracketed as a gesture of its own, so it records the move
-        // as it records a knob's. The responder compares with the values
-        // playing, so a move by the host, the editor or a restored state has
-        // to be caught again.
-        void respondToController (int controller, int value, int frame, const clap_output_events_t* out)
+        // as it records a knob's.
+        void controllerMoved (size_t parameter, float value, int frame) override
         {
-            const auto move = controllers.respond (controller, value, values);
-            askMainThreadToKeepALearntMap();
-            if (! move)
-                return;
-
-            renderUpTo (frame);
-            values[move->parameter] = move->value;
-            parameters.showHostValue (move->parameter, move->value);
-            engine.params = EngineParams::from (values);
-            if (out == nullptr)
+            parameters.showHostValue (parameter, value);
+            if (hostEvents == nullptr)
                 return;
             const auto time = (uint32_t) frame;
-            tellHostOfGesture (*out, move->parameter, CLAP_EVENT_PARAM_GESTURE_BEGIN, time);
-            tellHostOfValue (*out, move->parameter, time);
-            tellHostOfGesture (*out, move->parameter, CLAP_EVENT_PARAM_GESTURE_END, time);
+            tellHostOfGesture (*hostEvents, parameter, CLAP_EVENT_PARAM_GESTURE_BEGIN, time);
+            tellHostOfValue (*hostEvents, parameter, value, time);
+            tellHostOfGesture (*hostEvents, parameter, CLAP_EVENT_PARAM_GESTURE_END, time);
         }
 
-        void askMainThreadToKeepALearntMap()
+        // The new map is kept from the main thread (on_main_thread).
+        void controllersLearnt() override
         {
-            const auto learnt = controllers.mapChangeCount();
-            if (learnt == learntToldOf)
-                return;
-            learntToldOf = learnt;
             if (host->request_callback != nullptr)
                 host->request_callback (host);
         }
 
-        // A value outside its range is clamped and a NaN keeps the last good
-        // value, so nothing a host sends can reach the engine unplayable.
-        void applyHostValue (clap_id id, double value)
-        {
-            const auto parameter = parameterWithClapId (id);
-            if (! parameter)
-                return;
-            if (const auto legal = legalValue (parameterSpecs[*parameter], value))
-            {
-                values[*parameter] = *legal;
-                parameters.showHostValue (*parameter, *legal);
-                engine.params = EngineParams::from (values);
-            }
-        }
-
-        // What the editor or a restored state changed: the values the block
-        // plays, and the player's gestures and moves for the host to record.
+        // What the editor or a restored state changed, taken while no block
+        // renders: the values the core plays, and the player's gestures and
+        // moves for the host to record.
         void takeMainThreadChanges (const clap_output_events_t* out)
         {
             const auto changes = parameters.take();
@@ -371,17 +340,16 @@ namespace
             {
                 const auto bit = ParameterHandOver::bit (i);
                 if (((changes.moved | changes.quiet) & bit) != 0)
-                    values[i] = parameters.value (i);
+                    core.setValueBetweenBlocks (i, parameters.value (i));
                 if (out == nullptr)
                     continue;
                 if ((changes.begun & bit) != 0)
                     tellHostOfGesture (*out, i, CLAP_EVENT_PARAM_GESTURE_BEGIN);
                 if ((changes.moved & bit) != 0)
-                    tellHostOfValue (*out, i);
+                    tellHostOfValue (*out, i, core.values()[i]);
                 if ((changes.ended & bit) != 0)
                     tellHostOfGesture (*out, i, CLAP_EVENT_PARAM_GESTURE_END);
             }
-            engine.params = EngineParams::from (values);
         }
 
         static clap_event_header_t headerFor (uint16_t type, uint32_t size, uint32_t time)
@@ -389,20 +357,20 @@ namespace
             return { size, time, CLAP_CORE_EVENT_SPACE_ID, type, 0 };
         }
 
-        void tellHostOfGesture (const clap_output_events_t& out, size_t parameter, uint16_t type, uint32_t time = 0)
+        static void tellHostOfGesture (const clap_output_events_t& out, size_t parameter, uint16_t type, uint32_t time = 0)
         {
             clap_event_param_gesture_t gesture { headerFor (type, sizeof (clap_event_param_gesture_t), time), parameterSpecs[parameter].clapId };
             out.try_push (&out, &gesture.header);
         }
 
-        void tellHostOfValue (const clap_output_events_t& out, size_t parameter, uint32_t time = 0)
+        static void tellHostOfValue (const clap_output_events_t& out, size_t parameter, double value, uint32_t time = 0)
         {
             clap_event_param_value_t change {};
             change.header = headerFor (CLAP_EVENT_PARAM_VALUE, sizeof (clap_event_param_value_t), time);
             change.param_id = parameterSpecs[parameter].clapId;
             change.note_id = -1;
             change.port_index = change.channel = change.key = -1;
-            change.value = values[parameter];
+            change.value = value;
             out.try_push (&out, &change.header);
         }
 
@@ -410,6 +378,12 @@ namespace
         {
             if (hostParams != nullptr && hostParams->request_flush != nullptr)
                 hostParams->request_flush (host);
+        }
+
+        void markSessionChanged()
+        {
+            if (hostState != nullptr && hostState->mark_dirty != nullptr)
+                hostState->mark_dirty (host);
         }
 
     public:
@@ -467,7 +441,8 @@ namespace
         bool saveState (const clap_ostream_t& stream) const
         {
             expectMainThread();
-            const auto chunk = savedSound.save (parameters.values(), controllers.map());
+            const auto controllers = core.controllers.map();
+            const auto chunk = sound.save (parameters.values(), &controllers);
             const auto* bytes = static_cast<const char*> (chunk.getData());
             size_t written = 0;
             while (written < chunk.getSize())
@@ -497,12 +472,12 @@ namespace
                     return false;
             }
 
-            const auto restored = savedSound.load (chunk.getData(), chunk.getSize(), parameters.values());
+            const auto restored = sound.load (chunk.getData(), chunk.getSize());
             if (! restored)
                 return false;
             parameters.setAllQuietly (restored->values);
             if (restored->controllers)
-                controllers.useMap (*restored->controllers);
+                core.controllers.useMap (*restored->controllers);
             if (hostParams != nullptr && hostParams->rescan != nullptr)
                 hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
             askHostToFlush();
@@ -613,26 +588,6 @@ namespace
                 ClapEditor::pumpMessages();
         }
 
-        //==============================================================================
-        // The controllers' map: every change the player makes is kept for the
-        // next instance, and the host's session is marked as changed.
-        void keepLearntControllers()
-        {
-            expectMainThread();
-            if (const auto learnt = controllers.mapChangeCount(); learnt != learntKept)
-            {
-                learntKept = learnt;
-                keepControllers();
-            }
-        }
-
-        void keepControllers()
-        {
-            UserControllerDefaults::keep (UserSettings(), controllers.map());
-            if (hostState != nullptr && hostState->mark_dirty != nullptr)
-                hostState->mark_dirty (host);
-        }
-
     private:
         template <typename Extension>
         const Extension* hostExtension (const char* id) const
@@ -660,27 +615,24 @@ namespace
         const clap_host_state_t* hostState = nullptr;
         const clap_host_gui_t* hostGui = nullptr;
 
-        // The audio thread's (and, while inactive, the main thread's): what the engine plays.
-        CrumbotronEngine engine;
-        ParameterValues values = defaultParameterValues();
-        juce::MidiBuffer midi;   // this part of the block's messages, placed from its start
-        float* outputs[2] {};
-        int blockLength = 0;
-        int renderedFrames = 0;
+        // The instrument: its engine and values are the audio thread's (and,
+        // while inactive, the main thread's), its controllers' learning and
+        // editor queue shared between the threads, each without waiting.
+        InstrumentCore core;
         bool active = false;
-        uint32_t learntToldOf = 0;   // the last of the responder's learns the main thread was asked to keep
+
+        // The audio thread's.
+        HeldNotes heldNotes;
+        const clap_output_events_t* hostEvents = nullptr;   // the block's, while it renders
 
         // Shared between the threads, each without waiting for the other.
         ParameterHandOver parameters;
-        EditorEventQueue editorEvents;
-        ControllerResponder controllers;
 
         // The main thread's.
-        SavedSound savedSound;
+        SoundState sound;
         ClapInstrument instrument;
         std::unique_ptr<ClapEditor> editor;
         double editorScale = 1.0;
-        uint32_t learntKept = 0;
         clap_id timerId = CLAP_INVALID_ID;
     };
 

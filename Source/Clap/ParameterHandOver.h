@@ -69,12 +69,6 @@ public:
         return changes;
     }
 
-    bool hasChanges() const
-    {
-        return (gesturesBegun.load (std::memory_order_acquire) | movedByPlayer.load (std::memory_order_acquire)
-                | movedQuietly.load (std::memory_order_acquire) | gesturesEnded.load (std::memory_order_acquire)) != 0;
-    }
-
     static constexpr uint32_t bit (size_t parameter) { return 1u << parameter; }
 
 private:

@@ -6,11 +6,11 @@
 
 // One thing a block brings, at its frame, in words every format can be put
 // into: a MIDI message (notes, wheels, pedal, controllers), a host's value
-// for a parameter, or a pad hit. Each format's shell turns its own events
+// for a parameter, a pad hit, or a note stopped at once (a choke). Each format's shell turns its own events
 // into these and hands them to the instrument in time order.
 struct CoreEvent
 {
-    enum class Kind : uint8_t { midi, parameter, pad };
+    enum class Kind : uint8_t { midi, parameter, pad, choke };
 
     Kind kind = Kind::midi;
     int frame = 0;
@@ -19,6 +19,7 @@ struct CoreEvent
     size_t parameter = 0;
     double value = 0.0;
     int slot = 0;
+    int note = -1;
 
     static CoreEvent midi (int frame, const uint8_t* data, int size)
     {
@@ -53,6 +54,17 @@ struct CoreEvent
         event.kind = Kind::pad;
         event.frame = frame;
         event.slot = slot;
+        return event;
+    }
+
+    // The note falls silent without its release, if the voice plays it at
+    // that frame; -1 for whatever note it plays.
+    static CoreEvent noteChoke (int frame, int note)
+    {
+        CoreEvent event;
+        event.kind = Kind::choke;
+        event.frame = frame;
+        event.note = note;
         return event;
     }
 };

@@ -45,6 +45,7 @@ void InstrumentCore::play (const CoreEvent& event)
     {
         case CoreEvent::Kind::midi:      playMidi (event, frame); break;
         case CoreEvent::Kind::pad:       playPad (event.slot, frame); break;
+        case CoreEvent::Kind::choke:     chokeNote (event.note, frame); break;
         case CoreEvent::Kind::parameter:
             if (const auto legal = event.parameter < parameterSpecs.size()
                                        ? legalValue (parameterSpecs[event.parameter], event.value) : std::nullopt;
@@ -125,6 +126,17 @@ void InstrumentCore::playPad (int slot, int frame)
         return;
     renderUpTo (frame);
     engine.triggerSample (slot);
+}
+
+// The note the voice plays at the frame is known only once the block has
+// been played up to it: a note begun earlier in the block may have taken over.
+void InstrumentCore::chokeNote (int note, int frame)
+{
+    renderUpTo (frame);
+    if (note >= 0 && note != engine.getCurrentNote())
+        return;
+    const uint8_t allSoundOff[] { 0xb0, 120, 0 };
+    addMidi (allSoundOff, 3, frame);
 }
 
 // When the buffer has no room for one more message, or the message lies past

@@ -116,16 +116,27 @@ namespace
         return result;
     }
 
-    TimedEvent note (uint16_t type, int frame, int key, double velocity = 0.9, int channel = 0)
+    // A note as CLAP addresses one: by its id, port, channel and key, each -1 for "any".
+    struct NoteAddress
+    {
+        int noteId, port, channel, key;
+    };
+
+    TimedEvent note (uint16_t type, int frame, NoteAddress address, double velocity = 0.9)
     {
         clap_event_note_t event {};
         event.header.type = type;
-        event.note_id = -1;
-        event.port_index = 0;
-        event.channel = (int16_t) channel;
-        event.key = (int16_t) key;
+        event.note_id = address.noteId;
+        event.port_index = (int16_t) address.port;
+        event.channel = (int16_t) address.channel;
+        event.key = (int16_t) address.key;
         event.velocity = velocity;
         return timed (frame, event);
+    }
+
+    TimedEvent note (uint16_t type, int frame, int key, double velocity = 0.9, int channel = 0)
+    {
+        return note (type, frame, { -1, 0, channel, key }, velocity);
     }
 
     TimedEvent midi (int frame, uint8_t status, uint8_t data1, uint8_t data2)
@@ -248,8 +259,12 @@ namespace
             processing = plugin->start_processing (plugin);
         }
 
-        // The left channel, both checked equal.
-        std::vector<float> render (int frames, const std::vector<TimedEvent>& events = {})
+        // What the host gives the plug-in to fill: both channels, or a block
+        // with nothing to fill (no output port, or a port without buffers).
+        enum class Outputs { stereo, none, withoutBuffers };
+
+        // The left channel, both checked equal; nothing without outputs.
+        std::vector<float> render (int frames, const std::vector<TimedEvent>& events = {}, Outputs outputs = Outputs::stereo)
         {
             std::vector<float> out;
             std::array<std::vector<float>, 2> channels { std::vector<float> (blockSize), std::vector<float> (blockSize) };
@@ -272,9 +287,13 @@ namespace
                 std::fill (channels[0].begin(), channels[0].end(), 7.0f);
                 std::fill (channels[1].begin(), channels[1].end(), 7.0f);
                 float* data[2] = { channels[0].data(), channels[1].data() };
-                clap_audio_buffer_t output { data, nullptr, 2, 0, 0 };
-                clap_process_t process { start, (uint32_t) length, nullptr, nullptr, &output, 0, 1, &in.input, &told.output };
+                clap_audio_buffer_t output { outputs == Outputs::stereo ? data : nullptr, nullptr, 2, 0, 0 };
+                clap_process_t process { start, (uint32_t) length, nullptr, nullptr,
+                                         outputs == Outputs::none ? nullptr : &output, 0, outputs == Outputs::none ? 0u : 1u,
+                                         &in.input, &told.output };
                 EXPECT_EQ (plugin->process (plugin, &process), CLAP_PROCESS_CONTINUE);
+                if (outputs != Outputs::stereo)
+                    continue;
                 for (int i = 0; i < length; ++i)
                 {
                     EXPECT_EQ (channels[0][(size_t) i], channels[1][(size_t) i]);
@@ -396,6 +415,14 @@ namespace
         for (size_t i = std::max<size_t> (begin, 1); i < end && i < y.size(); ++i)
             largest = std::max (largest, std::abs (y[i] - y[i - 1]));
         return largest;
+    }
+
+    // The filter closed all the way smooths the low pulse into a slow swell;
+    // opened at once, it lets the pulse's edge through on that frame, and
+    // not one before.
+    bool filterOpensOn (const std::vector<float>& sound, size_t frame)
+    {
+        return largestStep (sound, frame, frame + 2) > 10.0f * largestStep (sound, frame - 300, frame);
     }
 }
 
@@ -543,6 +570,64 @@ TEST_F (ClapFixture, NoteOffChokeAndAllNotesOffLetGoOfTheVoice)
     }
 }
 
+// A note-off or a choke ends the note it names: by the note's id alone, or
+// with any of port, channel and key left -1, "any". A note it does not name
+// sounds on, even one on the same key that a later note took over.
+TEST_F (ClapFixture, ANoteOffOrChokeEndsTheNoteItNamesByItsIdOrAWildcard)
+{
+    constexpr int heldId = 7, otherId = 8, heldChannel = 2, heldKey = 60;
+    struct Row { const char* what; std::vector<TimedEvent> then; bool soundsAfter; };
+    const Row rows[] {
+        { "note off by the note's id", { note (CLAP_EVENT_NOTE_OFF, 10, { heldId, -1, -1, -1 }) }, false },
+        { "note off of every note", { note (CLAP_EVENT_NOTE_OFF, 10, { -1, -1, -1, -1 }) }, false },
+        { "note off of any key on the note's channel", { note (CLAP_EVENT_NOTE_OFF, 10, { -1, 0, heldChannel, -1 }) }, false },
+        { "note off of the key on any port and channel", { note (CLAP_EVENT_NOTE_OFF, 10, { -1, -1, -1, heldKey }) }, false },
+        { "choke by the note's id", { note (CLAP_EVENT_NOTE_CHOKE, 10, { heldId, -1, -1, -1 }) }, false },
+        { "choke of any key on the note's channel", { note (CLAP_EVENT_NOTE_CHOKE, 10, { -1, -1, heldChannel, -1 }) }, false },
+        { "note off of another id", { note (CLAP_EVENT_NOTE_OFF, 10, { otherId, -1, -1, -1 }) }, true },
+        { "note off of any key on another channel", { note (CLAP_EVENT_NOTE_OFF, 10, { -1, 0, heldChannel + 1, -1 }) }, true },
+        { "choke of another id", { note (CLAP_EVENT_NOTE_CHOKE, 10, { otherId, -1, -1, -1 }) }, true },
+        { "note off of the first of two notes on the key",
+          { note (CLAP_EVENT_NOTE_ON, 0, { otherId, 0, heldChannel, heldKey }), note (CLAP_EVENT_NOTE_OFF, 10, { heldId, 0, heldChannel, heldKey }) },
+          true },
+    };
+    for (const auto& row : rows)
+    {
+        auto instance = playing();
+        instance->flush ({ parameter (0, ParameterIDs::release, 0.0) });
+        const auto held = instance->render (0.3, { note (CLAP_EVENT_NOTE_ON, 0, { heldId, 0, heldChannel, heldKey }) });
+        EXPECT_GT (secondHalfLevel (held), 0.2) << row.what;
+        const auto after = instance->render (0.5, row.then);
+        EXPECT_EQ (secondHalfLevel (after) > 0.05, row.soundsAfter) << row.what;
+    }
+}
+
+// A host may call for a block with nothing to fill: its notes still play,
+// so a note let go there does not hang, and one begun there sounds on.
+TEST_F (ClapFixture, ABlockWithoutAudioOutputsStillPlaysItsNotes)
+{
+    using Outputs = ClapInstance::Outputs;
+    struct Row { const char* what; Outputs outputs; bool startsHeld; TimedEvent event; bool soundsAfter; };
+    const Row rows[] {
+        { "note off, no output port", Outputs::none, true, note (CLAP_EVENT_NOTE_OFF, 10, 60, 0.0), false },
+        { "note off, a port without buffers", Outputs::withoutBuffers, true, note (CLAP_EVENT_NOTE_OFF, 10, 60, 0.0), false },
+        { "note on, no output port", Outputs::none, false, note (CLAP_EVENT_NOTE_ON, 10, 60), true },
+        { "note on, a port without buffers", Outputs::withoutBuffers, false, note (CLAP_EVENT_NOTE_ON, 10, 60), true },
+    };
+    for (const auto& row : rows)
+    {
+        auto instance = playing();
+        instance->flush ({ parameter (0, ParameterIDs::release, 0.0) });
+        if (row.startsHeld)
+        {
+            EXPECT_GT (secondHalfLevel (instance->render (0.3, { note (CLAP_EVENT_NOTE_ON, 0, 60) })), 0.2) << row.what;
+        }
+        instance->render (blockSize, { row.event }, row.outputs);
+        const auto after = instance->render (0.5);
+        EXPECT_EQ (secondHalfLevel (after) > 0.05, row.soundsAfter) << row.what;
+    }
+}
+
 // Reset All Controllers lifts the pedal, letting go of the note it held,
 // while a note a key still holds sounds on; the bend goes back to the middle.
 TEST_F (ClapFixture, ResetAllControllersLetsGoOfThePedalsNoteAndCentresTheBend)
@@ -569,9 +654,7 @@ TEST_F (ClapFixture, ResetAllControllersLetsGoOfThePedalsNoteAndCentresTheBend)
     EXPECT_NEAR (semitonesBetween (pitchOf (centred), 220.0), 0.0, pitchTolerance) << "after B0 79 00";
 }
 
-// A parameter event takes effect on its own frame, not at the start of its
-// block: the filter closed all the way smooths the pulse into a slow swell,
-// and opening it at once lets the pulse's edge through on that frame.
+// A parameter event takes effect on its own frame, not at the start of its block.
 TEST_F (ClapFixture, AParameterEventTakesEffectOnItsFrame)
 {
     for (const int frame : { 100, 37, 255 })
@@ -582,10 +665,7 @@ TEST_F (ClapFixture, AParameterEventTakesEffectOnItsFrame)
         const auto sound = instance->render (6 * blockSize,
                                              { note (CLAP_EVENT_NOTE_ON, 0, 33), parameter (start + frame, ParameterIDs::filterCutoff, 1.0) });
 
-        const auto at = (size_t) (start + frame);
-        const auto before = largestStep (sound, (size_t) start - 300, at);
-        const auto onTheFrame = largestStep (sound, at, at + 2);
-        EXPECT_GT (onTheFrame, 10.0f * before) << "at frame " << frame;
+        EXPECT_TRUE (filterOpensOn (sound, (size_t) (start + frame))) << "at frame " << frame;
         EXPECT_NEAR (instance->value (ParameterIDs::filterCutoff), 1.0, 1.0e-6);
     }
 }
@@ -894,6 +974,28 @@ TEST_F (ClapControllerFixture, ADefaultControllerMovesItsParameterOncePickedUpAn
     EXPECT_TRUE (byController->told.told.empty());
 }
 
+// A controller's move sounds from its own frame, not its block's start, and
+// the host hears of it there, as one gesture: CC 74 catches the closed
+// filter at the bottom and opens it all the way in one step.
+TEST_F (ClapControllerFixture, AControllersMoveSoundsFromItsFrameAndTheHostHearsOfItThere)
+{
+    const auto cutoff = (clap_id) indexOf (ParameterIDs::filterCutoff);
+    for (const int frame : { 100, 37, 255 })
+    {
+        auto instance = playing();
+        instance->flush ({ parameter (0, ParameterIDs::filterCutoff, 0.0) });
+        const int start = 4 * blockSize;
+        const auto sound = instance->render (6 * blockSize, { note (CLAP_EVENT_NOTE_ON, 0, 33), controller (start - blockSize, 74, 0),
+                                                               controller (start + frame, 74, 127) });
+
+        EXPECT_TRUE (filterOpensOn (sound, (size_t) (start + frame))) << "at frame " << frame;
+        const auto moves = movesIn (instance->told.told, cutoff);
+        ASSERT_EQ (moves.size(), 1u) << "caught at the bottom, where it already was, and moved once";
+        EXPECT_EQ (moves[0].time, (uint32_t) frame);
+        EXPECT_EQ (moves[0].value, 1.0);
+    }
+}
+
 // A new instance answers the map the player taught last; a session keeps its
 // own map in its state, which a restored instance, and the VST3, answer to.
 TEST_F (ClapControllerFixture, ANewInstanceStartsFromThePlayersMapAndASessionKeepsItsOwn)
@@ -950,46 +1052,115 @@ TEST_F (ClapFixture, TheEditorIsEmbeddedInAnX11WindowAndNeedsTheHostsTimer)
 #include "HostProcesses.h"
 #include "WindowPixels.h"
 
+namespace
+{
+    // A display of the test's own with a host's window on it, in which an
+    // instance's editor opens, is run by the host's timer, and is played
+    // with the mouse and keys.
+    struct HostWindowOnScreen
+    {
+        bool start (unsigned int width, unsigned int height)
+        {
+            if (! screen.start())
+                return false;
+            setenv ("DISPLAY", screen.name.toRawUTF8(), 1);
+            window = XCreateSimpleWindow (screen.display, DefaultRootWindow (screen.display), 0, 0, width, height, 0, 0, 0);
+            XMapWindow (screen.display, window);
+            XSync (screen.display, False);
+            return true;
+        }
+
+        ~HostWindowOnScreen()
+        {
+            if (window != 0)
+                XDestroyWindow (screen.display, window);
+        }
+
+        clap_window_t clapWindow() const
+        {
+            clap_window_t parent { CLAP_WINDOW_API_X11, {} };
+            parent.x11 = window;
+            return parent;
+        }
+
+        // The editor made, in the window and shown, with the host's timer
+        // that runs it; false when any step fails.
+        bool openEditor (const ClapInstance& instance, const TestHost& timerHost)
+        {
+            const auto* gui = instance.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+            const auto parent = clapWindow();
+            if (gui == nullptr || ! gui->create (instance.plugin, CLAP_WINDOW_API_X11, false) || timerHost.timerPeriods.size() != 1)
+                return false;
+            timerId = timerHost.timerPeriods.begin()->first;
+            return gui->set_parent (instance.plugin, &parent) && gui->show (instance.plugin);
+        }
+
+        // A while of the host's timer calls, each running the editor's messages.
+        void settle (const ClapInstance& instance) const
+        {
+            const auto* timer = instance.extension<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
+            ASSERT_NE (timer, nullptr);
+            for (int i = 0; i < 25; ++i)
+            {
+                timer->on_timer (instance.plugin, timerId);
+                XSync (screen.display, False);
+                juce::Thread::sleep (4);
+            }
+        }
+
+        // The player at the mouse and keys, and the editor given time to answer.
+        void xdotool (const ClapInstance& instance, const juce::StringArray& arguments) const
+        {
+            juce::StringArray command { "xdotool" };
+            command.addArray (arguments);
+            juce::StringPairArray environment;
+            environment.set ("DISPLAY", screen.name);
+            Process tool (command, environment);
+            ASSERT_EQ (tool.waitForExit (30), std::optional<int> (0)) << "xdotool (Debian: xdotool)";
+            settle (instance);
+        }
+
+        // "Learn MIDI controller" from the cutoff knob's menu, at the panel's own size.
+        void learnForTheCutoff (const ClapInstance& instance) const
+        {
+            xdotool (instance, { "mousemove", "398", "145", "click", "3" });
+            xdotool (instance, { "key", "Down", "Return" });
+        }
+
+        VirtualDisplay screen;
+        Window window = 0;
+        clap_id timerId = CLAP_INVALID_ID;
+    };
+}
+
 // The editor in a host's X window on a display of the test's own, its
 // messages run by the host's timer: it draws the panel, and at twice the
 // scale the double pictures at twice the size.
 TEST_F (ClapFixture, TheEditorDrawsThePanelInTheHostsWindowAtTheScaleAsked)
 {
-    VirtualDisplay screen;
-    ASSERT_TRUE (screen.start()) << screen.failure;
-    setenv ("DISPLAY", screen.name.toRawUTF8(), 1);
-    auto* display = screen.display;
-    const auto hostWindow = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1500, 1000, 0, 0, 0);
-    XMapWindow (display, hostWindow);
-    XSync (display, False);
+    HostWindowOnScreen onScreen;
+    ASSERT_TRUE (onScreen.start (1500, 1000)) << onScreen.screen.failure;
+    auto* display = onScreen.screen.display;
+    const auto hostWindow = onScreen.window;
 
     TestHost timerHost (true);
     ClapInstance instance (timerHost);
     ASSERT_TRUE (instance.isValid());
     const auto* gui = instance.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
-    const auto* timer = instance.extension<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
-    ASSERT_TRUE (gui != nullptr && timer != nullptr);
+    ASSERT_NE (gui, nullptr);
     ASSERT_TRUE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
     ASSERT_EQ (timerHost.timerPeriods.size(), 1u);
     const auto [timerId, period] = *timerHost.timerPeriods.begin();
     EXPECT_TRUE (period >= 15 && period <= 50) << period;
-
-    const auto settle = [&]
-    {
-        for (int i = 0; i < 25; ++i)
-        {
-            timer->on_timer (instance.plugin, timerId);
-            XSync (display, False);
-            juce::Thread::sleep (4);
-        }
-    };
+    onScreen.timerId = timerId;
+    const auto settle = [&] { onScreen.settle (instance); };
+    const auto xdotool = [&] (const juce::StringArray& arguments) { onScreen.xdotool (instance, arguments); };
 
     uint32_t width = 0, height = 0;
     ASSERT_TRUE (gui->get_size (instance.plugin, &width, &height));
     EXPECT_EQ (width, 750u);
     EXPECT_EQ (height, 500u);
-    clap_window_t window { CLAP_WINDOW_API_X11, {} };
-    window.x11 = hostWindow;
+    const auto window = onScreen.clapWindow();
     ASSERT_TRUE (gui->set_parent (instance.plugin, &window));
     ASSERT_TRUE (gui->show (instance.plugin));
     settle();
@@ -1001,16 +1172,6 @@ TEST_F (ClapFixture, TheEditorDrawsThePanelInTheHostsWindowAtTheScaleAsked)
         << "at scale 1";
 
     // The player's moves reach the host as gestures and values, and the keys the engine.
-    const auto xdotool = [&] (const juce::StringArray& arguments)
-    {
-        juce::StringArray command { "xdotool" };
-        command.addArray (arguments);
-        juce::StringPairArray environment;
-        environment.set ("DISPLAY", screen.name);
-        Process tool (command, environment);
-        ASSERT_EQ (tool.waitForExit (30), std::optional<int> (0)) << "xdotool (Debian: xdotool)";
-        settle();
-    };
     instance.play();
     const auto flushesAsked = timerHost.flushRequests;
     xdotool ({ "mousemove", "398", "145", "mousedown", "1" });
@@ -1033,8 +1194,7 @@ TEST_F (ClapFixture, TheEditorDrawsThePanelInTheHostsWindowAtTheScaleAsked)
 
     // A controller learnt from the knob's menu is answered, kept for new
     // instances from the host's main-thread callback, and the session marked changed.
-    xdotool ({ "mousemove", "398", "145", "click", "3" });
-    xdotool ({ "key", "Down", "Return" });
+    onScreen.learnForTheCutoff (instance);
     instance.render (blockSize, { controller (10, 30, 64) });
     EXPECT_GT (timerHost.callbackRequests, 0) << "the learn asks for the main thread";
     instance.plugin->on_main_thread (instance.plugin);
@@ -1064,7 +1224,6 @@ TEST_F (ClapFixture, TheEditorDrawsThePanelInTheHostsWindowAtTheScaleAsked)
         settle();
     }
     EXPECT_TRUE (timerHost.timerPeriods.empty()) << "the timer is given back with the instance";
-    XDestroyWindow (display, hostWindow);
 }
 
 namespace
@@ -1081,20 +1240,14 @@ namespace
 TEST_F (ClapEditorZoomFixture, TheEditorOpensAtThePlayersZoomAndAsksTheHostForTheSizeOfANewOne)
 {
     ASSERT_TRUE (UserSettings().set ("editorZoom", "150"));
-    VirtualDisplay screen;
-    ASSERT_TRUE (screen.start()) << screen.failure;
-    setenv ("DISPLAY", screen.name.toRawUTF8(), 1);
-    auto* display = screen.display;
-    const auto hostWindow = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1600, 1100, 0, 0, 0);
-    XMapWindow (display, hostWindow);
-    XSync (display, False);
+    HostWindowOnScreen onScreen;
+    ASSERT_TRUE (onScreen.start (1600, 1100)) << onScreen.screen.failure;
 
     TestHost timerHost (true);
     ClapInstance instance (timerHost);
     ASSERT_TRUE (instance.isValid());
     const auto* gui = instance.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
-    const auto* timer = instance.extension<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
-    ASSERT_TRUE (gui != nullptr && timer != nullptr);
+    ASSERT_NE (gui, nullptr);
     ASSERT_TRUE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
     const auto size = [&]
     {
@@ -1118,31 +1271,12 @@ TEST_F (ClapEditorZoomFixture, TheEditorOpensAtThePlayersZoomAndAsksTheHostForTh
     EXPECT_TRUE (timerHost.resizesAsked.empty()) << "a size the host set is not asked for";
     EXPECT_EQ (storedEditorZoom(), "150") << "the host's sizes are not the player's choice";
 
-    clap_window_t window { CLAP_WINDOW_API_X11, {} };
-    window.x11 = hostWindow;
+    const auto window = onScreen.clapWindow();
     ASSERT_TRUE (gui->set_parent (instance.plugin, &window));
     ASSERT_TRUE (gui->show (instance.plugin));
-    const auto [timerId, period] = *timerHost.timerPeriods.begin();
-    const auto settle = [&, id = timerId]
-    {
-        for (int i = 0; i < 25; ++i)
-        {
-            timer->on_timer (instance.plugin, id);
-            XSync (display, False);
-            juce::Thread::sleep (4);
-        }
-    };
-    const auto xdotool = [&] (const juce::StringArray& arguments)
-    {
-        juce::StringArray command { "xdotool" };
-        command.addArray (arguments);
-        juce::StringPairArray environment;
-        environment.set ("DISPLAY", screen.name);
-        Process tool (command, environment);
-        ASSERT_EQ (tool.waitForExit (30), std::optional<int> (0)) << "xdotool (Debian: xdotool)";
-        settle();
-    };
-    settle();
+    onScreen.timerId = timerHost.timerPeriods.begin()->first;
+    const auto xdotool = [&] (const juce::StringArray& arguments) { onScreen.xdotool (instance, arguments); };
+    onScreen.settle (instance);
 
     // Over the maker's name on the panel, clear of every control.
     const auto bareSpot = (juce::Point<float> (180.0f, 135.0f) * 1.25f).roundToInt();
@@ -1153,5 +1287,39 @@ TEST_F (ClapEditorZoomFixture, TheEditorOpensAtThePlayersZoomAndAsksTheHostForTh
     EXPECT_EQ (storedEditorZoom(), "100");
 
     gui->destroy (instance.plugin);
-    XDestroyWindow (display, hostWindow);
+}
+
+// A learn armed from a knob's menu ends with the editor: the next controller
+// to arrive (an expression pedal, CC 11) takes nothing, and nothing is kept
+// as the player's map. An instance the host destroys with its editor open and
+// a learn armed calls the learn off while it still has its controllers.
+TEST_F (ClapControllerFixture, ALearnArmedInTheEditorEndsWhenTheEditorCloses)
+{
+    HostWindowOnScreen onScreen;
+    ASSERT_TRUE (onScreen.start (1500, 1000)) << onScreen.screen.failure;
+    const auto playersSettings = settings.file().loadFileAsString();
+    TestHost timerHost (true);
+    {
+        ClapInstance instance (timerHost);
+        ASSERT_TRUE (instance.isValid());
+        const auto* gui = instance.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+        instance.play();
+        ASSERT_TRUE (onScreen.openEditor (instance, timerHost));
+        onScreen.settle (instance);
+        onScreen.learnForTheCutoff (instance);
+        gui->destroy (instance.plugin);
+
+        instance.render (blockSize, { controller (10, 11, 20), controller (20, 11, 127), controller (30, 11, 0) });
+        EXPECT_NEAR (instance.value (ParameterIDs::filterCutoff), 0.8, 1.0e-6);
+        EXPECT_TRUE (instance.told.told.empty());
+        EXPECT_EQ (timerHost.callbackRequests, 0) << "no learn to keep";
+        instance.plugin->on_main_thread (instance.plugin);
+        EXPECT_EQ (timerHost.dirtyMarks, 0);
+        EXPECT_EQ (controllersInChunk (instance.save()), ControllerMap::defaults().toText());
+
+        ASSERT_TRUE (onScreen.openEditor (instance, timerHost));
+        onScreen.settle (instance);
+        onScreen.learnForTheCutoff (instance);
+    }
+    EXPECT_EQ (settings.file().loadFileAsString(), playersSettings) << "the player's map is as it was";
 }
