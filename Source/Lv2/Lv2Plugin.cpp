@@ -55,6 +55,7 @@ namespace
     public:
         Lv2Plugin (double rate, LV2_URID_Map& map, const LV2_Options_Option* options)
             : urids (map), sampleRate (rate), maxBlockSize (maxBlockSizeFrom (options, map, urids)),
+              unkeptLearnLapsesAfterFrames ((int64_t) (rate * unkeptLearnLapsesAfterSeconds)),
               core (UserControllerDefaults::read (UserSettings()))
         {
             portValuesSeen.fill (std::numeric_limits<float>::quiet_NaN());
@@ -110,6 +111,7 @@ namespace
             playPortChanges();
             playEvents (numFrames);
             core.endBlock();
+            letAnUnkeptLearnLapse (numFrames);
             writeEvents();
         }
 
@@ -206,9 +208,19 @@ namespace
             {
                 core.engine.touchReleaseSlider();
             }
+            else if (objectOfType (&body, urids.cancelLearning, urids) != nullptr)
+            {
+                core.controllers.cancelLearning();
+            }
             else if (const auto learn = parameterAskedAbout (body, urids.learnController))
             {
                 core.controllers.armLearning (*learn);
+                learnFramesLeft = unkeptLearnLapsesAfterFrames;
+            }
+            else if (const auto kept = parameterAskedAbout (body, urids.keepLearning))
+            {
+                if (core.controllers.parameterLearning() == kept)
+                    learnFramesLeft = unkeptLearnLapsesAfterFrames;
             }
             else if (const auto forget = parameterAskedAbout (body, urids.forgetController))
             {
@@ -220,6 +232,19 @@ namespace
                 core.controllers.restoreDefault (*restore);
                 mapToReport = true;
             }
+        }
+
+        // A learn lasts while its editor says it still waits: one whose
+        // editor closed without a word reaching the plug-in (a host that drops
+        // the editor's last message, an editor in another process that ended)
+        // lapses, rather than take whatever controller comes next.
+        void letAnUnkeptLearnLapse (uint32_t numFrames)
+        {
+            if (! core.controllers.parameterLearning())
+                return;
+            learnFramesLeft -= numFrames;
+            if (learnFramesLeft <= 0)
+                core.controllers.cancelLearning();
         }
 
         std::optional<size_t> parameterAskedAbout (const LV2_Atom& body, LV2_URID request) const
@@ -337,6 +362,8 @@ namespace
         double sampleRate;
         int maxBlockSize;
         bool active = false;
+        const int64_t unkeptLearnLapsesAfterFrames;
+        int64_t learnFramesLeft = 0;
 
         InstrumentCore core;
 

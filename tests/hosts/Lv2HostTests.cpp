@@ -1257,3 +1257,45 @@ TEST_F (Lv2ControllerFixture, TheEditorsRequestsLearnForgetAndRestoreAndTheMapIs
     expected[ParameterIndex::filterCutoff] = 74;
     EXPECT_EQ (instance.reportedControllerMap(), expected);
 }
+
+// A learn lasts only while the editor that armed it is there. Called off as
+// the editor closes, or lapsed once the editor stops saying it still waits
+// (a host that dropped the editor's last word), it takes no controller; kept
+// up, it waits as long as the player takes.
+TEST_F (Lv2ControllerFixture, ALearnLastsOnlyWhileItsEditorWaitsForIt)
+{
+    struct Row
+    {
+        const char* what;
+        bool calledOff, keptUp;
+        int secondsWaited;
+        bool learns;
+    };
+    const Row rows[] {
+        { "called off as the editor closes", true, false, 0, false },
+        { "left behind without a word", false, false, 5, false },
+        { "kept up by the editor", false, true, 5, true },
+    };
+    const auto lfoRate = (int) ParameterIndex::lfoRate;
+    for (const auto& row : rows)
+    {
+        Lv2Instance instance (plugin, urids);
+        ASSERT_TRUE (instance.isValid()) << row.what;
+        instance.set ("lfoRate", 0.0f);
+        instance.sendObject ("LearnController", "controllerParameter", lfoRate);
+        if (row.calledOff)
+            instance.sendObject ("CancelLearning");
+        for (int second = 0; second < row.secondsWaited; ++second)
+        {
+            if (row.keptUp)
+                instance.sendObject ("KeepLearning", "controllerParameter", lfoRate);
+            instance.render (1.0);
+        }
+
+        EXPECT_EQ (sendController (instance, 11, 0), Moves {}) << row.what;
+        const auto map = instance.reportedControllerMap();
+        EXPECT_EQ (map.has_value() && (*map)[(size_t) lfoRate] == 11, row.learns) << row.what;
+        const auto movedBy11 = row.learns ? Moves { { lfoRate, controllerTarget (parameterSpecs[(size_t) lfoRate], 1) } } : Moves {};
+        EXPECT_EQ (sendController (instance, 11, 1), movedBy11) << row.what;
+    }
+}
