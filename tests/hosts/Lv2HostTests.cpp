@@ -1142,7 +1142,7 @@ namespace
 }
 
 // The plug-in cannot write its own control port: it plays the controller's
-// value at once and tells the editor, which writes the port as a player would.
+// value from its own frame and tells the editor, which writes the port as a player would.
 TEST_F (Lv2ControllerFixture, ADefaultControllerPlaysOncePickedUpAndIsReportedForTheEditorToWrite)
 {
     Lv2Instance instance (plugin, urids), untouched (plugin, urids);
