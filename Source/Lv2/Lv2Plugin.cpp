@@ -131,10 +131,7 @@ namespace
             uint32_t type = 0, flags = 0;
             const auto* text = static_cast<const char*> (retrieve (handle, urids.controllersState, &size, &type, &flags));
             if (text != nullptr && type == urids.atomString && size > 0)
-            {
                 core.controllers.useMap (ControllerMap::fromText (juce::String::fromUTF8 (text, (int) ::strnlen (text, size))));
-                mapToReport = true;
-            }
             return LV2_STATE_SUCCESS;
         }
 
@@ -201,43 +198,37 @@ namespace
         void answerEditor (const LV2_Atom& body)
         {
             if (objectOfType (&body, urids.patchGet, urids) != nullptr)
-            {
-                askedForVoice = mapToReport = true;
-            }
+                askedForVoice = askedForMap = true;
             else if (objectOfType (&body, urids.crackle, urids) != nullptr)
-            {
                 core.engine.touchReleaseSlider();
-            }
             else if (objectOfType (&body, urids.cancelLearning, urids) != nullptr)
-            {
                 core.controllers.cancelLearning();
-            }
             else if (const auto learn = parameterAskedAbout (body, urids.learnController))
-            {
-                core.controllers.armLearning (*learn);
-                learnFramesLeft = unkeptLearnLapsesAfterFrames;
-            }
+                armLearning (*learn);
             else if (const auto kept = parameterAskedAbout (body, urids.keepLearning))
-            {
-                if (core.controllers.parameterLearning() == kept)
-                    learnFramesLeft = unkeptLearnLapsesAfterFrames;
-            }
+                keepLearning (*kept);
             else if (const auto forget = parameterAskedAbout (body, urids.forgetController))
-            {
                 core.controllers.forget (*forget);
-                mapToReport = true;
-            }
             else if (const auto restore = parameterAskedAbout (body, urids.defaultController))
-            {
                 core.controllers.restoreDefault (*restore);
-                mapToReport = true;
-            }
         }
 
         // A learn lasts while its editor says it still waits: one whose
         // editor closed without a word reaching the plug-in (a host that drops
         // the editor's last message, an editor in another process that ended)
         // lapses, rather than take whatever controller comes next.
+        void armLearning (size_t parameter)
+        {
+            core.controllers.armLearning (parameter);
+            learnFramesLeft = unkeptLearnLapsesAfterFrames;
+        }
+
+        void keepLearning (size_t parameter)
+        {
+            if (core.controllers.parameterLearning() == parameter)
+                learnFramesLeft = unkeptLearnLapsesAfterFrames;
+        }
+
         void letAnUnkeptLearnLapse (uint32_t numFrames)
         {
             if (! core.controllers.parameterLearning())
@@ -260,11 +251,15 @@ namespace
         // port for the editor, which writes a controller's move to the port
         // as the player's move (with the host's touch).
         void controllerMoved (size_t parameter, float value, int) override { movesToReport[parameter] = value; }
-        void controllersLearnt() override { mapToReport = true; }
 
-        // What the editor needs to follow: the voice, whenever it changed and
-        // after a patch:Get. What the host's buffer has no room for this time
-        // waits for a later block.
+        // A learn is answered even when it left the map as it was: the
+        // editor stops waiting when it is told the map.
+        void controllersLearnt() override { askedForMap = true; }
+
+        // What the editor needs to follow: the voice and the controllers' map,
+        // whenever they changed and after a patch:Get, and each controller's
+        // move. What the host's buffer has no room for this time waits for a
+        // later block.
         void writeEvents()
         {
             if (eventsOutPort == nullptr)
@@ -288,63 +283,59 @@ namespace
             for (size_t i = 0; i < movesToReport.size(); ++i)
                 if (movesToReport[i] && writeControllerMove (i, *movesToReport[i]))
                     movesToReport[i].reset();
-            if (mapToReport && writeControllerMap())
-                mapToReport = false;
+            if (const auto map = core.controllers.map(); (askedForMap || ! (map == reportedMap)) && writeControllerMap (map))
+            {
+                reportedMap = map;
+                askedForMap = false;
+            }
 
             lv2_atom_forge_pop (&forge, &sequence);
         }
 
-        bool writeControllerMap()
+        bool writeControllerMap (const ControllerMap& map)
         {
-            const auto map = core.controllers.map();
             std::array<int32_t, parameterSpecs.size()> numbers {};
             for (size_t i = 0; i < numbers.size(); ++i)
                 numbers[i] = map.controllerOf (i);
-            return writeWholeEvent ([&] (LV2_Atom_Forge& f) {
-                LV2_Atom_Forge_Frame object;
-                lv2_atom_forge_object (&f, &object, 0, urids.controllerMap);
+            return writeWholeObject (urids.controllerMap, [&] (LV2_Atom_Forge& f) {
                 lv2_atom_forge_key (&f, urids.controllerNumbers);
                 lv2_atom_forge_vector (&f, sizeof (int32_t), urids.atomInt, (uint32_t) numbers.size(), numbers.data());
-                lv2_atom_forge_pop (&f, &object);
             });
         }
 
         bool writeControllerMove (size_t parameter, float value)
         {
-            return writeWholeEvent ([&] (LV2_Atom_Forge& f) {
-                LV2_Atom_Forge_Frame object;
-                lv2_atom_forge_object (&f, &object, 0, urids.controllerMove);
+            return writeWholeObject (urids.controllerMove, [&] (LV2_Atom_Forge& f) {
                 lv2_atom_forge_key (&f, urids.controllerParameter);
                 lv2_atom_forge_int (&f, (int32_t) parameter);
                 lv2_atom_forge_key (&f, urids.controllerValue);
                 lv2_atom_forge_float (&f, value);
-                lv2_atom_forge_pop (&f, &object);
             });
         }
 
         bool writeVoice (int note, bool sounding)
         {
-            return writeWholeEvent ([&] (LV2_Atom_Forge& f) {
-                LV2_Atom_Forge_Frame object;
-                lv2_atom_forge_object (&f, &object, 0, urids.voice);
+            return writeWholeObject (urids.voice, [&] (LV2_Atom_Forge& f) {
                 lv2_atom_forge_key (&f, urids.voiceNote);
                 lv2_atom_forge_int (&f, note);
                 lv2_atom_forge_key (&f, urids.voiceActive);
                 lv2_atom_forge_bool (&f, sounding);
-                lv2_atom_forge_pop (&f, &object);
             });
         }
 
         // An event goes into the sequence whole or not at all: it is made
         // apart first, so a buffer that runs out half-way through an event
         // never leaves a broken one behind.
-        template <typename MakeBody>
-        bool writeWholeEvent (MakeBody&& makeBody)
+        template <typename WriteProperties>
+        bool writeWholeObject (LV2_URID type, WriteProperties&& writeProperties)
         {
             alignas (LV2_Atom) std::array<uint8_t, 128> scratch {};
             LV2_Atom_Forge apart = forge;
             lv2_atom_forge_set_buffer (&apart, scratch.data(), scratch.size());
-            makeBody (apart);
+            LV2_Atom_Forge_Frame object;
+            lv2_atom_forge_object (&apart, &object, 0, type);
+            writeProperties (apart);
+            lv2_atom_forge_pop (&apart, &object);
 
             const auto* body = reinterpret_cast<const LV2_Atom*> (scratch.data());
             const auto bodyBytes = (uint32_t) sizeof (LV2_Atom) + body->size;
@@ -369,10 +360,10 @@ namespace
 
         std::array<float, parameterSpecs.size()> portValuesSeen {};
         std::array<std::optional<float>, parameterSpecs.size()> movesToReport {};
-        bool mapToReport = true;
         int reportedNote = -1;
         bool reportedSounding = false;
-        bool askedForVoice = true;   // at first, and after a patch:Get
+        ControllerMap reportedMap;
+        bool askedForVoice = true, askedForMap = true;   // at first, and after a patch:Get
 
         float* outputs[2] {};
         const LV2_Atom_Sequence* eventsInPort = nullptr;

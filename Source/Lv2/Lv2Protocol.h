@@ -32,7 +32,7 @@
 // controller (LearnController, ForgetController, DefaultController, each
 // with controllerParameter); the plug-in answers with its map
 // (ControllerMap: controllerNumbers, a vector of nine ints, -1 for none)
-// whenever it changes and after a patch:Get. The map is the plug-in's LV2
+// whenever it changes, after each learn and after a patch:Get. The map is the plug-in's LV2
 // state (controllersState, a string). A learn lasts only while its editor
 // is there: the editor says every second that it still waits
 // (KeepLearning, with controllerParameter) and calls the learn off as it

@@ -1256,6 +1256,10 @@ TEST_F (Lv2ControllerFixture, TheEditorsRequestsLearnForgetAndRestoreAndTheMapIs
     instance.render (1.0 / sampleRate);
     expected[ParameterIndex::filterCutoff] = 74;
     EXPECT_EQ (instance.reportedControllerMap(), expected);
+
+    instance.sendObject ("LearnController", "controllerParameter", (int) ParameterIndex::filterCutoff);
+    EXPECT_EQ (sendController (instance, 74, 5), Moves {});
+    EXPECT_EQ (instance.reportedControllerMap(), expected) << "a learn that left the map as it was is answered, so the editor stops waiting";
 }
 
 // A learn lasts only while the editor that armed it is there. Called off as
