@@ -9,7 +9,7 @@
 #include "Editor/EditorZoom.h"
 #include "Editor/ZoomedPanel.h"
 #include "HostWindows/HostDrivenMessages.h"
-#include "HostWindows/WindowManagerAtoms.h"
+#include "HostWindows/JuceForAnEditor.h"
 #include "Presets/PresetManager.h"
 
 #include <lv2/core/lv2.h>
@@ -34,19 +34,6 @@ namespace
                     return scale;
         return 1.0f;
     }
-
-    // JUCE runs, with its message loop driven by the host's idle calls, from
-    // before the window's first part is made until after its last is gone.
-    struct JuceForAnEditor
-    {
-        JuceForAnEditor()
-        {
-            WindowManagerAtoms::createBeforeJuceOpensTheDisplay();
-            HostDrivenMessages::becomeMessageThread();
-        }
-
-        juce::ScopedJuceInitialiser_GUI juceRunning;
-    };
 
     class Lv2EditorWindow : private JuceForAnEditor,
                             private juce::Component

@@ -1,16 +1,16 @@
-// The LV2 plug-in: the engine behind LV2's ports, with nothing of JUCE's GUI
-// or message thread in it, so a host loads and starts it in about a
+// The LV2 plug-in: the instrument core behind LV2's ports, with nothing of
+// JUCE's GUI or message thread in it, so a host loads and starts it in about a
 // millisecond. The nine parameters are control ports, so the host keeps their
 // values, automates them and saves them with its session; the plug-in's own
-// state is the map of MIDI controllers alone. The editor is a separate binary (Lv2Editor.cpp) that
-// talks to it through the host, as every LV2 UI may.
+// state is the map of MIDI controllers alone. The editor is a separate binary
+// (Lv2Editor.cpp) that talks to it through the host, as every LV2 UI may.
+// What is here translates: the ports, the MIDI and the editor's requests into
+// the core's events, and what the core tells back onto the out port.
 
 #include "Lv2Protocol.h"
 
-#include "Controllers/ControllerResponder.h"
 #include "Controllers/UserControllerDefaults.h"
-#include "Engine/CrumbotronEngine.h"
-#include "Engine/MidiBytes.h"
+#include "Core/InstrumentCore.h"
 #include "Recordings/EmbeddedRecordings.h"
 
 #include <lv2/buf-size/buf-size.h>
@@ -20,10 +20,9 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -31,9 +30,6 @@ namespace
 
     // The engine works through longer blocks in pieces of the size it was prepared for.
     constexpr int fallbackMaxBlockSize = 4096;
-    // Reserved when an instance is made: room for 900 short messages. A block
-    // that brings more is played in parts, each as long as its messages fill this.
-    constexpr int midiBufferBytes = 8192;
 
     // The host's largest block, when it says (JUCE-built hosts and Ardour do).
     int maxBlockSizeFrom (const LV2_Options_Option* options, const LV2_URID_Map& map, const Urids& urids)
@@ -54,18 +50,17 @@ namespace
         return fallbackMaxBlockSize;
     }
 
-    class Lv2Instrument
+    class Lv2Plugin : private CoreListener
     {
     public:
-        Lv2Instrument (double rate, LV2_URID_Map& map, const LV2_Options_Option* options)
-            : urids (map), sampleRate (rate), controllers (UserControllerDefaults::read (UserSettings()))
+        Lv2Plugin (double rate, LV2_URID_Map& map, const LV2_Options_Option* options)
+            : urids (map), sampleRate (rate), maxBlockSize (maxBlockSizeFrom (options, map, urids)),
+              unkeptLearnLapsesAfterFrames ((int64_t) (rate * unkeptLearnLapsesAfterSeconds)),
+              core (UserControllerDefaults::read (UserSettings()))
         {
             portValuesSeen.fill (std::numeric_limits<float>::quiet_NaN());
             lv2_atom_forge_init (&forge, &map);
-            maxBlockSize = maxBlockSizeFrom (options, map, urids);
-            midi.ensureSize (midiBufferBytes);
-
-            loadEmbeddedRecordings (engine);
+            loadEmbeddedRecordings (core.engine);
         }
 
         void connect (uint32_t port, void* data)
@@ -90,36 +85,40 @@ namespace
         // and buffers are made ready here, before the first run.
         void activate()
         {
-            engine.prepare (sampleRate, maxBlockSize);
+            core.prepare (sampleRate, maxBlockSize);
             active = true;
         }
 
         void deactivate()
         {
-            engine.reset();
+            core.reset();
             active = false;
         }
 
         void run (uint32_t numFrames)
         {
-            beginBlock ((int) numFrames);
-            readParameterPorts();
-            respondToControllers();
-            engine.params = EngineParams::from (values);
-
             if (latencyPort != nullptr)
                 *latencyPort = 0.0f;
+            // An engine never prepared cannot render: a host that runs an
+            // instance it has not activated hears silence.
+            if (! active)
+            {
+                clearOutputs (numFrames);
+                return;
+            }
 
-            readEvents();
-            renderUpTo (blockLength);
-
+            core.beginBlock (outputs[0], outputs[1], (int) numFrames, this, isBypassed());
+            playPortChanges();
+            playEvents (numFrames);
+            core.endBlock();
+            letAnUnkeptLearnLapse (numFrames);
             writeEvents();
         }
 
         // Instantiation thread, or alongside run: the map is read from atomics.
         LV2_State_Status save (LV2_State_Store_Function store, LV2_State_Handle handle)
         {
-            const auto text = controllers.map().toText();
+            const auto text = core.controllers.map().toText();
             return store (handle, urids.controllersState, text.toRawUTF8(), text.getNumBytesAsUTF8() + 1,
                           urids.atomString, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
         }
@@ -132,33 +131,37 @@ namespace
             uint32_t type = 0, flags = 0;
             const auto* text = static_cast<const char*> (retrieve (handle, urids.controllersState, &size, &type, &flags));
             if (text != nullptr && type == urids.atomString && size > 0)
-            {
-                controllers.useMap (ControllerMap::fromText (juce::String::fromUTF8 (text, (int) ::strnlen (text, size))));
-                mapToReport = true;
-            }
+                core.controllers.useMap (ControllerMap::fromText (juce::String::fromUTF8 (text, (int) ::strnlen (text, size))));
             return LV2_STATE_SUCCESS;
         }
 
     private:
-        // A port value outside its range is clamped and a NaN keeps the last
-        // good value, so nothing a host sends can reach the engine unplayable.
-        // A value a MIDI controller set holds until the port's own next changes.
-        void readParameterPorts()
+        // Bypassed, the instrument is silent but still follows the player, so
+        // a note let go meanwhile does not come back with it.
+        bool isBypassed() const { return enabledPort != nullptr && *enabledPort < 0.5f; }
+
+        void clearOutputs (uint32_t numFrames)
         {
-            for (size_t i = 0; i < parameterSpecs.size(); ++i)
+            for (auto* output : outputs)
+                if (output != nullptr)
+                    std::fill (output, output + numFrames, 0.0f);
+        }
+
+        // A port the host changed plays from the block's start. The plug-in
+        // cannot write its own input ports, so a value a MIDI controller set
+        // holds until the port's own next change.
+        void playPortChanges()
+        {
+            for (size_t i = 0; i < parameterPorts.size(); ++i)
             {
                 if (parameterPorts[i] == nullptr || *parameterPorts[i] == portValuesSeen[i])
                     continue;
                 portValuesSeen[i] = *parameterPorts[i];
-                if (const auto legal = legalValue (parameterSpecs[i], (double) *parameterPorts[i]))
-                    values[i] = *legal;
+                core.play (CoreEvent::parameterValue (0, i, *parameterPorts[i]));
             }
         }
 
-        // The plug-in cannot write its own input ports: a controller's move
-        // plays at once from here, and goes out to the editor, which writes
-        // the port as the player's move (with the host's touch).
-        void respondToControllers()
+        void playEvents (uint32_t numFrames)
         {
             if (eventsInPort == nullptr || eventsInPort->atom.type != urids.atomSequence)
                 return;
@@ -166,148 +169,97 @@ namespace
             LV2_ATOM_SEQUENCE_FOREACH (eventsInPort, event)
             {
                 const auto& body = event->body;
-                if (body.type != urids.midiEvent || body.size != 3)
-                    continue;
-                const auto* bytes = static_cast<const uint8_t*> (LV2_ATOM_BODY_CONST (&body));
-                if ((bytes[0] & 0xf0) != 0xb0 || bytes[1] > 127 || bytes[2] > 127)
-                    continue;
-                if (const auto move = controllers.respond (bytes[1], bytes[2], values))
-                {
-                    values[move->parameter] = move->value;
-                    movesToReport[move->parameter] = true;
-                }
-            }
-
-            if (const auto learnt = controllers.mapChangeCount(); learnt != learntSeen)
-            {
-                learntSeen = learnt;
-                mapToReport = true;
-            }
-        }
-
-        void readEvents()
-        {
-            if (eventsInPort == nullptr || eventsInPort->atom.type != urids.atomSequence)
-                return;
-
-            LV2_ATOM_SEQUENCE_FOREACH (eventsInPort, event)
-            {
-                const auto& body = event->body;
+                const auto frame = (int) std::clamp<int64_t> (event->time.frames, 0, numFrames);
                 if (body.type == urids.midiEvent)
-                    addMidi (body, event->time.frames);
-                else if (objectOfType (&body, urids.patchGet, urids) != nullptr)
-                    askedForVoice = mapToReport = true;
-                else if (const auto* learn = objectOfType (&body, urids.learnController, urids))
-                    armLearning (learn);
-                else if (const auto* forget = objectOfType (&body, urids.forgetController, urids))
-                    changeController (forget, &ControllerMap::forget);
-                else if (const auto* restore = objectOfType (&body, urids.defaultController, urids))
-                    changeController (restore, &ControllerMap::restoreDefault);
+                    playMidi (body, frame);
                 else if (const auto* pad = objectOfType (&body, urids.padHit, urids))
-                    hitPad (pad);
-                else if (objectOfType (&body, urids.crackle, urids) != nullptr)
-                    engine.touchReleaseSlider();
+                    playPad (pad, frame);
+                else
+                    answerEditor (body);
             }
         }
 
-        // Only whole channel messages are kept (see MidiBytes.h). When the
-        // buffer has no room for one more, the block is played up to this
-        // message's frame and the buffer emptied, rather than the buffer grown
-        // on the audio thread or a message lost: a note-off after a flood of
-        // controllers still ends its note, on its frame.
-        void addMidi (const LV2_Atom& message, int64_t frame)
+        // An LV2 MIDI event is one message; one longer than any channel
+        // message is none the instrument plays.
+        void playMidi (const LV2_Atom& message, int frame)
         {
-            if (message.size > 3)
-                return;
-            const auto* bytes = static_cast<const uint8_t*> (LV2_ATOM_BODY_CONST (&message));
-            const int length = MidiBytes::wholeChannelMessageLength (bytes, (int) message.size);
-            if (length == 0)
-                return;
-
-            const int position = (int) std::clamp<int64_t> (frame, renderedFrames, blockLength);
-            const auto bytesNeeded = (int) (sizeof (int32_t) + sizeof (uint16_t)) + length;
-            if (midi.data.size() + bytesNeeded > midiBufferBytes)
-                renderUpTo (position);
-            midi.addEvent (bytes, length, position - renderedFrames);
+            if (message.size <= 3)
+                core.play (CoreEvent::midi (frame, static_cast<const uint8_t*> (LV2_ATOM_BODY_CONST (&message)), (int) message.size));
         }
 
-        // The editor's choices from a control's menu. A learn is armed here
-        // and answered by the next controller that arrives; the map has no
-        // heap, so changing it here allocates nothing.
-        void armLearning (const LV2_Atom_Object* request)
+        void playPad (const LV2_Atom_Object* pad, int frame)
         {
-            if (const auto parameter = parameterIn (request))
-                controllers.armLearning (*parameter);
+            if (const auto slot = numberAt (pad, urids.padSlot, urids); slot && *slot >= 0.0 && *slot < SampleSlots::numSlots)
+                core.play (CoreEvent::padHit (frame, (int) *slot));
         }
 
-        void changeController (const LV2_Atom_Object* request, void (ControllerMap::*change) (size_t))
+        // The editor's requests besides its keys and pads. The controllers'
+        // map has no heap, so changing it here allocates nothing.
+        void answerEditor (const LV2_Atom& body)
         {
-            const auto parameter = parameterIn (request);
-            if (! parameter)
+            if (objectOfType (&body, urids.patchGet, urids) != nullptr)
+                askedForVoice = askedForMap = true;
+            else if (objectOfType (&body, urids.crackle, urids) != nullptr)
+                core.engine.touchReleaseSlider();
+            else if (objectOfType (&body, urids.cancelLearning, urids) != nullptr)
+                core.controllers.cancelLearning();
+            else if (const auto learn = parameterAskedAbout (body, urids.learnController))
+                armLearning (*learn);
+            else if (const auto kept = parameterAskedAbout (body, urids.keepLearning))
+                keepLearning (*kept);
+            else if (const auto forget = parameterAskedAbout (body, urids.forgetController))
+                core.controllers.forget (*forget);
+            else if (const auto restore = parameterAskedAbout (body, urids.defaultController))
+                core.controllers.restoreDefault (*restore);
+        }
+
+        // A learn lasts while its editor says it still waits: one whose
+        // editor closed without a word reaching the plug-in (a host that drops
+        // the editor's last message, an editor in another process that ended)
+        // lapses, rather than take whatever controller comes next.
+        void armLearning (size_t parameter)
+        {
+            core.controllers.armLearning (parameter);
+            learnFramesLeft = unkeptLearnLapsesAfterFrames;
+        }
+
+        void keepLearning (size_t parameter)
+        {
+            if (core.controllers.parameterLearning() == parameter)
+                learnFramesLeft = unkeptLearnLapsesAfterFrames;
+        }
+
+        void letAnUnkeptLearnLapse (uint32_t numFrames)
+        {
+            if (! core.controllers.parameterLearning())
                 return;
-            controllers.cancelLearning();
-            auto map = controllers.map();
-            (map.*change) (*parameter);
-            controllers.useMap (map);
-            mapToReport = true;
+            learnFramesLeft -= numFrames;
+            if (learnFramesLeft <= 0)
+                core.controllers.cancelLearning();
         }
 
-        std::optional<size_t> parameterIn (const LV2_Atom_Object* request) const
+        std::optional<size_t> parameterAskedAbout (const LV2_Atom& body, LV2_URID request) const
         {
-            const auto parameter = numberAt (request, urids.controllerParameter, urids);
+            const auto* object = objectOfType (&body, request, urids);
+            const auto parameter = object != nullptr ? numberAt (object, urids.controllerParameter, urids) : std::nullopt;
             if (! parameter || ! (*parameter >= 0.0 && *parameter < (double) parameterSpecs.size()))
                 return std::nullopt;
             return (size_t) *parameter;
         }
 
-        void hitPad (const LV2_Atom_Object* pad)
-        {
-            if (const auto slot = numberAt (pad, urids.padSlot, urids); slot && *slot >= 0.0 && *slot < SampleSlots::numSlots)
-                engine.triggerSample ((int) *slot);
-        }
+        // The core's news, from inside the block: each goes out on the out
+        // port for the editor, which writes a controller's move to the port
+        // as the player's move (with the host's touch).
+        void controllerMoved (size_t parameter, float value, int) override { movesToReport[parameter] = value; }
 
-        void beginBlock (int numFrames)
-        {
-            midi.clear();
-            blockLength = numFrames;
-            renderedFrames = 0;
-        }
+        // A learn is answered even when it left the map as it was: the
+        // editor stops waiting when it is told the map.
+        void controllersLearnt() override { askedForMap = true; }
 
-        // Plays the block from where it stands up to this frame with the
-        // MIDI gathered meanwhile, which is then spent.
-        void renderUpTo (int frame)
-        {
-            const int numSamples = frame - renderedFrames;
-            if (outputs[0] != nullptr && (numSamples > 0 || ! midi.isEmpty()))
-                renderPart (renderedFrames, numSamples);
-
-            renderedFrames = frame;
-            midi.clear();
-        }
-
-        void renderPart (int start, int numSamples)
-        {
-            // A host may hand both channels the same buffer.
-            const bool stereo = outputs[1] != nullptr && outputs[1] != outputs[0];
-            float* channels[2] = { outputs[0], stereo ? outputs[1] : nullptr };
-            juce::AudioBuffer<float> buffer (channels, stereo ? 2 : 1, start, numSamples);
-
-            if (! active)
-            {
-                buffer.clear();
-                return;
-            }
-
-            // Bypassed, the instrument is silent but still follows the
-            // player, so a note let go meanwhile does not come back with it.
-            engine.renderBlock (buffer, midi);
-            if (enabledPort != nullptr && *enabledPort < 0.5f)
-                buffer.clear();
-        }
-
-        // What the editor needs to follow: the voice, whenever it changed and
-        // after a patch:Get. What the host's buffer has no room for this time
-        // waits for a later block.
+        // What the editor needs to follow: the voice and the controllers' map,
+        // whenever they changed and after a patch:Get, and each controller's
+        // move. What the host's buffer has no room for this time waits for a
+        // later block.
         void writeEvents()
         {
             if (eventsOutPort == nullptr)
@@ -319,8 +271,8 @@ namespace
             if (lv2_atom_forge_sequence_head (&forge, &sequence, 0) == 0)
                 return;
 
-            const int note = engine.getCurrentNote();
-            const bool sounding = engine.voiceActive.load (std::memory_order_relaxed);
+            const int note = core.engine.getCurrentNote();
+            const bool sounding = core.engine.voiceActive.load (std::memory_order_relaxed);
             if ((askedForVoice || note != reportedNote || sounding != reportedSounding) && writeVoice (note, sounding))
             {
                 reportedNote = note;
@@ -329,65 +281,61 @@ namespace
             }
 
             for (size_t i = 0; i < movesToReport.size(); ++i)
-                if (movesToReport[i] && writeControllerMove (i))
-                    movesToReport[i] = false;
-            if (mapToReport && writeControllerMap())
-                mapToReport = false;
+                if (movesToReport[i] && writeControllerMove (i, *movesToReport[i]))
+                    movesToReport[i].reset();
+            if (const auto map = core.controllers.map(); (askedForMap || ! (map == reportedMap)) && writeControllerMap (map))
+            {
+                reportedMap = map;
+                askedForMap = false;
+            }
 
             lv2_atom_forge_pop (&forge, &sequence);
         }
 
-        bool writeControllerMap()
+        bool writeControllerMap (const ControllerMap& map)
         {
-            const auto map = controllers.map();
             std::array<int32_t, parameterSpecs.size()> numbers {};
             for (size_t i = 0; i < numbers.size(); ++i)
                 numbers[i] = map.controllerOf (i);
-            return writeWholeEvent ([&] (LV2_Atom_Forge& f) {
-                LV2_Atom_Forge_Frame object;
-                lv2_atom_forge_object (&f, &object, 0, urids.controllerMap);
+            return writeWholeObject (urids.controllerMap, [&] (LV2_Atom_Forge& f) {
                 lv2_atom_forge_key (&f, urids.controllerNumbers);
                 lv2_atom_forge_vector (&f, sizeof (int32_t), urids.atomInt, (uint32_t) numbers.size(), numbers.data());
-                lv2_atom_forge_pop (&f, &object);
             });
         }
 
-        bool writeControllerMove (size_t parameter)
+        bool writeControllerMove (size_t parameter, float value)
         {
-            return writeWholeEvent ([&] (LV2_Atom_Forge& f) {
-                LV2_Atom_Forge_Frame object;
-                lv2_atom_forge_object (&f, &object, 0, urids.controllerMove);
+            return writeWholeObject (urids.controllerMove, [&] (LV2_Atom_Forge& f) {
                 lv2_atom_forge_key (&f, urids.controllerParameter);
                 lv2_atom_forge_int (&f, (int32_t) parameter);
                 lv2_atom_forge_key (&f, urids.controllerValue);
-                lv2_atom_forge_float (&f, values[parameter]);
-                lv2_atom_forge_pop (&f, &object);
+                lv2_atom_forge_float (&f, value);
             });
         }
 
         bool writeVoice (int note, bool sounding)
         {
-            return writeWholeEvent ([&] (LV2_Atom_Forge& f) {
-                LV2_Atom_Forge_Frame object;
-                lv2_atom_forge_object (&f, &object, 0, urids.voice);
+            return writeWholeObject (urids.voice, [&] (LV2_Atom_Forge& f) {
                 lv2_atom_forge_key (&f, urids.voiceNote);
                 lv2_atom_forge_int (&f, note);
                 lv2_atom_forge_key (&f, urids.voiceActive);
                 lv2_atom_forge_bool (&f, sounding);
-                lv2_atom_forge_pop (&f, &object);
             });
         }
 
         // An event goes into the sequence whole or not at all: it is made
         // apart first, so a buffer that runs out half-way through an event
         // never leaves a broken one behind.
-        template <typename MakeBody>
-        bool writeWholeEvent (MakeBody&& makeBody)
+        template <typename WriteProperties>
+        bool writeWholeObject (LV2_URID type, WriteProperties&& writeProperties)
         {
             alignas (LV2_Atom) std::array<uint8_t, 128> scratch {};
             LV2_Atom_Forge apart = forge;
             lv2_atom_forge_set_buffer (&apart, scratch.data(), scratch.size());
-            makeBody (apart);
+            LV2_Atom_Forge_Frame object;
+            lv2_atom_forge_object (&apart, &object, 0, type);
+            writeProperties (apart);
+            lv2_atom_forge_pop (&apart, &object);
 
             const auto* body = reinterpret_cast<const LV2_Atom*> (scratch.data());
             const auto bodyBytes = (uint32_t) sizeof (LV2_Atom) + body->size;
@@ -403,23 +351,19 @@ namespace
         Urids urids;
         LV2_Atom_Forge forge {};
         double sampleRate;
-        int maxBlockSize = fallbackMaxBlockSize;
+        int maxBlockSize;
         bool active = false;
+        const int64_t unkeptLearnLapsesAfterFrames;
+        int64_t learnFramesLeft = 0;
 
-        CrumbotronEngine engine;
-        juce::MidiBuffer midi;   // this part of the block's messages, placed from its start
-        int blockLength = 0;
-        int renderedFrames = 0;
+        InstrumentCore core;
 
-        ParameterValues values = defaultParameterValues();
         std::array<float, parameterSpecs.size()> portValuesSeen {};
-        ControllerResponder controllers;
-        std::array<bool, parameterSpecs.size()> movesToReport {};
-        uint32_t learntSeen = 0;
-        bool mapToReport = true;
+        std::array<std::optional<float>, parameterSpecs.size()> movesToReport {};
         int reportedNote = -1;
         bool reportedSounding = false;
-        bool askedForVoice = true;   // at first, and after a patch:Get
+        ControllerMap reportedMap;
+        bool askedForVoice = true, askedForMap = true;   // at first, and after a patch:Get
 
         float* outputs[2] {};
         const LV2_Atom_Sequence* eventsInPort = nullptr;
@@ -429,14 +373,14 @@ namespace
         std::array<const float*, parameterSpecs.size()> parameterPorts {};
     };
 
-    Lv2Instrument* instrument (LV2_Handle handle) { return static_cast<Lv2Instrument*> (handle); }
+    Lv2Plugin* plugin (LV2_Handle handle) { return static_cast<Lv2Plugin*> (handle); }
 
     const LV2_State_Interface stateInterface {
         [] (LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t, const LV2_Feature* const*) {
-            return instrument (h)->save (store, handle);
+            return plugin (h)->save (store, handle);
         },
         [] (LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, uint32_t, const LV2_Feature* const*) {
-            return instrument (h)->restore (retrieve, handle);
+            return plugin (h)->restore (retrieve, handle);
         }
     };
 
@@ -447,13 +391,13 @@ namespace
             if (map == nullptr || ! (sampleRate > 0.0))
                 return nullptr;
             const auto* options = static_cast<const LV2_Options_Option*> (featureData (features, LV2_OPTIONS__options));
-            return new Lv2Instrument (sampleRate, *map, options);
+            return new Lv2Plugin (sampleRate, *map, options);
         },
-        [] (LV2_Handle h, uint32_t port, void* data) { instrument (h)->connect (port, data); },
-        [] (LV2_Handle h) { instrument (h)->activate(); },
-        [] (LV2_Handle h, uint32_t frames) { instrument (h)->run (frames); },
-        [] (LV2_Handle h) { instrument (h)->deactivate(); },
-        [] (LV2_Handle h) { delete instrument (h); },
+        [] (LV2_Handle h, uint32_t port, void* data) { plugin (h)->connect (port, data); },
+        [] (LV2_Handle h) { plugin (h)->activate(); },
+        [] (LV2_Handle h, uint32_t frames) { plugin (h)->run (frames); },
+        [] (LV2_Handle h) { plugin (h)->deactivate(); },
+        [] (LV2_Handle h) { delete plugin (h); },
         [] (const char* uri) -> const void* { return std::strcmp (uri, LV2_STATE__interface) == 0 ? &stateInterface : nullptr; }
     };
 }

@@ -39,6 +39,8 @@ namespace Lv2Protocol
         controllerValue = id (uriOf ("controllerValue"));
         controllersState = id (uriOf ("midiControllers"));
         learnController = id (uriOf ("LearnController"));
+        keepLearning = id (uriOf ("KeepLearning"));
+        cancelLearning = id (uriOf ("CancelLearning"));
         forgetController = id (uriOf ("ForgetController"));
         defaultController = id (uriOf ("DefaultController"));
         controllerMap = id (uriOf ("ControllerMap"));

@@ -32,8 +32,11 @@
 // controller (LearnController, ForgetController, DefaultController, each
 // with controllerParameter); the plug-in answers with its map
 // (ControllerMap: controllerNumbers, a vector of nine ints, -1 for none)
-// whenever it changes and after a patch:Get. The map is the plug-in's LV2
-// state (controllersState, a string).
+// whenever it changes, after each learn and after a patch:Get. The map is the plug-in's LV2
+// state (controllersState, a string). A learn lasts only while its editor
+// is there: the editor says every second that it still waits
+// (KeepLearning, with controllerParameter) and calls the learn off as it
+// closes (CancelLearning); a learn no editor kept up lapses.
 namespace Lv2Protocol
 {
     inline constexpr const char* pluginUri = CRUMBOTRON_LV2_URI;
@@ -61,6 +64,13 @@ namespace Lv2Protocol
     }
     static_assert (parameterPortsFollowTheFixedOnes(), "a parameter's LV2 port is outside the parameters' range");
 
+    // How often an editor that armed a learn says it still waits, and how
+    // long the plug-in keeps a learn nobody said so of: long enough for a
+    // host that delivers the editor's messages late, short enough that an
+    // editor gone without a word leaves nothing for the next controller.
+    inline constexpr int keepLearningEveryMilliseconds = 1000;
+    inline constexpr double unkeptLearnLapsesAfterSeconds = 3.0;
+
     // "<plug-in URI>:<name>", the form of every URI the plug-in makes up.
     std::string uriOf (const char* name);
 
@@ -72,7 +82,8 @@ namespace Lv2Protocol
         LV2_URID atomVector, atomBool, atomDouble, atomFloat, atomInt, atomLong, atomObject, atomBlank, atomSequence,
                  atomEventTransfer, atomString, midiEvent, patchGet, padHit, padSlot, crackle, voice, voiceNote, voiceActive,
                  controllerMove, controllerParameter, controllerValue, controllersState,
-                 learnController, forgetController, defaultController, controllerMap, controllerNumbers;
+                 learnController, keepLearning, cancelLearning, forgetController, defaultController,
+                 controllerMap, controllerNumbers;
     };
 
     // A number carried by an atom of any of the numeric types, as hosts send

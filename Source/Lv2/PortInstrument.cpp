@@ -58,7 +58,7 @@ void PortInstrument::showControllers (const LV2_Atom_Object* map)
 
     if (learning >= 0 || playerChangedControllers)
         UserControllerDefaults::keep (UserSettings(), reported);
-    learning = -1;
+    stopLearning();
     playerChangedControllers = false;
 }
 
@@ -66,18 +66,38 @@ void PortInstrument::learnController (size_t parameter)
 {
     learning = (int) parameter;
     askAboutController (urids.learnController, parameter);
+    startTimer (keepLearningEveryMilliseconds);
+}
+
+void PortInstrument::timerCallback()
+{
+    askAboutController (urids.keepLearning, (size_t) learning);
+}
+
+void PortInstrument::cancelControllerLearning()
+{
+    if (learning < 0)
+        return;
+    stopLearning();
+    sendObject (urids.cancelLearning);
+}
+
+void PortInstrument::stopLearning()
+{
+    learning = -1;
+    stopTimer();
 }
 
 void PortInstrument::forgetController (size_t parameter)
 {
-    learning = -1;
+    stopLearning();
     playerChangedControllers = true;
     askAboutController (urids.forgetController, parameter);
 }
 
 void PortInstrument::restoreDefaultController (size_t parameter)
 {
-    learning = -1;
+    stopLearning();
     playerChangedControllers = true;
     askAboutController (urids.defaultController, parameter);
 }

@@ -4,6 +4,7 @@
 
 #include "Editor/Instrument.h"
 
+#include <juce_events/juce_events.h>
 #include <lv2/ui/ui.h>
 
 #include <array>
@@ -15,7 +16,8 @@
 // keys, pads and the slider's crackle go on the "in" port. The voice comes
 // back on the "out" port, and so do a MIDI controller's moves, which are
 // written to the ports as the player's, each in the host's touch.
-class PortInstrument final : public Instrument
+class PortInstrument final : public Instrument,
+                             private juce::Timer
 {
 public:
     // What the host hands the editor to reach the plug-in. Touch is optional.
@@ -48,18 +50,23 @@ public:
 
     // The plug-in learns, forgets and restores; the editor shows the map it
     // reports, and keeps each change the player asked for as their default.
+    // While a learn it armed waits, it tells the plug-in so, and calls the
+    // learn off when it closes.
     bool answersControllers() const override { return true; }
     int controllerOf (size_t parameter) const override { return shownControllers[parameter]; }
     void learnController (size_t parameter) override;
     bool isLearningController (size_t parameter) const override { return learning == (int) parameter; }
     void forgetController (size_t parameter) override;
     void restoreDefaultController (size_t parameter) override;
+    void cancelControllerLearning() override;
 
 private:
     void showVoice (const LV2_Atom_Object* voiceObject);
     void writeControllerMove (const LV2_Atom_Object* move);
     void showControllers (const LV2_Atom_Object* map);
     void askAboutController (LV2_URID request, size_t parameter);
+    void stopLearning();
+    void timerCallback() override;
     void touch (size_t parameter, bool grabbed);
     void sendMidi (uint8_t status, uint8_t data1, uint8_t data2);
     void sendObject (LV2_URID type, const std::function<void()>& writeBody = {});

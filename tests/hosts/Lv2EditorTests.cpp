@@ -362,6 +362,32 @@ TEST_F (Lv2EditorFixture, AControllersMoveIsWrittenToItsPortInsideTouchAndTurnsT
     EXPECT_TRUE (written.empty()) << "no such parameter";
 }
 
+// A learn armed from a knob's menu waits only while the editor is there to
+// show it: the editor tells the plug-in every second that it still waits,
+// and calls the learn off as it closes. One that armed nothing says nothing.
+TEST_F (Lv2EditorFixture, ALearnArmedFromTheMenuIsKeptUpWhileOpenAndCalledOffOnClosing)
+{
+    close();
+    EXPECT_TRUE (objectsWritten (pluginUri ("CancelLearning")).empty()) << "no learn was armed";
+    open (1.0f);
+
+    written.clear();
+    xdotool ({ "mousemove", juce::String (cutoffKnobCentre.x), juce::String (cutoffKnobCentre.y), "click", "3" });
+    xdotool ({ "key", "Down", "Return" });
+    const auto cutoff = (int) ParameterIndex::filterCutoff;
+    ASSERT_EQ (objectsWritten (pluginUri ("LearnController"), "controllerParameter"), std::vector<int> { cutoff });
+
+    for (int i = 0; i < 35; ++i)
+        settle();   // some three and a half seconds of the host's idle calls
+    const auto kept = objectsWritten (pluginUri ("KeepLearning"), "controllerParameter");
+    EXPECT_GE (kept.size(), 2u);
+    EXPECT_TRUE (std::all_of (kept.begin(), kept.end(), [&] (int parameter) { return parameter == cutoff; }));
+    EXPECT_TRUE (objectsWritten (pluginUri ("CancelLearning")).empty()) << "not while the editor is open";
+
+    close();
+    EXPECT_EQ (objectsWritten (pluginUri ("CancelLearning")).size(), 1u);
+}
+
 // The values the host reports for the ports turn the knobs, the voice lights
 // the lamp, and nothing the host said is written back to it.
 TEST_F (Lv2EditorFixture, ShowsTheValuesTheHostReports)

@@ -137,10 +137,10 @@ namespace
 
         bool isValid() const { return instance != nullptr && audioOutputs.size() == 2 && input != nullptr; }
 
-        void noteOn (int note) { pending.push_back ({ { 0x90, (uint8_t) note, 110 }, 0 }); }
-        void noteOff (int note) { pending.push_back ({ { 0x80, (uint8_t) note, 0 }, 0 }); }
+        void noteOn (int note) { midiBytes ({ 0x90, (uint8_t) note, 110 }); }
+        void noteOff (int note) { midiBytes ({ 0x80, (uint8_t) note, 0 }); }
         // At a frame of the next block; frames go in the order they are sent.
-        void midiBytes (std::vector<uint8_t> bytes, int64_t frame = 0) { pending.push_back ({ std::move (bytes), frame }); }
+        void midiBytes (std::vector<uint8_t> bytes, int64_t frame = 0) { pending.push_back ({ frame, std::move (bytes) }); }
 
         // How many bytes the host offers the out port for each block.
         void offerOutBytes (uint32_t bytes) { outCapacity = bytes; }
@@ -162,8 +162,11 @@ namespace
         }
 
         // What the editor sends besides notes: an object of the plug-in's own
-        // type, with one number in it or none.
-        void sendObject (const char* type, const char* key = nullptr, int number = 0) { pendingObjects.push_back ({ type, key, number }); }
+        // type, with one number in it or none, at a frame of the next block.
+        void sendObject (const char* type, const char* key = nullptr, int number = 0, int64_t frame = 0)
+        {
+            pending.push_back ({ frame, {}, type, key, number });
+        }
         void askForTheVoice() { pendingGet = true; }
 
         // Each object of the plug-in's own type the out port told during the
@@ -351,20 +354,6 @@ namespace
             LV2_Atom_Forge_Frame sequenceFrame;
             lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
 
-            for (const auto& [type, key, number] : pendingObjects)
-            {
-                LV2_Atom_Forge_Frame objectFrame;
-                lv2_atom_forge_frame_time (&forge, 0);
-                lv2_atom_forge_object (&forge, &objectFrame, 0, urids.map (pluginUri (type).toRawUTF8()));
-                if (key != nullptr)
-                {
-                    lv2_atom_forge_key (&forge, urids.map (pluginUri (key).toRawUTF8()));
-                    lv2_atom_forge_int (&forge, number);
-                }
-                lv2_atom_forge_pop (&forge, &objectFrame);
-            }
-            pendingObjects.clear();
-
             if (pendingGet)
             {
                 LV2_Atom_Forge_Frame objectFrame;
@@ -374,11 +363,23 @@ namespace
                 pendingGet = false;
             }
 
-            for (const auto& [message, frame] : pending)
+            for (const auto& event : pending)
             {
-                lv2_atom_forge_frame_time (&forge, frame);
-                lv2_atom_forge_atom (&forge, (uint32_t) message.size(), urids.map (LV2_MIDI__MidiEvent));
-                lv2_atom_forge_write (&forge, message.data(), (uint32_t) message.size());
+                lv2_atom_forge_frame_time (&forge, event.frame);
+                if (event.objectType == nullptr)
+                {
+                    lv2_atom_forge_atom (&forge, (uint32_t) event.midi.size(), urids.map (LV2_MIDI__MidiEvent));
+                    lv2_atom_forge_write (&forge, event.midi.data(), (uint32_t) event.midi.size());
+                    continue;
+                }
+                LV2_Atom_Forge_Frame objectFrame;
+                lv2_atom_forge_object (&forge, &objectFrame, 0, urids.map (pluginUri (event.objectType).toRawUTF8()));
+                if (event.key != nullptr)
+                {
+                    lv2_atom_forge_key (&forge, urids.map (pluginUri (event.key).toRawUTF8()));
+                    lv2_atom_forge_int (&forge, event.number);
+                }
+                lv2_atom_forge_pop (&forge, &objectFrame);
             }
             pending.clear();
             lv2_atom_forge_pop (&forge, &sequenceFrame);
@@ -401,14 +402,17 @@ namespace
         LV2_Atom_Sequence* input = nullptr;
         std::vector<LV2_Atom_Sequence*> outputs;
 
-        std::vector<std::pair<std::vector<uint8_t>, int64_t>> pending;
-        struct PendingObject
+        // What the next block brings on the in port, in the order it was sent:
+        // MIDI bytes, or an object of the plug-in's own type.
+        struct PendingEvent
         {
-            const char* type;
-            const char* key;
-            int number;
+            int64_t frame;
+            std::vector<uint8_t> midi;
+            const char* objectType = nullptr;
+            const char* key = nullptr;
+            int number = 0;
         };
-        std::vector<PendingObject> pendingObjects;
+        std::vector<PendingEvent> pending;
         bool pendingGet = false;
     };
 
@@ -1138,7 +1142,7 @@ namespace
 }
 
 // The plug-in cannot write its own control port: it plays the controller's
-// value at once and tells the editor, which writes the port as a player would.
+// value from its own frame and tells the editor, which writes the port as a player would.
 TEST_F (Lv2ControllerFixture, ADefaultControllerPlaysOncePickedUpAndIsReportedForTheEditorToWrite)
 {
     Lv2Instance instance (plugin, urids), untouched (plugin, urids);
@@ -1163,6 +1167,37 @@ TEST_F (Lv2ControllerFixture, ADefaultControllerPlaysOncePickedUpAndIsReportedFo
     EXPECT_EQ (sendController (instance, 74, 120), Moves {}) << "moved by the host, it must be picked up again";
     for (const int engines : { 1, 64 })
         EXPECT_EQ (sendController (instance, engines, 40), Moves {}) << engines;
+}
+
+// A controller's move sounds from its own frame, as a note does. Up to it
+// the block is the one played without it (two instances differ only by their
+// hiss, which the closed filter all but silences); from it the filter is
+// open. The out port reports the move.
+TEST_F (Lv2ControllerFixture, AControllersMoveSoundsFromItsOwnFrame)
+{
+    constexpr int frame = 128;
+    Lv2Instance moved (plugin, urids), unmoved (plugin, urids);
+    ASSERT_TRUE (moved.isValid() && unmoved.isValid());
+    for (auto* instance : { &moved, &unmoved })
+        instance->set ("filterCutoff", 0.0f);
+    sendController (moved, 74, 0);   // where the port stands: caught, and nothing moves yet
+    unmoved.render (1.0 / sampleRate);
+
+    for (auto* instance : { &moved, &unmoved })
+        instance->noteOn (45);
+    moved.midiBytes ({ 0xb0, 74, 127 }, frame);
+    const auto oneBlock = 0.5 * blockSize / sampleRate;
+    const auto opened = moved.render (oneBlock), closed = unmoved.render (oneBlock);
+    EXPECT_EQ (moved.reportedControllerMoves(), (Moves { { cutoffIndex, 1.0f } }));
+
+    const auto largestDifference = [&] (int from, int to) {
+        float largest = 0.0f;
+        for (auto i = (size_t) from; i < (size_t) to; ++i)
+            largest = std::max (largest, std::abs (opened[i] - closed[i]));
+        return largest;
+    };
+    EXPECT_LT (largestDifference (0, frame), 1.0e-3f) << "before its frame the filter is still closed";
+    EXPECT_GT (largestDifference (frame, frame + 1), 0.1f) << "on its frame it opens";
 }
 
 TEST_F (Lv2ControllerFixture, TheMapIsThePluginsStateAndANewInstanceStartsFromThePlayersMap)
@@ -1221,4 +1256,50 @@ TEST_F (Lv2ControllerFixture, TheEditorsRequestsLearnForgetAndRestoreAndTheMapIs
     instance.render (1.0 / sampleRate);
     expected[ParameterIndex::filterCutoff] = 74;
     EXPECT_EQ (instance.reportedControllerMap(), expected);
+
+    instance.sendObject ("LearnController", "controllerParameter", (int) ParameterIndex::filterCutoff);
+    EXPECT_EQ (sendController (instance, 74, 5), Moves {});
+    EXPECT_EQ (instance.reportedControllerMap(), expected) << "a learn that left the map as it was is answered, so the editor stops waiting";
+}
+
+// A learn lasts only while the editor that armed it is there. Called off as
+// the editor closes, or lapsed once the editor stops saying it still waits
+// (a host that dropped the editor's last word), it takes no controller; kept
+// up, it waits as long as the player takes.
+TEST_F (Lv2ControllerFixture, ALearnLastsOnlyWhileItsEditorWaitsForIt)
+{
+    struct Row
+    {
+        const char* what;
+        bool calledOff, keptUp;
+        int secondsWaited;
+        bool learns;
+    };
+    const Row rows[] {
+        { "called off as the editor closes", true, false, 0, false },
+        { "left behind without a word", false, false, 5, false },
+        { "kept up by the editor", false, true, 5, true },
+    };
+    const auto lfoRate = (int) ParameterIndex::lfoRate;
+    for (const auto& row : rows)
+    {
+        Lv2Instance instance (plugin, urids);
+        ASSERT_TRUE (instance.isValid()) << row.what;
+        instance.set ("lfoRate", 0.0f);
+        instance.sendObject ("LearnController", "controllerParameter", lfoRate);
+        if (row.calledOff)
+            instance.sendObject ("CancelLearning");
+        for (int second = 0; second < row.secondsWaited; ++second)
+        {
+            if (row.keptUp)
+                instance.sendObject ("KeepLearning", "controllerParameter", lfoRate);
+            instance.render (1.0);
+        }
+
+        EXPECT_EQ (sendController (instance, 11, 0), Moves {}) << row.what;
+        const auto map = instance.reportedControllerMap();
+        EXPECT_EQ (map.has_value() && (*map)[(size_t) lfoRate] == 11, row.learns) << row.what;
+        const auto movedBy11 = row.learns ? Moves { { lfoRate, controllerTarget (parameterSpecs[(size_t) lfoRate], 1) } } : Moves {};
+        EXPECT_EQ (sendController (instance, 11, 1), movedBy11) << row.what;
+    }
 }
