@@ -2,7 +2,7 @@
 
 #include "InstrumentCore.h"
 
-#include "Editor/Instrument.h"
+#include "Instrument.h"
 
 // What every editor that sits beside the instrument core asks of it alike:
 // keys and pads through the core's queue, the slider's crackle, the voice,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Instrument.h"
+#include "Core/Instrument.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

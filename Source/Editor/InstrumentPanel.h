@@ -5,7 +5,7 @@
 #include "PictureKnob.h"
 #include "ReleaseSlider.h"
 #include "LeverSwitch.h"
-#include "Instrument.h"
+#include "Core/Instrument.h"
 #include "OnScreenKeyboard.h"
 #include "PresetBar.h"
 #include "ValueAttachments.h"

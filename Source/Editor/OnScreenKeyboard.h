@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Instrument.h"
+#include "Core/Instrument.h"
 #include "KeyRegions.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "IconButton.h"
-#include "Instrument.h"
+#include "Core/Instrument.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,7 +2,7 @@
 
 #include "Lv2Protocol.h"
 
-#include "Editor/Instrument.h"
+#include "Core/Instrument.h"
 
 #include <juce_events/juce_events.h>
 #include <lv2/ui/ui.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Editor/Instrument.h"
+#include "Core/Instrument.h"
 #include "Parameters/ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

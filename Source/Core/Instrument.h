@@ -4,9 +4,9 @@
 #include <cstdint>
 
 // The instrument as the editor sees it, and all the editor knows of it: the
-// processor stands behind it in the VST3 and the stand-alone app, the LV2
-// plug-in's ports in the LV2 editor. Everything is called on the message thread
-// and returns at once.
+// instrument core behind the processor in the VST3 and the stand-alone app
+// and behind the CLAP (CoreInstrument), the LV2 plug-in's ports in the LV2
+// editor. Everything is called on the message thread and returns at once.
 class Instrument
 {
 public:
@@ -28,7 +28,7 @@ public:
     };
     virtual Voice voice() const = 0;
 
-    // The nine parameters, by index in host order, as plain values. A move
+    // The parameters, by index in host order, as plain values. A move
     // of a control is bracketed by a gesture, so the host records it as it
     // records its own controls.
     virtual float value (size_t parameter) const = 0;
