@@ -80,12 +80,12 @@ add_test(NAME lv2/PluginBinaryLoadsNoGuiCodecOrDeviceLibrary
 # player, with its locks on the audio thread, and nothing of the audio
 # devices module, is linked into the plug-in.
 add_test(NAME lv2/PluginBinaryHoldsNoFrameworkPlayerOrDeviceCode
-    COMMAND bash -c "nm -C \"$1\" | grep -q 'SampleSlots::' && ! nm -C \"$1\" | grep -E 'AudioTransportSource|AudioIODevice|AudioDeviceManager|BufferingAudioSource'"
+    COMMAND bash -c "nm -C \"$1\" | grep -q 'PadRecordings::' && ! nm -C \"$1\" | grep -E 'AudioTransportSource|AudioIODevice|AudioDeviceManager|BufferingAudioSource'"
             -- "$<TARGET_FILE:Crumbotron_LV2_Plugin>")
 # The editor binary is the panel over the plug-in's ports: nothing of the
 # processor or the engine is linked into it, nor the recordings it never plays.
 add_test(NAME lv2/EditorBinaryHoldsNoProcessorEngineOrRecordings
-    COMMAND bash -c "nm -C \"$1\" | grep -q 'InstrumentPanel::' && nm -C \"$1\" | grep -q 'BinaryData::background_png' && ! nm -C \"$1\" | grep -E 'CrumbotronAudioProcessor|CrumbotronEngine|SampleSlots|LadderFilter|EmbeddedRecordings|BinaryData::[a-z]+_wav$'"
+    COMMAND bash -c "nm -C \"$1\" | grep -q 'InstrumentPanel::' && nm -C \"$1\" | grep -q 'BinaryData::background_png' && ! nm -C \"$1\" | grep -E 'CrumbotronAudioProcessor|CrumbotronEngine|PadRecordings|LadderFilter|EmbeddedRecordings|BinaryData::[a-z]+_wav$'"
             -- "$<TARGET_FILE:Crumbotron_LV2_Editor>")
 # Each plug-in binary offers the host its entry points and no other symbol
 # (LV2's linters require it of the LV2 binaries): in a host's process another

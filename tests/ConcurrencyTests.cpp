@@ -13,7 +13,7 @@ using namespace editortest;
 namespace
 {
     juce::Point<int> whiteKey (int index) { return { 212 + (int) (28.5f * (float) index) + 14, 340 }; }
-    juce::Point<int> pad (int slot) { return { 127, 230 + 28 * slot + 10 }; }
+    juce::Point<int> pad (int pad) { return { 127, 230 + 28 * pad + 10 }; }
 
     // The audio thread: renders small blocks until told to stop, checking each.
     struct AudioThread

@@ -211,7 +211,7 @@ TEST (InstrumentCore, EditorKeysAndPadsPlayAtTheStartOfTheNextBlock)
     rig.block (256, {});
     EXPECT_EQ (rig.core.engine.getCurrentNote(), 60);
     EXPECT_TRUE (rig.core.engine.isGateOpen());
-    EXPECT_TRUE (rig.core.engine.isSamplePlaying (2));
+    EXPECT_TRUE (rig.core.engine.isPadPlaying (2));
 }
 
 TEST (InstrumentCore, ALearnIsToldOnceAndTheLearntControllerThenMovesItsParameter)

@@ -16,12 +16,12 @@ namespace
     Event on (int note)      { return Event::midiMessage (0x90, (uint8_t) note, 102); }
     Event off (int note)     { return Event::midiMessage (0x80, (uint8_t) note, 0); }
     Event allNotesOff()      { return Event::midiMessage (0xb0, 123, 0); }
-    Event pad (int slot)     { return Event::sampleTriggerFor (slot); }
+    Event pad (int pad)     { return Event::padHitOn (pad); }
 
     std::string describe (const Event& event)
     {
-        if (event.isSampleTrigger())
-            return "pad " + std::to_string (event.slot);
+        if (event.isPadHit())
+            return "pad " + std::to_string (event.pad);
         if (event.isNoteOn())
             return "on " + std::to_string (event.note()) + " vel " + std::to_string (event.bytes[2]);
         if (event.isNoteOff())

@@ -17,7 +17,7 @@ namespace
     public:
         void playKey (int note, uint8_t velocity) override { heard.push_back ("play " + std::to_string (note) + " " + std::to_string (velocity)); }
         void releaseKey (int note) override { heard.push_back ("release " + std::to_string (note)); }
-        void hitPad (int slot) override { heard.push_back ("pad " + std::to_string (slot)); }
+        void hitPad (int pad) override { heard.push_back ("pad " + std::to_string (pad)); }
         void touchReleaseSlider() override { heard.push_back ("crackle"); }
         Voice voice() const override { return shownVoice; }
 

@@ -15,9 +15,9 @@ namespace
         const int note = engine.getCurrentNote();
         std::string state = note < 0 ? "-" : std::to_string (note) + (engine.isGateOpen() ? " held" : " let go");
 
-        for (int slot = 0; slot < 4; ++slot)
-            if (engine.isSamplePlaying (slot))
-                state += " pad " + std::to_string (slot);
+        for (int pad = 0; pad < 4; ++pad)
+            if (engine.isPadPlaying (pad))
+                state += " pad " + std::to_string (pad);
 
         return state;
     }

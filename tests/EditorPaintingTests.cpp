@@ -130,13 +130,13 @@ TEST (EditorPainting, KnobsTurnTheirPictureThroughTheirSweep)
 TEST (EditorPainting, TheReleaseThumbSlidesWithTheValue)
 {
     const auto thumb = resource (BinaryData::knob_release_png, BinaryData::knob_release_pngSize);
-    const auto slot = EditorLayout::areaOf (ParameterIndex::release);
+    const auto pad = EditorLayout::areaOf (ParameterIndex::release);
 
     const auto expectedWithLeftEdgeAt = [&] (int left)
     {
         auto picture = panelPicture();
         juce::Graphics g (picture);
-        g.drawImageAt (thumb, slot.getX() + left, slot.getY());
+        g.drawImageAt (thumb, pad.getX() + left, pad.getY());
         return picture;
     };
 
@@ -151,8 +151,8 @@ TEST (EditorPainting, TheReleaseThumbSlidesWithTheValue)
         slider.setValue (slider.getMinimum() + c.proportion * (slider.getMaximum() - slider.getMinimum()));
         const auto shot = rig.snapshot();
 
-        EXPECT_EQ (largestDifference (shot, expectedWithLeftEdgeAt (c.left), slot), 0) << c.what << "; " << keepForInspection (shot, "thumb");
-        EXPECT_GT (largestDifference (shot, expectedWithLeftEdgeAt (c.left + 1), slot), 0) << c.what;
+        EXPECT_EQ (largestDifference (shot, expectedWithLeftEdgeAt (c.left), pad), 0) << c.what << "; " << keepForInspection (shot, "thumb");
+        EXPECT_GT (largestDifference (shot, expectedWithLeftEdgeAt (c.left + 1), pad), 0) << c.what;
     }
 }
 

@@ -179,10 +179,10 @@ TEST (EngineAllocation, EveryRecordingPlaysWithoutAllocatingAfterRateChanges)
     loadEmbeddedRecordings (engine);
     engine.setSeed (5);
     juce::AudioBuffer<float> block (2, 2048);
-    juce::MidiBuffer wake, slots, none;
+    juce::MidiBuffer wake, pads, none;
     wake.addEvent (enginetest::noteOn (60), 0);
-    for (int slot = 0; slot < 4; ++slot)
-        slots.addEvent (enginetest::noteOn (36 + slot), slot * 7);
+    for (int pad = 0; pad < 4; ++pad)
+        pads.addEvent (enginetest::noteOn (36 + pad), pad * 7);
 
     for (const auto& row : rows)
     {
@@ -191,7 +191,7 @@ TEST (EngineAllocation, EveryRecordingPlaysWithoutAllocatingAfterRateChanges)
 
         CountAllocations counter;
         engine.renderBlock (block, wake);
-        engine.renderBlock (block, slots);
+        engine.renderBlock (block, pads);
         for (int i = 0; i < 20; ++i)
             engine.renderBlock (block, none);
         EXPECT_EQ (counter.count(), 0) << row.sampleRate << " Hz";
@@ -259,7 +259,7 @@ TEST (EngineSoak, RandomPlayingAtEveryRateAndBlockSizeStaysBoundedAndNeverAlloca
             if (random.nextInt (200) == 0)
                 processor.engine.touchReleaseSlider();
             if (random.nextInt (300) == 0)
-                processor.postSampleTrigger (random.nextInt (4));
+                processor.postPadHit (random.nextInt (4));
 
             CountAllocations counter;
             processor.processBlock (block, midi);

@@ -118,7 +118,7 @@ TEST (EngineControllers, ControllersAtRestOrOutsideTheirReachChangeNothing)
           [] (EngineRig& rig) { rig.engine.params.waveSelect = true; rig.now (noteOn (57)); },
           { pitchWheel (16383), controllerValue (1, 127) } },
         { "recordings, bent",
-          [] (EngineRig& rig) { rig.silentNote(); rig.applyWithoutRendering(); rig.engine.triggerSample (2); },
+          [] (EngineRig& rig) { rig.silentNote(); rig.applyWithoutRendering(); rig.engine.hitPad (2); },
           { pitchWheel (0) } },
     };
     for (const auto& row : rows)

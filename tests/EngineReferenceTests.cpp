@@ -33,13 +33,13 @@ namespace
         ReferenceVoice (uint32_t seed, double rate, int blockSize) : rng (seed), sampleRate (rate)
         {
             const char* const names[] = { "ehyeh_wav", "yawhe_wav", "ahdonai_wav", "shadai_wav" };
-            for (int slot = 0; slot < 4; ++slot)
+            for (int pad = 0; pad < 4; ++pad)
             {
                 int size = 0;
-                const auto* data = BinaryData::getNamedResource (names[slot], size);
-                slots.load (slot, *decodeRecording (data, (size_t) size));
+                const auto* data = BinaryData::getNamedResource (names[pad], size);
+                pads.load (pad, *decodeRecording (data, (size_t) size));
             }
-            slots.prepare (rate, blockSize);
+            pads.prepare (rate, blockSize);
 
             attackCoeff = 1.0f - std::exp (-1.0f / (float) (0.005 * sampleRate));
             chaosInterval = (int) (0.5 * sampleRate);
@@ -52,7 +52,7 @@ namespace
         {
             currentNote = note;
             if (note >= 36 && note <= 39)
-                slots.restart (note - 36);
+                pads.restart (note - 36);
             velocity = (float) std::min (std::max (velocityByte, 100), 127) / 127.0f;
             gate = keyHeld = true;
             keyUpUnderPedal = false;
@@ -271,7 +271,7 @@ namespace
             }
         }
 
-        SampleSlots slots;
+        PadRecordings pads;
         std::mt19937 rng;
         std::uniform_real_distribution<float> bipolarNoise { -1.0f, 1.0f }, unitNoise { 0.0f, 1.0f };
         double sampleRate;
@@ -369,7 +369,7 @@ namespace
             applyEventsAt (blockStart);
             std::fill (recordings.begin(), recordings.end(), 0.0f);
             if (reference.currentNote >= 0)
-                reference.slots.renderAdding (recordings.data(), blockSize);
+                reference.pads.renderAdding (recordings.data(), blockSize);
 
             for (int i = 0; i < blockSize; ++i)
             {

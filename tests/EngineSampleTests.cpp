@@ -2,7 +2,7 @@
 
 #include "BinaryData.h"
 #include "Engine/DenormalFlush.h"
-#include "Engine/SampleSlots.h"
+#include "Engine/PadRecordings.h"
 #include "Recordings/RecordingDecoding.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -16,12 +16,12 @@ namespace
 {
     // Wakes the engine with a note whose voice stays silent, fires the given
     // pads and renders: what comes out is the recordings over hiss and hum.
-    Samples padsOnly (std::initializer_list<int> slots, double seconds, double rate = 44100.0)
+    Samples padsOnly (std::initializer_list<int> pads, double seconds, double rate = 44100.0)
     {
         EngineRig rig (rate);
         rig.silentNote().applyWithoutRendering();
-        for (int slot : slots)
-            rig.engine.triggerSample (slot);
+        for (int pad : pads)
+            rig.engine.hitPad (pad);
         return rig.renderSeconds (seconds);
     }
 
@@ -44,13 +44,13 @@ namespace
 TEST (EngineSamples, PadsAreSilentUntilTheFirstNote)
 {
     EngineRig rig;
-    rig.engine.triggerSample (0);
-    rig.engine.triggerSample (1);
+    rig.engine.hitPad (0);
+    rig.engine.hitPad (1);
     EXPECT_EQ (peak (rig.renderSeconds (0.3), 0, rig.samples (0.3)), 0.0f);
 
     // After one note, even a released one, the pad plays.
     rig.silentNote().render (rig.blockSize);
-    rig.engine.triggerSample (0);
+    rig.engine.hitPad (0);
     const auto out = rig.renderSeconds (0.5);
     EXPECT_GT (rms (out, 0, (int) out.size()), 0.05);
 }
@@ -62,7 +62,7 @@ TEST (EngineSamples, NoteThirtySixPlaysSlotZeroAndItsOwnVoice)
         EngineRig rig;
         rig.silentNote (note).applyWithoutRendering();
         if (pad)
-            rig.engine.triggerSample (0);
+            rig.engine.hitPad (0);
         return rig.renderSeconds (0.5);
     };
 
@@ -86,9 +86,9 @@ TEST (EngineSamples, RetriggerRestartsFromTheBeginning)
 
     EngineRig rig;
     rig.silentNote().applyWithoutRendering();
-    rig.engine.triggerSample (0);
+    rig.engine.hitPad (0);
     rig.renderSeconds (0.3);
-    rig.engine.triggerSample (0);
+    rig.engine.hitPad (0);
     const auto secondPass = rig.renderSeconds (0.3);
 
     const int length = (int) secondPass.size();
@@ -105,7 +105,7 @@ TEST (EngineSamples, AllNotesOffPausesAndTheNextNoteResumes)
 
     EngineRig rig;
     rig.silentNote().applyWithoutRendering();
-    rig.engine.triggerSample (0);
+    rig.engine.hitPad (0);
     auto paused = rig.render (pauseAfter * 512);
 
     rig.now (controller (123));
@@ -141,7 +141,7 @@ namespace
     struct LengthCase
     {
         const char* name;
-        int slot;
+        int pad;
         const char* resource;
         int frames;   // at 22050 Hz
         double sampleRate;
@@ -186,7 +186,7 @@ TEST_P (EngineSampleLength, PlaysForTheRecordingsLengthAtAnyRate)
 
     EngineRig rig (row.sampleRate, 1, 64);
     rig.silentNote().applyWithoutRendering();
-    rig.engine.triggerSample (row.slot);
+    rig.engine.hitPad (row.pad);
 
     Samples out;
     int endedAt = -1;
@@ -200,7 +200,7 @@ TEST_P (EngineSampleLength, PlaysForTheRecordingsLengthAtAnyRate)
 
     const double ratio = row.sampleRate / 22050.0;
     const double toleranceSamples = 2 * rig.blockSize + 0.002 * row.sampleRate;
-    EXPECT_NEAR (endedAt, row.frames * ratio, toleranceSamples) << "the slot stops playing when its recording ends";
+    EXPECT_NEAR (endedAt, row.frames * ratio, toleranceSamples) << "the pad stops playing when its recording ends";
 
     // And what is heard fades under 0.1 where the recording itself does, so it
     // plays at its own speed; the bracket leaves room for hiss and interpolation.
@@ -228,23 +228,23 @@ INSTANTIATE_TEST_SUITE_P (
 namespace
 {
     // The framework's player the recordings once went through on the audio
-    // thread: a transport per slot that resamples block by block. Kept here
-    // as the oracle: the slots must play exactly what it plays.
+    // thread: a transport per pad that resamples block by block. Kept here
+    // as the oracle: the pads must play exactly what it plays.
     class TransportSlots
     {
     public:
         TransportSlots (double rate, int maxBlockSize)
         {
             formats.registerBasicFormats();
-            for (size_t slot = 0; slot < transports.size(); ++slot)
+            for (size_t pad = 0; pad < transports.size(); ++pad)
             {
-                const auto& bytes = embeddedRecordings()[slot];
+                const auto& bytes = embeddedRecordings()[pad];
                 auto* reader = formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (bytes.data, bytes.size, false));
                 const double recordedRate = reader->sampleRate;
-                sources[slot] = std::make_unique<juce::AudioFormatReaderSource> (reader, true);
-                transports[slot].setSource (sources[slot].get(), 0, nullptr, recordedRate, 2);
-                transports[slot].prepareToPlay (maxBlockSize, rate);
-                transports[slot].prepareToPlay (maxBlockSize, rate);
+                sources[pad] = std::make_unique<juce::AudioFormatReaderSource> (reader, true);
+                transports[pad].setSource (sources[pad].get(), 0, nullptr, recordedRate, 2);
+                transports[pad].prepareToPlay (maxBlockSize, rate);
+                transports[pad].prepareToPlay (maxBlockSize, rate);
             }
             region.setSize (1, maxBlockSize);
         }
@@ -255,13 +255,13 @@ namespace
                 transport.setSource (nullptr);
         }
 
-        void restart (size_t slot)
+        void restart (size_t pad)
         {
-            transports[slot].setPosition (0.0);
-            transports[slot].start();
+            transports[pad].setPosition (0.0);
+            transports[pad].start();
         }
 
-        bool isPlaying (size_t slot) const { return transports[slot].isPlaying(); }
+        bool isPlaying (size_t pad) const { return transports[pad].isPlaying(); }
 
         bool renderAdding (float* destination, int numSamples)
         {
@@ -279,8 +279,8 @@ namespace
 
     private:
         juce::AudioFormatManager formats;
-        std::array<std::unique_ptr<juce::AudioFormatReaderSource>, SampleSlots::numSlots> sources;
-        std::array<juce::AudioTransportSource, SampleSlots::numSlots> transports;
+        std::array<std::unique_ptr<juce::AudioFormatReaderSource>, PadRecordings::numPads> sources;
+        std::array<juce::AudioTransportSource, PadRecordings::numPads> transports;
         juce::AudioBuffer<float> region;
     };
 }
@@ -295,10 +295,10 @@ TEST (EngineSamples, RecordingsPlayExactlyAsTheFrameworksTransportPlayedThem)
     for (const auto& row : rows)
     {
         TransportSlots reference (row.rate, row.maxBlockSize);
-        SampleSlots slots;
-        for (size_t slot = 0; slot < (size_t) SampleSlots::numSlots; ++slot)
-            slots.load ((int) slot, *decodeRecording (embeddedRecordings()[slot].data, embeddedRecordings()[slot].size));
-        slots.prepare (row.rate, row.maxBlockSize);
+        PadRecordings pads;
+        for (size_t pad = 0; pad < (size_t) PadRecordings::numPads; ++pad)
+            pads.load ((int) pad, *decodeRecording (embeddedRecordings()[pad].data, embeddedRecordings()[pad].size));
+        pads.prepare (row.rate, row.maxBlockSize);
 
         // The engine renders with denormals flushed, and so did the transport.
         const ScopedDenormalFlush flushDenormals;
@@ -311,25 +311,25 @@ TEST (EngineSamples, RecordingsPlayExactlyAsTheFrameworksTransportPlayedThem)
             // Now and then, so most recordings play to their end.
             if (random.nextInt (150) == 0)
             {
-                const auto slot = (size_t) random.nextInt (SampleSlots::numSlots);
-                reference.restart (slot);
-                slots.restart ((int) slot);
+                const auto pad = (size_t) random.nextInt (PadRecordings::numPads);
+                reference.restart (pad);
+                pads.restart ((int) pad);
             }
 
             const int length = 1 + random.nextInt (random.nextBool() ? row.maxBlockSize : 40);
             std::fill (expected.begin(), expected.end(), 0.0f);
             std::fill (played.begin(), played.end(), 0.0f);
-            std::array<bool, SampleSlots::numSlots> wasPlaying {};
-            for (int slot = 0; slot < SampleSlots::numSlots; ++slot)
-                wasPlaying[(size_t) slot] = reference.isPlaying ((size_t) slot);
+            std::array<bool, PadRecordings::numPads> wasPlaying {};
+            for (int pad = 0; pad < PadRecordings::numPads; ++pad)
+                wasPlaying[(size_t) pad] = reference.isPlaying ((size_t) pad);
 
             const bool referencePlayed = reference.renderAdding (expected.data(), length);
-            differentEnds += referencePlayed != slots.renderAdding (played.data(), length) ? 1 : 0;
+            differentEnds += referencePlayed != pads.renderAdding (played.data(), length) ? 1 : 0;
 
-            for (int slot = 0; slot < SampleSlots::numSlots; ++slot)
+            for (int pad = 0; pad < PadRecordings::numPads; ++pad)
             {
-                differentEnds += reference.isPlaying ((size_t) slot) != slots.isPlaying (slot) ? 1 : 0;
-                endsHeard += wasPlaying[(size_t) slot] && ! reference.isPlaying ((size_t) slot) ? 1 : 0;
+                differentEnds += reference.isPlaying ((size_t) pad) != pads.isPlaying (pad) ? 1 : 0;
+                endsHeard += wasPlaying[(size_t) pad] && ! reference.isPlaying ((size_t) pad) ? 1 : 0;
             }
             for (size_t i = 0; i < (size_t) length; ++i)
                 differentSamples += std::memcmp (&expected[i], &played[i], sizeof (float)) != 0 ? 1 : 0;

@@ -17,7 +17,7 @@ TEST (EngineNotes, SilentBeforeAnyNoteWhateverTheKnobsSay)
     EngineRig rig;
     rig.engine.params = { 0.7f, 0.1f, 0.2f, 1.0f, 1.0f, 1.0f, 0.0f, true, true };
     rig.engine.touchReleaseSlider();
-    rig.engine.triggerSample (0);
+    rig.engine.hitPad (0);
 
     const auto out = rig.renderSeconds (1.0);
 

@@ -192,9 +192,9 @@ TEST (Processor, EditorEventsTakeEffectAtTheStartOfTheNextBlock)
     EXPECT_NE (block.getSample (0, 0), 0.0f) << "from the block's first sample";
     EXPECT_GT (block.getMagnitude (0, 0, 256), 0.3f);
 
-    processor.postSampleTrigger (2);
+    processor.postPadHit (2);
     processor.processBlock (block, midi);
-    EXPECT_TRUE (processor.engine.isSamplePlaying (2));
+    EXPECT_TRUE (processor.engine.isPadPlaying (2));
 
     processor.postMidi (enginetest::controller (123));
     processor.processBlock (block, midi);

@@ -272,7 +272,7 @@ TEST_F (RendererFixture, BadInputFailsWithOneLineAndNoOutput)
         { "unknown option", "out.wav --note 60 --loud" },
         { "unknown preset", "out.wav --note 60 --preset \"No such preset\"" },
         { "empty preset file", "out.wav --note 60 --preset \"Nothing yet\"" },
-        { "pad slot out of range", "out.wav --note 60 --pad 4:0.5" },
+        { "pad out of range", "out.wav --note 60 --pad 4:0.5" },
         { "notes without an output", "--note 60" },
         { "bend beyond full", "out.wav --note 60 --bend 1.5:0.5" },
         { "bend not a number", "out.wav --note 60 --bend up:0.5" },

@@ -18,7 +18,7 @@ struct CoreEvent
     std::array<uint8_t, 3> bytes {};
     size_t parameter = 0;
     double value = 0.0;
-    int slot = 0;
+    int pad = 0;
     int note = -1;
 
     static CoreEvent midi (int frame, const uint8_t* data, int size)
@@ -48,12 +48,12 @@ struct CoreEvent
         return event;
     }
 
-    static CoreEvent padHit (int frame, int slot)
+    static CoreEvent padHit (int frame, int pad)
     {
         CoreEvent event;
         event.kind = Kind::pad;
         event.frame = frame;
-        event.slot = slot;
+        event.pad = pad;
         return event;
     }
 

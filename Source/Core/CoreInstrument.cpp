@@ -20,9 +20,9 @@ void CoreInstrument::releaseKey (int note)
     core.editorEvents.postMidi (juce::MidiMessage::noteOff (1, note & 0x7f, (juce::uint8) 0));
 }
 
-void CoreInstrument::hitPad (int slot)
+void CoreInstrument::hitPad (int pad)
 {
-    core.editorEvents.postPad (slot);
+    core.editorEvents.postPad (pad);
 }
 
 void CoreInstrument::touchReleaseSlider()

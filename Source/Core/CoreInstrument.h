@@ -15,7 +15,7 @@ public:
 
     void playKey (int note, uint8_t velocity) override;
     void releaseKey (int note) override;
-    void hitPad (int slot) override;
+    void hitPad (int pad) override;
     void touchReleaseSlider() override;
     Voice voice() const override;
 

@@ -15,7 +15,7 @@ public:
     // The on-screen keys and pads.
     virtual void playKey (int note, uint8_t velocity) = 0;
     virtual void releaseKey (int note) = 0;
-    virtual void hitPad (int slot) = 0;
+    virtual void hitPad (int pad) = 0;
 
     // A touch of the worn release slider, which crackles.
     virtual void touchReleaseSlider() = 0;

@@ -44,7 +44,7 @@ void InstrumentCore::play (const CoreEvent& event)
     switch (event.kind)
     {
         case CoreEvent::Kind::midi:      playMidi (event, frame); break;
-        case CoreEvent::Kind::pad:       playPad (event.slot, frame); break;
+        case CoreEvent::Kind::pad:       playPad (event.pad, frame); break;
         case CoreEvent::Kind::choke:     chokeNote (event.note, frame); break;
         case CoreEvent::Kind::parameter:
             if (const auto legal = event.parameter < parameterSpecs.size()
@@ -120,12 +120,12 @@ bool InstrumentCore::applyValue (size_t parameter, double value)
     return true;
 }
 
-void InstrumentCore::playPad (int slot, int frame)
+void InstrumentCore::playPad (int pad, int frame)
 {
-    if (slot < 0 || slot >= SampleSlots::numSlots)
+    if (pad < 0 || pad >= PadRecordings::numPads)
         return;
     renderUpTo (frame);
-    engine.triggerSample (slot);
+    engine.hitPad (pad);
 }
 
 // The note the voice plays at the frame is known only once the block has

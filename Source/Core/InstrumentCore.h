@@ -77,7 +77,7 @@ private:
     void playMidi (const CoreEvent& event, int frame);
     void respondToController (int controller, int value, int frame);
     bool applyValue (size_t parameter, double value);
-    void playPad (int slot, int frame);
+    void playPad (int pad, int frame);
     void chokeNote (int note, int frame);
     void addMidi (const uint8_t* bytes, int length, int frame);
     void renderUpTo (int frame);

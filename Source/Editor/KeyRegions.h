@@ -29,7 +29,7 @@ public:
     const KeyRegion* find (int code) const;
 
     static bool isPad (int code)  { return code <= -2 && code >= -5; }
-    static int padSlot (int code) { return -2 - code; }
+    static int padNumber (int code) { return -2 - code; }
 
     const std::vector<KeyRegion>& regions() const { return table; }
 

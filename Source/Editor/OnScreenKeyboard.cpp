@@ -26,7 +26,7 @@ void OnScreenKeyboard::handleKeyClick (juce::Point<int> position)
     if (code >= 0)
         instrument.playKey (code, velocity);
     else if (KeyRegions::isPad (code))
-        instrument.hitPad (KeyRegions::padSlot (code));
+        instrument.hitPad (KeyRegions::padNumber (code));
 
     repaintRegion (pressedKey);
     pressedKey = code;

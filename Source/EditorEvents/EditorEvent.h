@@ -10,12 +10,12 @@
 // A key's message or a pad hit from the on-screen keyboard.
 struct EditorEvent
 {
-    enum class Kind : uint8_t { midi, sampleTrigger };
+    enum class Kind : uint8_t { midi, padHit };
 
     Kind kind = Kind::midi;
     uint8_t numBytes = 0;
     std::array<uint8_t, 3> bytes {};
-    int slot = 0;
+    int pad = 0;
 
     static EditorEvent midiMessage (uint8_t status, uint8_t data1, uint8_t data2)
     {
@@ -39,17 +39,17 @@ struct EditorEvent
         return event;
     }
 
-    static EditorEvent sampleTriggerFor (int slotToStart)
+    static EditorEvent padHitOn (int padToStart)
     {
         EditorEvent event;
-        event.kind = Kind::sampleTrigger;
-        event.slot = slotToStart;
+        event.kind = Kind::padHit;
+        event.pad = padToStart;
         return event;
     }
 
     bool isNoteOn() const   { return isMidiWithStatus (0x90) && bytes[2] > 0; }
     bool isNoteOff() const  { return isMidiWithStatus (0x80) || (isMidiWithStatus (0x90) && bytes[2] == 0); }
-    bool isSampleTrigger() const { return kind == Kind::sampleTrigger; }
+    bool isPadHit() const { return kind == Kind::padHit; }
     int note() const        { return bytes[1]; }
 
     bool silencesEverything() const

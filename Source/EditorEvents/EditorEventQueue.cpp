@@ -15,9 +15,9 @@ void EditorEventQueue::postMidi (const juce::MidiMessage& message)
         push (*event);
 }
 
-void EditorEventQueue::postPad (int slot)
+void EditorEventQueue::postPad (int pad)
 {
-    push (Event::sampleTriggerFor (slot));
+    push (Event::padHitOn (pad));
 }
 
 EditorEventQueue::Block EditorEventQueue::takeBlock()
@@ -71,7 +71,7 @@ void EditorEventQueue::takeLatestState (bool somethingWasLost)
     {
         const auto& event = fifo.peek (position);
         const bool superseded = (event.isNoteOn() && position != survivors.press)
-                             || (event.isSampleTrigger() && position != survivors.padHit);
+                             || (event.isPadHit() && position != survivors.padHit);
         if (! superseded)
             deliver (event);
     }
@@ -100,7 +100,7 @@ EditorEventQueue::Survivors EditorEventQueue::survivorsOf (int numReady) const
         {
             survivors.press = -1;
         }
-        else if (event.isSampleTrigger())
+        else if (event.isPadHit())
         {
             survivors.padHit = position;
         }

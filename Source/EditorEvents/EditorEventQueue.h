@@ -40,7 +40,7 @@ public:
 
     // Message thread: a key's message, if it is a whole channel message, and a pad hit.
     void postMidi (const juce::MidiMessage& message);
-    void postPad (int slot);
+    void postPad (int pad);
 
     // Audio thread, once a block: plays what waits into the engine.
     template <typename Engine>
@@ -48,8 +48,8 @@ public:
     {
         drain ([&engine] (const Event& event)
         {
-            if (event.isSampleTrigger())
-                engine.triggerSample (event.slot);
+            if (event.isPadHit())
+                engine.hitPad (event.pad);
             else
                 engine.handleMidi (juce::MidiMessage (event.bytes.data(), event.numBytes));
         });

@@ -35,9 +35,9 @@ void CrumbotronEngine::setSeed (uint32_t seed)
     random.seed (seed);
 }
 
-void CrumbotronEngine::loadRecording (int slot, const DecodedRecording& recording)
+void CrumbotronEngine::loadRecording (int pad, const DecodedRecording& recording)
 {
-    sampleSlots.load (slot, recording);
+    sampleSlots.load (pad, recording);
 }
 
 void CrumbotronEngine::prepare (double newSampleRate, int maxBlockSize)
@@ -83,7 +83,7 @@ void CrumbotronEngine::handleMidi (const juce::MidiMessage& message)
         currentNote.store (note, std::memory_order_relaxed);
 
         if (note >= 36 && note <= 39)
-            triggerSample (note - 36);
+            hitPad (note - 36);
 
         // Soft playing never gets quieter than velocity 100.
         velocity = (float) std::clamp ((int) message.getVelocity(), 100, 127) / 127.0f;
@@ -188,13 +188,13 @@ void CrumbotronEngine::silenceVoice()
     voice.envelope = 0.0f;
 }
 
-void CrumbotronEngine::triggerSample (int slot)
+void CrumbotronEngine::hitPad (int pad)
 {
     // Pads stay silent until the first note wakes the engine.
     if (getCurrentNote() < 0)
         return;
 
-    sampleSlots.restart (slot);
+    sampleSlots.restart (pad);
 }
 
 //==============================================================================

@@ -6,7 +6,7 @@
 #include "GlitchStage.h"
 #include "LadderFilter.h"
 #include "RandomSource.h"
-#include "SampleSlots.h"
+#include "PadRecordings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -37,7 +37,7 @@ public:
 
     // Apply at once.
     void handleMidi (const juce::MidiMessage& message);
-    void triggerSample (int slot);
+    void hitPad (int pad);
 
     // Any thread: a touch of the worn release slider crackles, dying away by
     // itself. Touches are only counted here; the audio thread alone keeps
@@ -49,15 +49,15 @@ public:
     // How loud the crackle of a burst is now.
     float getCrackleLevel() const { return voice.crackle; }
 
-    // Replaces a slot's recording. Not while rendering.
-    void loadRecording (int slot, const DecodedRecording& recording);
+    // Replaces a pad's recording. Not while rendering.
+    void loadRecording (int pad, const DecodedRecording& recording);
 
     // Any thread: the note last played (-1 before any), and whether the gate
     // stood open when the last block or message had been handled.
     int getCurrentNote() const { return currentNote.load (std::memory_order_relaxed); }
     bool isGateOpen() const { return gateOpen.load (std::memory_order_relaxed); }
 
-    bool isSamplePlaying (int slot) const { return sampleSlots.isPlaying (slot); }
+    bool isPadPlaying (int pad) const { return sampleSlots.isPlaying (pad); }
 
     // Whether the note's own voice still sounds (held or in its release), as
     // the last block left it; a recording can keep the engine active after it.
@@ -173,6 +173,6 @@ private:
     ChaosMode chaos;
 
     RandomSource random;
-    SampleSlots sampleSlots;
+    PadRecordings sampleSlots;
     juce::AudioBuffer<float> recordingsScratch;
 };

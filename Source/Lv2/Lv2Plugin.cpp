@@ -187,10 +187,10 @@ namespace
                 core.play (CoreEvent::midi (frame, static_cast<const uint8_t*> (LV2_ATOM_BODY_CONST (&message)), (int) message.size));
         }
 
-        void playPad (const LV2_Atom_Object* pad, int frame)
+        void playPad (const LV2_Atom_Object* hit, int frame)
         {
-            if (const auto slot = numberAt (pad, urids.padSlot, urids); slot && *slot >= 0.0 && *slot < SampleSlots::numSlots)
-                core.play (CoreEvent::padHit (frame, (int) *slot));
+            if (const auto pad = numberAt (hit, urids.padNumber, urids); pad && *pad >= 0.0 && *pad < PadRecordings::numPads)
+                core.play (CoreEvent::padHit (frame, (int) *pad));
         }
 
         // The editor's requests besides its keys and pads. The controllers'

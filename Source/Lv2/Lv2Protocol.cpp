@@ -29,7 +29,7 @@ namespace Lv2Protocol
         midiEvent = id (LV2_MIDI__MidiEvent);
         patchGet = id (LV2_PATCH__Get);
         padHit = id (uriOf ("PadHit"));
-        padSlot = id (uriOf ("padSlot"));
+        padNumber = id (uriOf ("padNumber"));
         crackle = id (uriOf ("Crackle"));
         voice = id (uriOf ("Voice"));
         voiceNote = id (uriOf ("voiceNote"));

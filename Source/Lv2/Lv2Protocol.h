@@ -80,7 +80,7 @@ namespace Lv2Protocol
         explicit Urids (const LV2_URID_Map& map);
 
         LV2_URID atomVector, atomBool, atomDouble, atomFloat, atomInt, atomLong, atomObject, atomBlank, atomSequence,
-                 atomEventTransfer, atomString, midiEvent, patchGet, padHit, padSlot, crackle, voice, voiceNote, voiceActive,
+                 atomEventTransfer, atomString, midiEvent, patchGet, padHit, padNumber, crackle, voice, voiceNote, voiceActive,
                  controllerMove, controllerParameter, controllerValue, controllersState,
                  learnController, keepLearning, cancelLearning, forgetController, defaultController,
                  controllerMap, controllerNumbers;

@@ -152,12 +152,12 @@ void PortInstrument::releaseKey (int note)
     sendMidi (0x80, (uint8_t) (note & 0x7f), 0);
 }
 
-void PortInstrument::hitPad (int slot)
+void PortInstrument::hitPad (int pad)
 {
-    sendObject (urids.padHit, [this, slot]
+    sendObject (urids.padHit, [this, pad]
     {
-        lv2_atom_forge_key (&forge, urids.padSlot);
-        lv2_atom_forge_int (&forge, slot);
+        lv2_atom_forge_key (&forge, urids.padNumber);
+        lv2_atom_forge_int (&forge, pad);
     });
 }
 

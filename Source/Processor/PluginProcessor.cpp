@@ -228,9 +228,9 @@ void CrumbotronAudioProcessor::postMidi (const juce::MidiMessage& message)
     editorEvents.postMidi (message);
 }
 
-void CrumbotronAudioProcessor::postSampleTrigger (int slot)
+void CrumbotronAudioProcessor::postPadHit (int pad)
 {
-    editorEvents.postPad (slot);
+    editorEvents.postPad (pad);
 }
 
 int CrumbotronAudioProcessor::getNumPrograms()

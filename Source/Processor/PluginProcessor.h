@@ -71,7 +71,7 @@ public:
 
     // Message thread: queued without waiting, played at the start of the next block.
     void postMidi (const juce::MidiMessage& message);
-    void postSampleTrigger (int slot);
+    void postPadHit (int pad);
 
     // The MIDI controllers that move the parameters (message thread). Every
     // change is kept as the per-user default new instances start from, and

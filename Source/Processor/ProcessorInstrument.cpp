@@ -22,9 +22,9 @@ void ProcessorInstrument::releaseKey (int note)
     processor.postMidi (juce::MidiMessage::noteOff (1, note & 0x7f, (juce::uint8) 0));
 }
 
-void ProcessorInstrument::hitPad (int slot)
+void ProcessorInstrument::hitPad (int pad)
 {
-    processor.postSampleTrigger (slot);
+    processor.postPadHit (pad);
 }
 
 void ProcessorInstrument::touchReleaseSlider()

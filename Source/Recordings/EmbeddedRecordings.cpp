@@ -19,7 +19,7 @@ const std::array<RecordingBytes, 4>& embeddedRecordings()
 void loadEmbeddedRecordings (CrumbotronEngine& engine)
 {
     const auto& recordings = embeddedRecordings();
-    for (size_t slot = 0; slot < recordings.size(); ++slot)
-        if (const auto recording = decodeRecording (recordings[slot].data, recordings[slot].size))
-            engine.loadRecording ((int) slot, *recording);
+    for (size_t pad = 0; pad < recordings.size(); ++pad)
+        if (const auto recording = decodeRecording (recordings[pad].data, recordings[pad].size))
+            engine.loadRecording ((int) pad, *recording);
 }

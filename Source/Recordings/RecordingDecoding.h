@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine/SampleSlots.h"
+#include "Engine/PadRecordings.h"
 
 #include <cstddef>
 #include <optional>

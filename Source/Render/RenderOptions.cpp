@@ -73,7 +73,7 @@ namespace
     PadRequest parsePad (const juce::String& text)
     {
         const auto parts = fields (text, 2, 2, "--pad SLOT:TIME");
-        return { parseInteger (parts[0], "pad slot", 0, 3), parseTime (parts[1], "pad time") };
+        return { parseInteger (parts[0], "pad", 0, 3), parseTime (parts[1], "pad time") };
     }
 
     BendRequest parseBend (const juce::String& text)

@@ -28,7 +28,7 @@ struct ControllerRequest
 
 struct PadRequest
 {
-    int slot;
+    int number;
     double time;
 };
 

@@ -131,7 +131,7 @@ Timeline buildTimeline (const RenderOptions& options)
 
     for (const auto& pad : options.pads)
     {
-        timeline.pads.push_back ({ toSample (pad.time, rate), pad.slot });
+        timeline.pads.push_back ({ toSample (pad.time, rate), pad.number });
         timeline.lastSample = std::max (timeline.lastSample, timeline.pads.back().sample);
     }
     std::stable_sort (timeline.pads.begin(), timeline.pads.end(),
@@ -172,7 +172,7 @@ void playInBlocks (const Timeline& timeline, juce::int64 totalSamples, int block
     for (juce::int64 position = 0; position < totalSamples;)
     {
         for (; nextPad != timeline.pads.end() && nextPad->sample <= position; ++nextPad)
-            player.postPad (nextPad->slot);
+            player.postPad (nextPad->number);
 
         auto end = std::min (position + blockSize, totalSamples);
         if (nextPad != timeline.pads.end())

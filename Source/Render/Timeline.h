@@ -16,7 +16,7 @@ struct Timeline
     struct Pad
     {
         juce::int64 sample;
-        int slot;
+        int number;
     };
 
     struct AutomationPoint
@@ -45,7 +45,7 @@ size_t requireParameterIndex (const juce::String& id);
 struct TimelinePlayer
 {
     virtual ~TimelinePlayer() = default;
-    virtual void postPad (int slot) = 0;
+    virtual void postPad (int pad) = 0;
     virtual void applyAutomation (const Timeline::AutomationPoint& point) = 0;
     virtual void addMidi (const juce::MidiMessage& message, int sampleInBlock) = 0;
     virtual void renderBlock (int numSamples) = 0;

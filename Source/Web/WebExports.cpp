@@ -102,7 +102,7 @@ extern "C"
         player->core.editorEvents.postMidi (juce::MidiMessage (bytes, juce::MidiMessage::getMessageLengthFromFirstByte (bytes[0])));
     }
 
-    EMSCRIPTEN_KEEPALIVE void crumbotron_post_pad (WebPlayer* player, int slot) { player->core.editorEvents.postPad (slot); }
+    EMSCRIPTEN_KEEPALIVE void crumbotron_post_pad (WebPlayer* player, int pad) { player->core.editorEvents.postPad (pad); }
     EMSCRIPTEN_KEEPALIVE void crumbotron_touch_release_slider (WebPlayer* player) { player->core.engine.touchReleaseSlider(); }
 
     EMSCRIPTEN_KEEPALIVE int crumbotron_current_note (WebPlayer* player) { return player->core.engine.getCurrentNote(); }

@@ -90,7 +90,7 @@ namespace
         TimelineIntoWav (WebPlayer& playerToUse, juce::AudioFormatWriter& output)
             : player (playerToUse), writer (output) {}
 
-        void postPad (int slot) override { player.core.editorEvents.postPad (slot); }
+        void postPad (int pad) override { player.core.editorEvents.postPad (pad); }
 
         void applyAutomation (const Timeline::AutomationPoint& point) override
         {

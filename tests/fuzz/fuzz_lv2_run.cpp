@@ -283,7 +283,7 @@ namespace
             lv2_atom_forge_object (&forge, &object, 0, map (Lv2Protocol::uriOf (pad ? "PadHit" : "Crackle")));
             if (pad)
             {
-                lv2_atom_forge_key (&forge, map (Lv2Protocol::uriOf ("padSlot")));
+                lv2_atom_forge_key (&forge, map (Lv2Protocol::uriOf ("padNumber")));
                 addValue();
             }
             lv2_atom_forge_pop (&forge, &object);

@@ -213,7 +213,7 @@ def lv2_run_seeds() -> None:
     write("lv2_run", "parameter-ports-at-any-value", lv2_setup(1, 256) + ports)
 
     editor = (lv2_midi(0, midi_message(0x90, 60, 100)) + lv2_run()
-              + b"".join(bytes([EDITOR_OBJECT, 1]) + lv2_frame(0) + lv2_value(VALUE_INT, struct.pack(">i", slot)) for slot in (0, 3, 1, 4, -1))
+              + b"".join(bytes([EDITOR_OBJECT, 1]) + lv2_frame(0) + lv2_value(VALUE_INT, struct.pack(">i", pad)) for pad in (0, 3, 1, 4, -1))
               + bytes([EDITOR_OBJECT, 0]) + lv2_frame(0) + lv2_value(VALUE_FLOAT, struct.pack(">f", 0.8))
               + bytes([EDITOR_OBJECT, 0]) + lv2_frame(0) + lv2_value(VALUE_CONTROL, bytes([CONTROL_NAN]))
               + lv2_run() * 4 + lv2_midi(0, midi_message(0xB0, 123, 0)) + lv2_run())

@@ -453,7 +453,7 @@ TEST_F (Lv2EditorFixture, KeysPadsAndTheSliderReachThePlugin)
     EXPECT_EQ (notes[1][1], 60);
 
     clickAt (firstPad);
-    EXPECT_EQ (objectsWritten (pluginUri ("PadHit"), "padSlot"), std::vector<int> { 0 });
+    EXPECT_EQ (objectsWritten (pluginUri ("PadHit"), "padNumber"), std::vector<int> { 0 });
 
     clickAt (releaseSliderHandle);
     EXPECT_FALSE (objectsWritten (pluginUri ("Crackle")).empty()) << "touching the release slider crackles";

@@ -849,7 +849,7 @@ TEST_F (Lv2Fixture, PadHitsAndCrackleFromTheEditorSound)
     }
 
     const auto energy = [] (const std::vector<float>& y) { return std::inner_product (y.begin(), y.end(), y.begin(), 0.0); };
-    padded.sendObject ("PadHit", "padSlot", 2);
+    padded.sendObject ("PadHit", "padNumber", 2);
     crackled.sendObject ("Crackle");
     const auto withPad = padded.render (0.3), withCrackle = crackled.render (0.3), without = untouched.render (0.3);
 

@@ -65,7 +65,7 @@ const badInputs = [
     ["note out of range", "--note 128"],
     ["three channels", "--note 60 --channels 3"],
     ["negative seed", "--note 60 --seed -1"],
-    ["pad slot out of range", "--pad 4:0"],
+    ["pad out of range", "--pad 4:0"],
     ["controller missing its time", "--cc 1:2"],
     ["option without its value", "--note"],
     ["unknown option", "--note 60 --loud"],

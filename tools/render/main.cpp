@@ -161,7 +161,7 @@ namespace
                 firstChannel.reserve ((size_t) totalSamples);
         }
 
-        void postPad (int slot) override { processor.postSampleTrigger (slot); }
+        void postPad (int pad) override { processor.postPadHit (pad); }
 
         void applyAutomation (const Timeline::AutomationPoint& point) override
         {

@@ -36,7 +36,7 @@ export function playComputerKeyboard(sound, startSound, onChange = () => {}) {
         const pad = padKeys.indexOf(event.code);
         if (pad >= 0) {
             startSound();
-            sound.send({ type: "pad", slot: pad });
+            sound.send({ type: "pad", pad: pad });
             return;
         }
         const step = letterKeys.indexOf(event.code);

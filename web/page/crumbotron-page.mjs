@@ -383,7 +383,7 @@ layout.switches.forEach((lever) => makeSwitch(lever, lever.parameter));
 // ---- the pictured keys and pads --------------------------------------------
 
 const isPad = (code) => code <= -2 && code >= -5;
-const padSlot = (code) => -2 - code;
+const padNumber = (code) => -2 - code;
 
 // Black keys and pads lie on top of the white keys; left edges belong to a region, right edges do not.
 function keyAt(x, y) {
@@ -397,7 +397,7 @@ function pressKey(code) {
     if (code === view.pressedKey) return;
     if (view.pressedKey >= 0) sound.send({ type: "key", bytes: [0x80, view.pressedKey, 0] });
     if (code >= 0) sound.send({ type: "key", bytes: [0x90, code, keyVelocity] });
-    else if (isPad(code)) sound.send({ type: "pad", slot: padSlot(code) });
+    else if (isPad(code)) sound.send({ type: "pad", pad: padNumber(code) });
     view.pressedKey = code;
     redraw();
 }
@@ -525,7 +525,7 @@ function showComputerKeys() {
     octave.textContent = `Computer keys: ${noteName(lowest)} to ${noteName(lowest + letterKeys.length - 1)} (Z, X)`;
     keyLetters.hidden = !showKeys.checked;
     if (keyLetters.hidden) return;
-    const labels = [...letterKeys.map((code, step) => [lowest + step, code]), ...padKeys.map((code, slot) => [-2 - slot, code])];
+    const labels = [...letterKeys.map((code, step) => [lowest + step, code]), ...padKeys.map((code, pad) => [-2 - pad, code])];
     keyLetters.replaceChildren(...labels.flatMap(([note, code]) => {
         const region = layout.keyRegions.find((r) => r.code === note);
         if (!region) return [];

@@ -237,7 +237,7 @@ export class Player {
 
     // The pictured keys and pads, and the slider's touch: taken at the start of the next block.
     postMidi(status, data1, data2) { this.exports.crumbotron_post_midi(this.handle, status, data1, data2); }
-    postPad(slot) { this.exports.crumbotron_post_pad(this.handle, slot); }
+    postPad(pad) { this.exports.crumbotron_post_pad(this.handle, pad); }
     touchReleaseSlider() { this.exports.crumbotron_touch_release_slider(this.handle); }
     currentNote() { return this.exports.crumbotron_current_note(this.handle); }
     voiceActive() { return this.exports.crumbotron_voice_active(this.handle) === 1; }

@@ -32,7 +32,7 @@ class CrumbotronProcessor extends AudioWorkletProcessor {
             case "parameter": this.values.set(message.index, message.value); break;
             case "midi": this.schedule(message.bytes, Math.round(message.time * sampleRate)); break;
             case "key": player.postMidi(...message.bytes); break;
-            case "pad": player.postPad(message.slot); break;
+            case "pad": player.postPad(message.pad); break;
             case "crackle": player.touchReleaseSlider(); break;
             case "forget-timed": this.pending = []; break;
             case "record": this.record(message.on); break;

@@ -1,4 +1,4 @@
-#include "SampleSlots.h"
+#include "PadRecordings.h"
 
 #include "DenormalFlush.h"
 
@@ -15,27 +15,27 @@ namespace
     }
 }
 
-void SampleSlots::load (int slot, const DecodedRecording& recording)
+void PadRecordings::load (int pad, const DecodedRecording& recording)
 {
-    if (slot < 0 || slot >= numSlots)
+    if (pad < 0 || pad >= numPads)
         return;
 
-    recordings[(size_t) slot] = recording;
-    playbacks[(size_t) slot] = {};
+    recordings[(size_t) pad] = recording;
+    playbacks[(size_t) pad] = {};
 
     if (sampleRate > 0.0)
-        resample ((size_t) slot);
+        resample ((size_t) pad);
 }
 
-void SampleSlots::prepare (double newSampleRate, int newMaxBlockSize)
+void PadRecordings::prepare (double newSampleRate, int newMaxBlockSize)
 {
     sampleRate = newSampleRate;
     maxBlockSize = newMaxBlockSize;
 
-    for (size_t slot = 0; slot < (size_t) numSlots; ++slot)
+    for (size_t pad = 0; pad < (size_t) numPads; ++pad)
     {
-        playbacks[slot] = {};
-        resample (slot);
+        playbacks[pad] = {};
+        resample (pad);
     }
 }
 
@@ -46,10 +46,10 @@ void SampleSlots::prepare (double newSampleRate, int newMaxBlockSize)
 // stopped after the block in which the resampler had read more than one
 // sample past the recording's end, and the samples up to there included the
 // resampler's tail. Both are kept, so the recordings sound as they did.
-void SampleSlots::resample (size_t slot)
+void PadRecordings::resample (size_t pad)
 {
-    auto& recording = recordings[slot];
-    auto& target = resampled[slot];
+    auto& recording = recordings[pad];
+    auto& target = resampled[pad];
 
     if (recording.recordedRate <= 0.0 || sampleRate <= 0.0)
     {
@@ -94,38 +94,38 @@ void SampleSlots::resample (size_t slot)
     target.samples.assign (output.getReadPointer (0), output.getReadPointer (0) + length);
 }
 
-bool SampleSlots::isLoaded (int slot) const
+bool PadRecordings::isLoaded (int pad) const
 {
-    return slot >= 0 && slot < numSlots && ! resampled[(size_t) slot].samples.empty();
+    return pad >= 0 && pad < numPads && ! resampled[(size_t) pad].samples.empty();
 }
 
-void SampleSlots::restart (int slot)
+void PadRecordings::restart (int pad)
 {
-    if (isLoaded (slot))
-        playbacks[(size_t) slot] = { true, 0, 0 };
+    if (isLoaded (pad))
+        playbacks[(size_t) pad] = { true, 0, 0 };
 }
 
-bool SampleSlots::renderAdding (float* destination, int numSamples)
+bool PadRecordings::renderAdding (float* destination, int numSamples)
 {
     bool anySlotPlayed = false;
 
-    for (size_t slot = 0; slot < (size_t) numSlots; ++slot)
+    for (size_t pad = 0; pad < (size_t) numPads; ++pad)
     {
-        if (! playbacks[slot].playing)
+        if (! playbacks[pad].playing)
             continue;
 
-        // Each slot is added, so recordings fired together are all heard.
-        renderSlot (slot, destination, numSamples);
+        // Each pad is added, so recordings fired together are all heard.
+        renderPad (pad, destination, numSamples);
         anySlotPlayed = true;
     }
 
     return anySlotPlayed;
 }
 
-void SampleSlots::renderSlot (size_t slot, float* destination, int numSamples)
+void PadRecordings::renderPad (size_t pad, float* destination, int numSamples)
 {
-    const auto& source = resampled[slot];
-    auto& playback = playbacks[slot];
+    const auto& source = resampled[pad];
+    auto& playback = playbacks[pad];
 
     const int available = std::clamp ((int) source.samples.size() - playback.position, 0, numSamples);
     juce::FloatVectorOperations::add (destination, source.samples.data() + playback.position, available);

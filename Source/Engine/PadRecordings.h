@@ -16,23 +16,23 @@ struct DecodedRecording
 
 // The four one-shot voice recordings. Each is resampled once to the engine rate when prepared, so playing one on the
 // audio thread is a copy from memory, with no lock and no framework player.
-class SampleSlots
+class PadRecordings
 {
 public:
-    static constexpr int numSlots = 4;
+    static constexpr int numPads = 4;
 
-    // Not while rendering. Replaces the slot's recording.
-    void load (int slot, const DecodedRecording& recording);
+    // Not while rendering. Replaces the pad's recording.
+    void load (int pad, const DecodedRecording& recording);
 
     // Not while rendering: resamples every recording to this rate, and
     // silences any that was playing.
     void prepare (double sampleRate, int maxBlockSize);
 
-    bool isLoaded (int slot) const;
-    bool isPlaying (int slot) const { return playbacks[(size_t) slot].playing; }
-    void restart (int slot);
+    bool isLoaded (int pad) const;
+    bool isPlaying (int pad) const { return playbacks[(size_t) pad].playing; }
+    void restart (int pad);
 
-    // Adds every playing slot into destination[0, numSamples); true if any played.
+    // Adds every playing pad into destination[0, numSamples); true if any played.
     // numSamples is at most the prepared block size.
     bool renderAdding (float* destination, int numSamples);
 
@@ -55,12 +55,12 @@ private:
         int64_t inputRead = 0;   // recorded samples the resampler would have read so far
     };
 
-    void resample (size_t slot);
-    void renderSlot (size_t slot, float* destination, int numSamples);
+    void resample (size_t pad);
+    void renderPad (size_t pad, float* destination, int numSamples);
 
-    std::array<DecodedRecording, numSlots> recordings;
-    std::array<Resampled, numSlots> resampled;
-    std::array<Playback, numSlots> playbacks {};
+    std::array<DecodedRecording, numPads> recordings;
+    std::array<Resampled, numPads> resampled;
+    std::array<Playback, numPads> playbacks {};
     double sampleRate = 0.0;
     int maxBlockSize = 512;
 };
