@@ -63,6 +63,12 @@ namespace
     {
         return wrapper != juce::AudioProcessor::wrapperType_Undefined;
     }
+
+    // Only JUCE's VST3 wrapper hands the processor a buffer that may hold fewer frames than the block.
+    bool outputsMayBeShorterThanTheBlock (juce::AudioProcessor::WrapperType wrapper)
+    {
+        return wrapper == juce::AudioProcessor::wrapperType_VST3;
+    }
 }
 
 CrumbotronAudioProcessor::CrumbotronAudioProcessor()
@@ -119,6 +125,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout CrumbotronAudioProcessor::cr
 void CrumbotronAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     core.prepare (sampleRate, samplesPerBlock);
+    if (outputsMayBeShorterThanTheBlock (wrapperType))
+        longBlocks.prepare (getTotalNumOutputChannels());
 }
 
 void CrumbotronAudioProcessor::releaseResources()
@@ -148,9 +156,10 @@ void CrumbotronAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& b
 // a controller's move among them, sounds from its own frame.
 void CrumbotronAudioProcessor::play (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, bool silent)
 {
-    const int numChannels = buffer.getNumChannels();
-    core.beginBlock (numChannels > 0 ? buffer.getWritePointer (0) : nullptr,
-                     numChannels > 1 ? buffer.getWritePointer (1) : nullptr,
+    auto* output = outputsMayBeShorterThanTheBlock (wrapperType) ? longBlocks.outputFor (buffer, getBlockSize()) : &buffer;
+    const int numChannels = output != nullptr ? output->getNumChannels() : 0;
+    core.beginBlock (numChannels > 0 ? output->getWritePointer (0) : nullptr,
+                     numChannels > 1 ? output->getWritePointer (1) : nullptr,
                      buffer.getNumSamples(), this, silent);
     playHostValues();
     for (const auto message : midi)

@@ -5,6 +5,7 @@
 #include "Core/InstrumentCore.h"
 #include "Core/SoundState.h"
 #include "HostControllerGestures.h"
+#include "LongBlockOutput.h"
 #include "Presets/PresetManager.h"
 #include "ProcessorInstrument.h"
 #include "Settings/UserSettings.h"
@@ -103,6 +104,7 @@ private:
     std::vector<ParameterValues> factoryProgramValues;
     SoundState sound;
     int programShownToHost = -1;
+    LongBlockOutput longBlocks;
     UserSettings userSettings;
     std::unique_ptr<HostControllerGestures> controllerGestures;
     ProcessorInstrument instrument;

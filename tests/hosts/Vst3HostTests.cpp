@@ -391,12 +391,49 @@ namespace
         return played;
     }
 
+    float largestDifference (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        float largest = a.size() == b.size() ? 0.0f : std::numeric_limits<float>::infinity();
+        for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+            largest = std::max (largest, std::abs (a[i] - b[i]));
+        return largest;
+    }
+
     double rmsOf (const std::vector<float>& samples, size_t from, size_t to)
     {
         double sum = 0.0;
         for (size_t i = from; i < to; ++i)
             sum += (double) samples[i] * samples[i];
         return std::sqrt (sum / (double) (to - from));
+    }
+}
+
+// JUCE's VST3 wrapper hands the plug-in its outputs in a buffer it makes for
+// the longest block the host promised. A host that then hands longer blocks
+// still hears each whole: the note at its pitch to every block's end, on both
+// channels alike (the instrument is mono). Written past the wrapper's buffer,
+// the right channel would land beyond it, corrupting the host's heap, and
+// come back as the left one a promised block later.
+TEST_F (Vst3Fixture, BlocksLongerThanTheHostPromisedAreHeardWhole)
+{
+    for (const int longBlock : { 512, 4096 })
+    {
+        auto instance = instantiate (true, blockSize);
+        ASSERT_NE (instance, nullptr);
+        const int numBlocks = (int) (sampleRate / longBlock) + 1;
+        const auto heard = play (*instance, longBlock, numBlocks, [] (int block, juce::MidiBuffer& midi) {
+            if (block == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 110), 0);
+        });
+
+        EXPECT_EQ (largestDifference (heard.left, heard.right), 0.0f) << "blocks of " << longBlock;
+        EXPECT_NEAR (semitonesBetween (frequencyOf (heard.left, (size_t) (settleSeconds * sampleRate), sampleRate), noteFrequency (57)),
+                     0.0, pitchTolerance) << "blocks of " << longBlock;
+        for (int block = 1; block < numBlocks; ++block)
+        {
+            const auto end = (size_t) ((block + 1) * longBlock);
+            EXPECT_GT (rmsOf (heard.left, end - (size_t) blockSize, end), 0.1) << "blocks of " << longBlock << ", the end of block " << block;
+        }
     }
 }
 
