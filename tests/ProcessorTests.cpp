@@ -200,3 +200,37 @@ TEST (Processor, EditorEventsTakeEffectAtTheStartOfTheNextBlock)
     processor.processBlock (block, midi);
     EXPECT_EQ (block.getMagnitude (0, 0, 256), 0.0f);
 }
+
+// A controller's move sounds from its own frame, not from the start of the
+// block it came in: the frames before it are those of the same performance
+// without it, to the bit.
+TEST (Processor, AControllersMoveSoundsFromItsOwnFrame)
+{
+    using namespace enginetest;
+    constexpr int blockSize = 1024, movedAt = 600, movedBlock = 3;
+
+    const auto play = [] (bool moved) {
+        CrumbotronAudioProcessor processor;
+        processor.core.engine.setSeed (7);
+        processor.prepareToPlay (48000.0, blockSize);
+        juce::AudioBuffer<float> buffer (1, blockSize);
+        Samples out;
+        for (int block = 0; block <= movedBlock; ++block)
+        {
+            juce::MidiBuffer midi;
+            if (block == 0)
+                midi.addEvent (noteOn (45, 110), 0);
+            if (block == 1)
+                midi.addEvent (controllerValue (74, 102), 0);   // caught beside the cutoff's 0.8
+            if (block == movedBlock && moved)
+                midi.addEvent (controllerValue (74, 10), movedAt);
+            processor.processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+        return out;
+    };
+
+    const auto with = play (true), without = play (false);
+    const auto firstDifference = std::mismatch (with.begin(), with.end(), without.begin()).first - with.begin();
+    EXPECT_EQ (firstDifference, movedBlock * blockSize + movedAt);
+}
