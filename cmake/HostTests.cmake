@@ -37,6 +37,8 @@ target_compile_definitions(crumbotron_host_tests PRIVATE
     CRUMBOTRON_VST3_BUNDLE="$<GENEX_EVAL:$<TARGET_PROPERTY:Crumbotron_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
     CRUMBOTRON_STANDALONE_APP="$<TARGET_FILE:Crumbotron_Standalone>"
     CRUMBOTRON_CLAP_FILE="$<TARGET_FILE:Crumbotron_CLAP>")
+# A test plays a block through the plug-in's own VST3 interfaces, timing what JUCE's hosting cannot.
+target_include_directories(crumbotron_host_tests SYSTEM PRIVATE "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
 # The CLAP is loaded by a host of the tests' own, built on the same headers.
 target_include_directories(crumbotron_host_tests SYSTEM PRIVATE "${CRUMBOTRON_CLAP_INCLUDE_DIR}")
 target_link_libraries(crumbotron_host_tests PRIVATE ${CMAKE_DL_LIBS})

@@ -78,6 +78,8 @@ add_executable(crumbotron_wine_host_tests
     "${PROJECT_SOURCE_DIR}/tests/windows/Vst3OnWindowsTests.cpp"
     "${PROJECT_SOURCE_DIR}/tests/windows/Vst3HostMain.cpp")
 target_include_directories(crumbotron_wine_host_tests PRIVATE "${PROJECT_SOURCE_DIR}/Source" "${PROJECT_SOURCE_DIR}/tests/hosts")
+# A test plays a block through the plug-in's own VST3 interfaces, timing what JUCE's hosting cannot.
+target_include_directories(crumbotron_wine_host_tests SYSTEM PRIVATE "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
 target_link_libraries(crumbotron_wine_host_tests PRIVATE
     crumbotron_engine crumbotron_controllers crumbotron_settings crumbotron_files crumbotron_wine_host_juce
     crumbotron_identity gtest)

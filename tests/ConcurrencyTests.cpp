@@ -103,8 +103,8 @@ TEST (Concurrency, EditorAndAudioThreadTogetherLeaveNoHungNoteAndNoBrokenPreset)
     // Long enough for the shortest release to fall to silence and for any recording to end.
     for (int block = 0; block < 44100 * 3 / EditorRig::blockSize; ++block)
         rig.renderBlock();
-    EXPECT_FALSE (processor.engine.isGateOpen());
-    EXPECT_FALSE (processor.engine.voiceActive.load());
+    EXPECT_FALSE (processor.core.engine.isGateOpen());
+    EXPECT_FALSE (processor.core.engine.voiceActive.load());
 
     const auto names = processor.presetManager->getPresetList();
     EXPECT_EQ (names.size(), 8 + 3);

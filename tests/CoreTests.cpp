@@ -265,3 +265,27 @@ TEST (SoundState, ASavedSoundComesBackWholeWithItsForeignChildrenAndMap)
     EXPECT_FALSE (other.load (notAState, sizeof (notAState)).has_value());
     EXPECT_TRUE (other.documentOf (values)->getChildByName ("LaterThing") != nullptr) << "a refused chunk keeps what was kept";
 }
+
+// A value that is no number says nothing of the sound: the instance keeps the
+// value it holds, and without one given, the parameter's default.
+TEST (SoundState, AValueThatIsNoNumberKeepsTheValueHeldNow)
+{
+    const auto resonance = parameterIndex (ParameterIDs::resonance), tune = parameterIndex (ParameterIDs::masterTune);
+    auto held = defaultParameterValues();
+    held[resonance] = 0.7f;
+    const auto document = StateDocument::parse (R"(<GrittleState><PARAM id="resonance" value="nan"/><PARAM id="masterTune" value="0.5"/></GrittleState>)");
+    ASSERT_NE (document, nullptr);
+
+    SoundState sound;
+    const auto overHeld = sound.read (*document, held);
+    ASSERT_TRUE (overHeld.has_value());
+    EXPECT_EQ (overHeld->values[resonance], 0.7f);
+    EXPECT_FLOAT_EQ (overHeld->values[tune], 0.5f);
+
+    juce::MemoryBlock chunk;
+    StateDocument::writeChunk (*document, chunk);
+    const auto fromNothing = sound.load (chunk.getData(), chunk.getSize());
+    ASSERT_TRUE (fromNothing.has_value());
+    EXPECT_EQ (fromNothing->values[resonance], parameterSpecs[resonance].defaultValue);
+    EXPECT_EQ (sound.load (chunk.getData(), chunk.getSize(), held)->values[resonance], 0.7f);
+}

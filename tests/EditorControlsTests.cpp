@@ -75,7 +75,7 @@ TEST (EditorControls, TheReleaseSliderAcceleratesAwayFromThePressPoint)
 {
     EditorRig rig;
     auto& slider = rig.panel().getSlider (ParameterIndex::release);
-    auto& engine = rig.processor.engine;
+    auto& engine = rig.processor.core.engine;
     const double range = slider.getMaximum() - slider.getMinimum();
     const juce::Point<int> pressedAt { 30, 6 };
 
@@ -105,7 +105,7 @@ TEST (EditorControls, DraggingTheReleaseSliderCrackleNowAndThen)
 {
     EditorRig rig;
     auto& slider = rig.panel().getSlider (ParameterIndex::release);
-    auto& engine = rig.processor.engine;
+    auto& engine = rig.processor.core.engine;
     const juce::Point<int> pressedAt { 40, 6 };
 
     send (slider, Press::down, pressedAt);
@@ -295,10 +295,10 @@ TEST (EditorControllers, ALearntControllerMovesItsKnobAfterPickupIsKeptInTheSess
         UserSettings().set (UserControllerDefaults::settingsKey, "21:" + juce::String (spec.id));
         CrumbotronAudioProcessor fresh;
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        EXPECT_EQ (fresh.controllerOf (tune), 21);
+        EXPECT_EQ (fresh.core.controllers.map().controllerOf (tune), 21);
 
         fresh.setStateInformation (state.getData(), (int) state.getSize());
-        EXPECT_EQ (fresh.controllerOf (tune), 20);
+        EXPECT_EQ (fresh.core.controllers.map().controllerOf (tune), 20);
         fresh.prepareToPlay (44100.0, 64);
         juce::AudioBuffer<float> block (2, 64);
         juce::MidiBuffer midi;
@@ -309,12 +309,12 @@ TEST (EditorControllers, ALearntControllerMovesItsKnobAfterPickupIsKeptInTheSess
 
     rig.rightClick (tuneKnob);
     rig.choose (ControllerMenu::forget);
-    EXPECT_EQ (rig.processor.controllerOf (tune), -1);
+    EXPECT_EQ (rig.processor.core.controllers.map().controllerOf (tune), -1);
     rig.sendController (20, 0);
     EXPECT_EQ (rig.valueOf (tune), controllerTarget (spec, 127)) << "forgotten, 20 moves nothing";
     rig.rightClick (tuneKnob);
     rig.choose (ControllerMenu::restoreDefault);
-    EXPECT_EQ (rig.processor.controllerOf (tune), 94);
+    EXPECT_EQ (rig.processor.core.controllers.map().controllerOf (tune), 94);
     EXPECT_TRUE (UserSettings().get (UserControllerDefaults::settingsKey).contains ("94:" + juce::String (spec.id)));
 }
 

@@ -78,7 +78,7 @@ TEST (EditorKeyboard, MousePressesDragsAndReleasesReachTheEngine)
             const auto& step = c.steps[i];
             send (rig.panel(), step.press, step.position, c.steps.front().position);
             rig.renderBlock();
-            EXPECT_EQ (engineState (rig.processor.engine), step.engineAfter) << c.what << ", step " << i;
+            EXPECT_EQ (engineState (rig.processor.core.engine), step.engineAfter) << c.what << ", step " << i;
         }
     }
 }
@@ -88,9 +88,9 @@ TEST (EditorKeyboard, ClosingTheEditorLetsGoOfTheKeyHeld)
     EditorRig rig;
     send (rig.panel(), Press::down, { 300, 330 });
     rig.renderBlock();
-    ASSERT_TRUE (rig.processor.engine.isGateOpen());
+    ASSERT_TRUE (rig.processor.core.engine.isGateOpen());
 
     rig.closeEditor();
     rig.renderBlock();
-    EXPECT_FALSE (rig.processor.engine.isGateOpen());
+    EXPECT_FALSE (rig.processor.core.engine.isGateOpen());
 }

@@ -249,7 +249,7 @@ TEST_F (EditorZoomFixture, TheSamePlaceOnThePictureReachesTheSameControlAtEveryS
         const auto keyAt = scaled (middleC, zoom);
         ASSERT_EQ (pressAt (*rig.editor, keyAt, Press::down, keyAt), &rig.panel()) << zoom;
         rig.renderBlock();
-        EXPECT_EQ (rig.processor.engine.getCurrentNote(), 60) << zoom;
+        EXPECT_EQ (rig.processor.core.engine.getCurrentNote(), 60) << zoom;
         pressAt (*rig.editor, keyAt, Press::up, keyAt);
         rig.renderBlock();
     }

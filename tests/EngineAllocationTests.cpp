@@ -122,7 +122,7 @@ TEST (EngineAllocation, ProcessorBlocksAndEditorNotesNeverAllocateOnTheAudioThre
     for (int i = 0; i < 100; ++i)
     {
         // What the on-screen keyboard does on the message thread...
-        processor.postMidi (i % 2 == 0 ? enginetest::noteOn (62 + i % 5) : enginetest::noteOff (62 + (i - 1) % 5));
+        processor.core.editorEvents.postMidi (i % 2 == 0 ? enginetest::noteOn (62 + i % 5) : enginetest::noteOff (62 + (i - 1) % 5));
 
         // ...and what the audio thread then does with it.
         CountAllocations counter;
@@ -240,7 +240,7 @@ TEST (EngineSoak, RandomPlayingAtEveryRateAndBlockSizeStaysBoundedAndNeverAlloca
     {
         CrumbotronAudioProcessor processor;
         processor.prepareToPlay (row.sampleRate, row.blockSize);
-        processor.engine.setSeed (11);
+        processor.core.engine.setSeed (11);
         juce::Random random (17);
         juce::AudioBuffer<float> block (2, row.blockSize);
         juce::MidiBuffer midi;
@@ -257,9 +257,9 @@ TEST (EngineSoak, RandomPlayingAtEveryRateAndBlockSizeStaysBoundedAndNeverAlloca
             if (random.nextInt (50) == 0)
                 parameters[random.nextInt (parameters.size())]->setValueNotifyingHost (random.nextFloat());
             if (random.nextInt (200) == 0)
-                processor.engine.touchReleaseSlider();
+                processor.core.engine.touchReleaseSlider();
             if (random.nextInt (300) == 0)
-                processor.postPadHit (random.nextInt (4));
+                processor.core.editorEvents.postPad (random.nextInt (4));
 
             CountAllocations counter;
             processor.processBlock (block, midi);
@@ -307,7 +307,7 @@ TEST (EngineAllocation, ControllersAndLearningOnThePlugInsAudioSideNeverAllocate
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
     CrumbotronAudioProcessor processor;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    ASSERT_TRUE (processor.answersControllers());
+    ASSERT_TRUE (processor.learnsThePlayersControllers());
     processor.prepareToPlay (48000.0, 128);
 
     juce::AudioBuffer<float> block (2, 128);
@@ -321,7 +321,7 @@ TEST (EngineAllocation, ControllersAndLearningOnThePlugInsAudioSideNeverAllocate
     {
         midi.clear();
         if (b == 200)
-            processor.learnController (ParameterIndex::glitchAmount);
+            processor.core.controllers.armLearning (ParameterIndex::glitchAmount);
         for (int i = 0; i < 8; ++i)
             midi.addEvent (juce::MidiMessage::controllerEvent (1 + random.nextInt (16), 70 + random.nextInt (25), random.nextInt (128)), i);
         CountAllocations counter;
@@ -330,5 +330,5 @@ TEST (EngineAllocation, ControllersAndLearningOnThePlugInsAudioSideNeverAllocate
     }
     EXPECT_EQ (allocations, 0);
     EXPECT_NE (processor.parameters.getRawParameterValue ("masterTune")->load(), tuneBefore) << "the controllers did move";
-    EXPECT_NE (processor.controllerOf (ParameterIndex::glitchAmount), 79) << "and one was learnt";
+    EXPECT_NE (processor.core.controllers.map().controllerOf (ParameterIndex::glitchAmount), 79) << "and one was learnt";
 }

@@ -62,9 +62,9 @@ TEST (Processor, ParameterChangesReachTheEngineAtTheNextBlock)
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
-    EXPECT_FLOAT_EQ (processor.engine.params.filterCutoff, 0.25f);
-    EXPECT_TRUE (processor.engine.params.chaosMode);
-    EXPECT_FALSE (processor.engine.params.waveSelect);
+    EXPECT_FLOAT_EQ (processor.core.engine.params.filterCutoff, 0.25f);
+    EXPECT_TRUE (processor.core.engine.params.chaosMode);
+    EXPECT_FALSE (processor.core.engine.params.waveSelect);
 }
 
 // A host can hand a parameter anything; the block must still see usable
@@ -79,7 +79,7 @@ TEST (Processor, NonFiniteParameterValuesNeverReachTheSound)
     processor.processBlock (buffer, midi);
     midi.clear();
 
-    const auto before = processor.engine.params;
+    const auto before = processor.core.engine.params;
     for (auto* parameter : processor.getParameters())
         parameter->setValue (std::numeric_limits<float>::quiet_NaN());
     processor.parameters.getParameter ("resonance")->setValue (std::numeric_limits<float>::infinity());
@@ -92,7 +92,7 @@ TEST (Processor, NonFiniteParameterValuesNeverReachTheSound)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i))) << "block " << block;
     }
 
-    const auto& now = processor.engine.params;
+    const auto& now = processor.core.engine.params;
     for (float value : { now.masterTune, now.pulseWidth, now.filterCutoff, now.resonance, now.lfoRate, now.glitchAmount, now.release })
         EXPECT_TRUE (std::isfinite (value));
     EXPECT_EQ (now.masterTune, before.masterTune);
@@ -111,7 +111,7 @@ TEST (Processor, ChaosOnFromTheStartWaitsHalfASecondForItsFirstEvent)
         CrumbotronAudioProcessor processor;
         processor.parameters.getParameter ("chaosMode")->setValueNotifyingHost (chaos ? 1.0f : 0.0f);
         processor.prepareToPlay (44100.0, 441);
-        processor.engine.setSeed (9);
+        processor.core.engine.setSeed (9);
 
         std::vector<float> out;
         juce::AudioBuffer<float> buffer (1, 441);
@@ -140,7 +140,7 @@ TEST (Processor, PitchWheelAndSustainPedalArriveWithTheHostsMidi)
 
     const auto play = [] (bool withControllers) {
         CrumbotronAudioProcessor processor;
-        processor.engine.setSeed (4);
+        processor.core.engine.setSeed (4);
         processor.prepareToPlay (rate, blockSize);
         auto& release = *processor.parameters.getParameter ("release");
         release.setValueNotifyingHost (release.convertTo0to1 (0.0f));
@@ -185,18 +185,52 @@ TEST (Processor, EditorEventsTakeEffectAtTheStartOfTheNextBlock)
     juce::AudioBuffer<float> block (2, 256);
     juce::MidiBuffer midi;
 
-    processor.postMidi (enginetest::noteOn (60));
-    EXPECT_EQ (processor.engine.getCurrentNote(), -1) << "nothing is applied on the posting thread";
+    processor.core.editorEvents.postMidi (enginetest::noteOn (60));
+    EXPECT_EQ (processor.core.engine.getCurrentNote(), -1) << "nothing is applied on the posting thread";
     processor.processBlock (block, midi);
-    EXPECT_EQ (processor.engine.getCurrentNote(), 60);
+    EXPECT_EQ (processor.core.engine.getCurrentNote(), 60);
     EXPECT_NE (block.getSample (0, 0), 0.0f) << "from the block's first sample";
     EXPECT_GT (block.getMagnitude (0, 0, 256), 0.3f);
 
-    processor.postPadHit (2);
+    processor.core.editorEvents.postPad (2);
     processor.processBlock (block, midi);
-    EXPECT_TRUE (processor.engine.isPadPlaying (2));
+    EXPECT_TRUE (processor.core.engine.isPadPlaying (2));
 
-    processor.postMidi (enginetest::controller (123));
+    processor.core.editorEvents.postMidi (enginetest::controller (123));
     processor.processBlock (block, midi);
     EXPECT_EQ (block.getMagnitude (0, 0, 256), 0.0f);
+}
+
+// A controller's move sounds from its own frame, not from the start of the
+// block it came in: the frames before it are those of the same performance
+// without it, to the bit.
+TEST (Processor, AControllersMoveSoundsFromItsOwnFrame)
+{
+    using namespace enginetest;
+    constexpr int blockSize = 1024, movedAt = 600, movedBlock = 3;
+
+    const auto play = [] (bool moved) {
+        CrumbotronAudioProcessor processor;
+        processor.core.engine.setSeed (7);
+        processor.prepareToPlay (48000.0, blockSize);
+        juce::AudioBuffer<float> buffer (1, blockSize);
+        Samples out;
+        for (int block = 0; block <= movedBlock; ++block)
+        {
+            juce::MidiBuffer midi;
+            if (block == 0)
+                midi.addEvent (noteOn (45, 110), 0);
+            if (block == 1)
+                midi.addEvent (controllerValue (74, 102), 0);   // caught beside the cutoff's 0.8
+            if (block == movedBlock && moved)
+                midi.addEvent (controllerValue (74, 10), movedAt);
+            processor.processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+        return out;
+    };
+
+    const auto with = play (true), without = play (false);
+    const auto firstDifference = std::mismatch (with.begin(), with.end(), without.begin()).first - with.begin();
+    EXPECT_EQ (firstDifference, movedBlock * blockSize + movedAt);
 }

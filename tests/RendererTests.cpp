@@ -1,4 +1,6 @@
 #include "EngineTestRig.h"
+#include "Controllers/ControllerPickup.h"
+#include "Parameters/ParameterValues.h"
 #include "Presets/PresetManager.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -381,6 +383,44 @@ TEST_F (RendererFixture, AutomationActsFromTheStartOfTheBlockHoldingItsTime)
         const auto result = run ("swept.wav " + row.automation + common);
         ASSERT_EQ (result.exitCode, 0) << row.name << ": " << result.err;
         EXPECT_EQ (firstDifference (readWav (file ("swept.wav")), readWav (file ("plain.wav"))), row.firstChanged) << row.name;
+    }
+}
+
+// A controller plays as in the plug-ins, with their default table, whatever
+// the player taught an instrument on this machine: 74 moves the cutoff only
+// once it has come to the cutoff's value, and then from its own sample, to
+// the value a parameter set at that time would have.
+TEST_F (RendererFixture, TheCutoffsControllerMovesItFromItsOwnSampleOnceCaught)
+{
+    const auto settings = folder.getChildFile (".config/TALLOWMERE LABS/Crumbotron/Settings.xml");
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+    ASSERT_TRUE (settings.replaceWithText (R"(<CrumbotronSettings midiControllers="20:filterCutoff"/>)"));
+    environment = "HOME=" + folder.getFullPathName().quoted();
+
+    // Blocks of 480 at 48 kHz begin every 10 ms; 0.5052 s is sample 24250, inside a block.
+    const juce::String common = " --note 45:110:0:1 --seed 16 --rate 48000 --block 480 --seconds 1";
+    const auto cutoffAt = [] (int controllerValue) {
+        return juce::String (controllerTarget (parameterSpecs[parameterIndex (ParameterIDs::filterCutoff)], controllerValue), 3);
+    };
+    struct Row { const char* name; juce::String performance, sameAs; int firstDifference; };
+    const Row rows[] {
+        { "far from the cutoff's value, nothing moves", "--cc 74:0:0.3", "", -1 },
+        { "the player's own controller for the cutoff is not this renderer's", "--cc 20:101:0.2 --cc 20:10:0.5", "", -1 },
+        { "caught, then moved on a block's start: as the parameter set there",
+          "--cc 74:102:0.2 --cc 74:20:0.5", "--set filterCutoff=" + cutoffAt (102) + "@0.2 --set filterCutoff=" + cutoffAt (20) + "@0.5", -1 },
+        { "moved inside a block: from its own sample", "--cc 74:102:0.2 --cc 74:20:0.5052", "--cc 74:102:0.2", 24250 },
+    };
+    ASSERT_EQ (run ("untouched.wav" + common).exitCode, 0);
+    for (const auto& row : rows)
+    {
+        const auto played = run ("played.wav " + row.performance + common);
+        ASSERT_EQ (played.exitCode, 0) << row.name << ": " << played.err;
+        const auto sameAs = row.sameAs.isEmpty() ? juce::String ("untouched.wav") : juce::String ("reference.wav");
+        if (row.sameAs.isNotEmpty())
+        {
+            ASSERT_EQ (run ("reference.wav " + row.sameAs + common).exitCode, 0) << row.name;
+        }
+        EXPECT_EQ (firstDifference (readWav (file ("played.wav")), readWav (file (sameAs))), row.firstDifference) << row.name;
     }
 }
 

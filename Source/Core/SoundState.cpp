@@ -16,18 +16,18 @@ juce::MemoryBlock SoundState::save (const ParameterValues& values, const Control
     return chunk;
 }
 
-std::optional<SoundState::Restored> SoundState::load (const void* data, size_t size)
+std::optional<SoundState::Restored> SoundState::load (const void* data, size_t size, const ParameterValues& current)
 {
     if (data == nullptr || size > StateDocument::largestFileBytes)
         return std::nullopt;
     const auto text = StateDocument::chunkText (data, (int) size);
     const auto document = text ? StateDocument::parse (*text) : nullptr;
-    return document != nullptr ? read (*document) : std::nullopt;
+    return document != nullptr ? read (*document, current) : std::nullopt;
 }
 
-std::optional<SoundState::Restored> SoundState::read (const juce::XmlElement& document)
+std::optional<SoundState::Restored> SoundState::read (const juce::XmlElement& document, const ParameterValues& current)
 {
-    const auto values = StateDocument::valuesIn (document, defaultParameterValues());
+    const auto values = StateDocument::valuesIn (document, current);
     if (! values)
         return std::nullopt;
 

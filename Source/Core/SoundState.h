@@ -32,9 +32,10 @@ public:
     };
 
     // The sound a chunk or a document holds, or nothing, and nothing kept,
-    // when it is not a state this instrument takes.
-    std::optional<Restored> load (const void* data, size_t size);
-    std::optional<Restored> read (const juce::XmlElement& document);
+    // when it is not a state this instrument takes. A value that is no
+    // number (NaN) keeps the one the instance holds now.
+    std::optional<Restored> load (const void* data, size_t size, const ParameterValues& current = defaultParameterValues());
+    std::optional<Restored> read (const juce::XmlElement& document, const ParameterValues& current = defaultParameterValues());
 
 private:
     mutable juce::CriticalSection lock;

@@ -23,15 +23,26 @@ NoAudioDeviceNotice::NoAudioDeviceNotice()
     text.setFont (juce::Font (15.0f, juce::Font::bold));
     addAndMakeVisible (text);
 
-    openSettings.onClick = [] {
+    openSettings.onClick = [this] {
         if (auto* app = juce::StandalonePluginHolder::getInstance())
+        {
             app->showAudioSettingsDialog();
+            settingsWindow = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+        }
     };
     addAndMakeVisible (openSettings);
 
     setVisible (false);
     timerCallback();
     startTimerHz (checksPerSecond);
+}
+
+// The audio settings refer to the app's device manager, which goes soon after
+// the window's editor. Left open, they would be deleted after it at the app's
+// end, and their device selector would reach into the manager's freed memory.
+NoAudioDeviceNotice::~NoAudioDeviceNotice()
+{
+    delete settingsWindow.getComponent();
 }
 
 bool NoAudioDeviceNotice::isWantedFor (const juce::AudioProcessor& processor)

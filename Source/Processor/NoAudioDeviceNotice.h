@@ -10,6 +10,7 @@ class NoAudioDeviceNotice : public juce::Component,
 {
 public:
     NoAudioDeviceNotice();
+    ~NoAudioDeviceNotice() override;
 
     // Only the stand-alone app opens a device of its own; in a plug-in host
     // the host's device is none of the editor's business.
@@ -26,6 +27,7 @@ private:
 
     juce::Label text;
     juce::TextButton openSettings { buttonText };
+    juce::Component::SafePointer<juce::Component> settingsWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoAudioDeviceNotice)
 };

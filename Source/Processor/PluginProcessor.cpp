@@ -8,7 +8,6 @@
 #include "State/StateChunk.h"
 
 #include <cmath>
-#include <optional>
 
 namespace
 {
@@ -64,16 +63,26 @@ namespace
     {
         return wrapper != juce::AudioProcessor::wrapperType_Undefined;
     }
+
+    // Only JUCE's VST3 wrapper hands the processor a buffer that may hold fewer frames than the block.
+    bool outputsMayBeShorterThanTheBlock (juce::AudioProcessor::WrapperType wrapper)
+    {
+        return wrapper == juce::AudioProcessor::wrapperType_VST3;
+    }
 }
 
 CrumbotronAudioProcessor::CrumbotronAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, juce::Identifier (StateDocument::stateType), createParameterLayout())
+      parameters (*this, nullptr, juce::Identifier (StateDocument::stateType), createParameterLayout()),
+      instrument (core, parameters, playerTeachesControllers (wrapperType) ? &userSettings : nullptr)
 {
     for (size_t i = 0; i < parameterSpecs.size(); ++i)
+    {
         parameterValues[i] = rawValue (parameters, parameterSpecs[i].id);
+        hostParameters[i] = parameters.getParameter (parameterSpecs[i].id);
+    }
 
-    loadEmbeddedRecordings (engine);
+    loadEmbeddedRecordings (core.engine);
 
     for (const auto& preset : factoryPresets())
         factoryProgramValues.push_back (valuesOf (preset));
@@ -82,12 +91,9 @@ CrumbotronAudioProcessor::CrumbotronAudioProcessor()
 
     if (playerTeachesControllers (wrapperType))
     {
-        controllers.useMap (UserControllerDefaults::read (userSettings));
-        HostControllerGestures::Parameters hostParameters {};
-        for (size_t i = 0; i < parameterSpecs.size(); ++i)
-            hostParameters[i] = parameters.getParameter (parameterSpecs[i].id);
+        core.controllers.useMap (UserControllerDefaults::read (userSettings));
         controllerGestures = std::make_unique<HostControllerGestures> (
-            controllers, hostParameters, [this] { UserControllerDefaults::keep (userSettings, controllers.map()); });
+            core.controllers, hostParameters, [this] { UserControllerDefaults::keep (userSettings, core.controllers.map()); });
     }
 
     // Host automation moves parameters on the audio thread, where the host
@@ -118,12 +124,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout CrumbotronAudioProcessor::cr
 
 void CrumbotronAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    engine.prepare (sampleRate, samplesPerBlock);
+    core.prepare (sampleRate, samplesPerBlock);
+    if (outputsMayBeShorterThanTheBlock (wrapperType))
+        longBlocks.prepare (getTotalNumOutputChannels());
 }
 
 void CrumbotronAudioProcessor::releaseResources()
 {
-    engine.reset();
+    core.reset();
 }
 
 bool CrumbotronAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -134,103 +142,54 @@ bool CrumbotronAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout
 
 void CrumbotronAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    // The engine flushes denormals for whatever it renders of the block.
-    if (answersControllers())
-        respondToControllers (midi);
-    takeParameterSnapshot();
-    playEditorEvents();
-    engine.renderBlock (buffer, midi);
+    play (buffer, midi, false);
 }
 
 // Bypassed, the instrument is silent but still follows the player, so a note
 // let go meanwhile does not come back when the host turns it on again.
 void CrumbotronAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    processBlock (buffer, midi);
-    buffer.clear();
+    play (buffer, midi, true);
 }
 
-// A host may send anything, NaN included: a value that is not finite keeps
-// the previous block's value, and every value stays inside its range.
-void CrumbotronAudioProcessor::takeParameterSnapshot()
+// The block starts from the values the host holds, and every MIDI message,
+// a controller's move among them, sounds from its own frame.
+void CrumbotronAudioProcessor::play (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, bool silent)
 {
-    for (size_t i = 0; i < parameterSpecs.size(); ++i)
-    {
-        const auto& spec = parameterSpecs[i];
-        const float raw = parameterValues[i]->load (std::memory_order_relaxed);
-        if (std::isfinite (raw))
-            snapshotValues[i] = juce::jlimit (spec.minimum, spec.maximum, raw);
-    }
-    engine.params = EngineParams::from (snapshotValues);
+    auto* output = outputsMayBeShorterThanTheBlock (wrapperType) ? longBlocks.outputFor (buffer, getBlockSize()) : &buffer;
+    const int numChannels = output != nullptr ? output->getNumChannels() : 0;
+    core.beginBlock (numChannels > 0 ? output->getWritePointer (0) : nullptr,
+                     numChannels > 1 ? output->getWritePointer (1) : nullptr,
+                     buffer.getNumSamples(), this, silent);
+    playHostValues();
+    for (const auto message : midi)
+        core.play (CoreEvent::midi (message.samplePosition, message.data, message.numBytes));
+    core.endBlock();
 }
 
-// A controller's move changes the sound from this block on; the host hears
-// of it from the message thread (HostControllerGestures). The parameter takes
-// the value without telling any listener, so the parameter tree's copy, which
-// the snapshot reads, is set beside it; the tree's own listeners hear of it
-// when the host does, and find it already there.
-void CrumbotronAudioProcessor::respondToControllers (const juce::MidiBuffer& midi)
+// A host may send anything, NaN included: the core keeps every value legal.
+void CrumbotronAudioProcessor::playHostValues()
 {
-    for (const auto metadata : midi)
-    {
-        const auto* bytes = metadata.data;
-        if (metadata.numBytes != 3 || (bytes[0] & 0xf0) != 0xb0)
-            continue;
-
-        const auto current = currentValues();
-        if (const auto move = controllers.respond (bytes[1], bytes[2], current))
-        {
-            auto* parameter = parameters.getParameter (parameterSpecs[move->parameter].id);
-            parameter->setValue (parameter->convertTo0to1 (move->value));
-            parameterValues[move->parameter]->store (move->value, std::memory_order_relaxed);
-        }
-    }
+    for (size_t i = 0; i < parameterValues.size(); ++i)
+        core.play (CoreEvent::parameterValue (0, i, parameterValues[i]->load (std::memory_order_relaxed)));
 }
 
-int CrumbotronAudioProcessor::controllerOf (size_t parameter) const
+// The sound has the value from the move's frame on; the host hears of it from
+// the message thread (HostControllerGestures). The parameter takes the value
+// without telling any listener, so the parameter tree's copy, which the next
+// block plays, is set beside it; the tree's own listeners hear of it when the
+// host does, and find it already there.
+void CrumbotronAudioProcessor::controllerMoved (size_t parameter, float value, int)
 {
-    return controllers.map().controllerOf (parameter);
-}
-
-void CrumbotronAudioProcessor::learnController (size_t parameter)
-{
-    controllers.armLearning (parameter);
-}
-
-std::optional<size_t> CrumbotronAudioProcessor::parameterLearningController() const
-{
-    return controllers.parameterLearning();
-}
-
-void CrumbotronAudioProcessor::forgetController (size_t parameter)
-{
-    UserControllerDefaults::keep (userSettings, controllers.forget (parameter));
-}
-
-void CrumbotronAudioProcessor::restoreDefaultController (size_t parameter)
-{
-    UserControllerDefaults::keep (userSettings, controllers.restoreDefault (parameter));
+    auto* hostParameter = hostParameters[parameter];
+    hostParameter->setValue (hostParameter->convertTo0to1 (value));
+    parameterValues[parameter]->store (value, std::memory_order_relaxed);
 }
 
 void CrumbotronAudioProcessor::tellHostOfControllerMoves()
 {
     if (controllerGestures != nullptr)
         controllerGestures->timerCallback();
-}
-
-void CrumbotronAudioProcessor::playEditorEvents()
-{
-    editorEvents.playInto (engine);
-}
-
-void CrumbotronAudioProcessor::postMidi (const juce::MidiMessage& message)
-{
-    editorEvents.postMidi (message);
-}
-
-void CrumbotronAudioProcessor::postPadHit (int pad)
-{
-    editorEvents.postPad (pad);
 }
 
 int CrumbotronAudioProcessor::getNumPrograms()
@@ -255,14 +214,14 @@ int CrumbotronAudioProcessor::getCurrentProgram()
     return (int) factoryProgramValues.size();
 }
 
-// Choosing "Custom" keeps the sound as it is.
+// Choosing "Custom" keeps the sound as it is; a factory preset loads as its file would.
 void CrumbotronAudioProcessor::setCurrentProgram (int index)
 {
     if (! juce::isPositiveAndBelow (index, getNumPrograms()))
         return;
 
     if (juce::isPositiveAndBelow (index, (int) factoryProgramValues.size()))
-        applySound (factoryProgramValues[(size_t) index], juce::XmlElement (StateDocument::stateType));
+        applyRestored (sound.read (*StateDocument::documentWith (factoryProgramValues[(size_t) index])));
 
     // The host set its program to the index chosen; if the sound says
     // otherwise (a preset chosen as "Custom"), the next check corrects it.
@@ -293,18 +252,11 @@ juce::AudioProcessorEditor* CrumbotronAudioProcessor::createEditor()
     return new CrumbotronAudioProcessorEditor (*this, instrument, presetManager.get());
 }
 
-std::unique_ptr<juce::XmlElement> CrumbotronAudioProcessor::currentDocument() const
+bool CrumbotronAudioProcessor::applyRestored (const std::optional<SoundState::Restored>& restored)
 {
-    const juce::ScopedLock lock (foreignChildrenLock);
-    return StateDocument::documentWith (currentValues(), foreignChildren);
-}
-
-bool CrumbotronAudioProcessor::applyDocument (const juce::XmlElement& document)
-{
-    const auto values = StateDocument::valuesIn (document, currentValues());
-    if (! values)
+    if (! restored)
         return false;
-    applySound (*values, StateDocument::foreignChildrenOf (document));
+    applyValues (restored->values);
     return true;
 }
 
@@ -312,16 +264,11 @@ bool CrumbotronAudioProcessor::applyDocument (const juce::XmlElement& document)
 // reports 0) that the value restored would not seem to change: every
 // parameter is set unless it holds exactly its value, so a switch reads
 // exactly 0 or 1 afterwards.
-void CrumbotronAudioProcessor::applySound (const ParameterValues& values, juce::XmlElement foreign)
+void CrumbotronAudioProcessor::applyValues (const ParameterValues& values)
 {
+    for (size_t i = 0; i < hostParameters.size(); ++i)
     {
-        const juce::ScopedLock lock (foreignChildrenLock);
-        foreignChildren = std::move (foreign);
-    }
-
-    for (size_t i = 0; i < parameterSpecs.size(); ++i)
-    {
-        auto* parameter = parameters.getParameter (parameterSpecs[i].id);
+        auto* parameter = hostParameters[i];
         const auto normalised = parameter->convertTo0to1 (values[i]);
         if (parameter->getValue() != normalised)
             parameter->setValueNotifyingHost (normalised);
@@ -331,10 +278,8 @@ void CrumbotronAudioProcessor::applySound (const ParameterValues& values, juce::
 // A session keeps its controllers; a preset (savePreset) does not.
 void CrumbotronAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto document = currentDocument();
-    if (answersControllers())
-        StateDocument::setControllers (*document, controllers.map().toText());
-    StateDocument::writeChunk (*document, destData);
+    const auto map = core.controllers.map();
+    destData = sound.save (currentValues(), learnsThePlayersControllers() ? &map : nullptr);
 }
 
 void CrumbotronAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -344,25 +289,24 @@ void CrumbotronAudioProcessor::setStateInformation (const void* data, int sizeIn
 
 bool CrumbotronAudioProcessor::restoreState (const void* data, int sizeInBytes)
 {
-    const auto text = StateDocument::chunkText (data, sizeInBytes);
-    const auto document = text ? StateDocument::parse (*text) : nullptr;
-    if (document == nullptr || ! applyDocument (*document))
+    const auto restored = sound.load (data, (size_t) std::max (0, sizeInBytes), currentValues());
+    if (! applyRestored (restored))
         return false;
 
-    if (const auto map = StateDocument::controllersIn (*document); map && answersControllers())
-        controllers.useMap (ControllerMap::fromText (*map));
+    if (restored->controllers && learnsThePlayersControllers())
+        core.controllers.useMap (*restored->controllers);
     return true;
 }
 
 bool CrumbotronAudioProcessor::loadPreset (const juce::String& name)
 {
     const auto document = presetManager->loadPreset (name);
-    return document != nullptr && applyDocument (*document);
+    return document != nullptr && applyRestored (sound.read (*document, currentValues()));
 }
 
 bool CrumbotronAudioProcessor::savePreset (const juce::String& name)
 {
-    return presetManager->savePreset (name, *currentDocument());
+    return presetManager->savePreset (name, *sound.documentOf (currentValues()));
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -2,25 +2,28 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "Controllers/ControllerResponder.h"
-#include "EditorEvents/EditorEventQueue.h"
-#include "Engine/CrumbotronEngine.h"
-#include "Presets/PresetManager.h"
+#include "Core/InstrumentCore.h"
+#include "Core/SoundState.h"
 #include "HostControllerGestures.h"
+#include "LongBlockOutput.h"
+#include "Presets/PresetManager.h"
 #include "ProcessorInstrument.h"
 #include "Settings/UserSettings.h"
-#include "State/StateChunk.h"
 
 #include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
 
-// The one object every shell talks to: owns the parameters, the sound engine
-// and the preset store, copies the parameters into the engine once per block,
-// and hands the editor's keys and pads to the engine at the start of a block.
+// The instrument core as JUCE's wrappers play it: the VST3, the stand-alone
+// app, and the command-line renderer, which makes one with no wrapper. The
+// host's parameters and MIDI become the core's events, each at its frame;
+// what the core tells of a controller's move goes back to the parameters and,
+// from the message thread, to the host. It also keeps the preset store, the
+// factory presets as the host's programs and the sound's state.
 class CrumbotronAudioProcessor : public juce::AudioProcessor,
-                              private juce::Timer
+                                 private juce::Timer,
+                                 private CoreListener
 {
 public:
     CrumbotronAudioProcessor();
@@ -69,56 +72,42 @@ public:
     bool loadPreset (const juce::String& name);
     bool savePreset (const juce::String& name);
 
-    // Message thread: queued without waiting, played at the start of the next block.
-    void postMidi (const juce::MidiMessage& message);
-    void postPadHit (int pad);
-
-    // The MIDI controllers that move the parameters (message thread). Every
-    // change is kept as the per-user default new instances start from, and
-    // in the session's state. The command-line renderer, which no player
-    // teaches, plays controllers as the engine alone does.
-    bool answersControllers() const { return controllerGestures != nullptr; }
-    int controllerOf (size_t parameter) const;
-    void learnController (size_t parameter);
-    std::optional<size_t> parameterLearningController() const;
-    void forgetController (size_t parameter);
-    void restoreDefaultController (size_t parameter);
+    // Whether a player teaches this instance its MIDI controllers: the map
+    // starts from the per-user default, every change is kept as that default
+    // and in the session's state, and the host hears each move as a gesture.
+    // The renderer, which no player teaches, answers the default table, so
+    // a render sounds the same on every machine.
+    bool learnsThePlayersControllers() const { return controllerGestures != nullptr; }
 
     // Steps the controllers' host gestures at once (tests).
     void tellHostOfControllerMoves();
 
     juce::AudioProcessorValueTreeState parameters;
-    CrumbotronEngine engine;
+    InstrumentCore core;
     std::unique_ptr<PresetManager> presetManager;
 
     static constexpr const char* customProgramName = "Custom";
 
 private:
     void timerCallback() override;
+    void controllerMoved (size_t parameter, float value, int frame) override;
+
+    void play (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, bool silent);
+    void playHostValues();
     ParameterValues currentValues() const;
-    std::unique_ptr<juce::XmlElement> currentDocument() const;
-    bool applyDocument (const juce::XmlElement& document);
-    void applySound (const ParameterValues& values, juce::XmlElement foreign);
+    bool applyRestored (const std::optional<SoundState::Restored>& restored);
+    void applyValues (const ParameterValues& values);
     void tellHostTheProgram();
 
-    void takeParameterSnapshot();
-    void respondToControllers (const juce::MidiBuffer& midi);
-    void playEditorEvents();
-
     std::array<std::atomic<float>*, parameterSpecs.size()> parameterValues {};
-    ParameterValues snapshotValues = defaultParameterValues();
+    std::array<juce::RangedAudioParameter*, parameterSpecs.size()> hostParameters {};
     std::vector<ParameterValues> factoryProgramValues;
-
-    // What the last state document held besides the nine values, written
-    // back with them. Hosts save and restore from threads of their own.
-    juce::CriticalSection foreignChildrenLock;
-    juce::XmlElement foreignChildren { StateDocument::stateType };
+    SoundState sound;
     int programShownToHost = -1;
-    EditorEventQueue editorEvents;
-    ControllerResponder controllers;
+    LongBlockOutput longBlocks;
     UserSettings userSettings;
     std::unique_ptr<HostControllerGestures> controllerGestures;
-    ProcessorInstrument instrument { *this };
+    ProcessorInstrument instrument;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CrumbotronAudioProcessor)
 };

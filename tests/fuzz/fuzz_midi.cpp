@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         }
         p.processBlock (buffer, midi);
         requireFiniteAndBounded (buffer);
-        const int note = p.engine.getCurrentNote();
+        const int note = p.core.engine.getCurrentNote();
         require (note == -1 || playable.count (note) == 1, "the voice plays only a note a whole note-on asked for");
     }
 

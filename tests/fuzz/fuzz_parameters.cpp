@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         setting.parameter->setValueNotifyingHost (setting.value);
         p.processBlock (buffer, midi);
         requireFiniteAndBounded (buffer);
-        requireSnapshotInRange (p.engine.params);
+        requireSnapshotInRange (p.core.engine.params);
     }
     automation.join();
 
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         p.processBlock (buffer, midi);
         requireFiniteAndBounded (buffer);
-        requireSnapshotInRange (p.engine.params);
+        requireSnapshotInRange (p.core.engine.params);
     }
     return 0;
 }

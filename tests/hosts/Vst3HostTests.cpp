@@ -9,6 +9,12 @@
 #include "Parameters/ParameterText.h"
 
 #include <gtest/gtest.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+
+#include <functional>
+#include <limits>
 
 using namespace HostTest;
 
@@ -45,16 +51,16 @@ namespace
 
         void SetUp() override { ASSERT_NE (description, nullptr) << "no single plug-in in " << bundleUnderTest(); }
 
-        // Prepared to play unless asked otherwise: a host can ask an inactive
-        // plug-in which bus layouts it takes.
-        static std::unique_ptr<juce::AudioPluginInstance> instantiate (bool prepared = true)
+        // Prepared to play unless asked otherwise (a host can ask an inactive
+        // plug-in which bus layouts it takes), with the longest block the host promises.
+        static std::unique_ptr<juce::AudioPluginInstance> instantiate (bool prepared = true, int promisedBlock = blockSize)
         {
             juce::VST3PluginFormat format;
             juce::String error;
-            auto instance = format.createInstanceFromDescription (*description, sampleRate, blockSize, error);
+            auto instance = format.createInstanceFromDescription (*description, sampleRate, promisedBlock, error);
             EXPECT_NE (instance, nullptr) << error;
             if (instance != nullptr && prepared)
-                instance->prepareToPlay (sampleRate, blockSize);
+                instance->prepareToPlay (sampleRate, promisedBlock);
             return instance;
         }
     };
@@ -361,6 +367,76 @@ TEST_F (Vst3Fixture, BypassSilencesTheOutputButFollowsTheNotes)
     }
 }
 
+namespace
+{
+    // Both channels of blocks of one length, each block's MIDI from the caller.
+    struct Played
+    {
+        std::vector<float> left, right;
+    };
+
+    Played play (juce::AudioPluginInstance& instance, int blockLength, int numBlocks,
+                 const std::function<void (int block, juce::MidiBuffer&)>& midiOfBlock)
+    {
+        Played played;
+        juce::AudioBuffer<float> buffer (2, blockLength);
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            juce::MidiBuffer midi;
+            midiOfBlock (block, midi);
+            instance.processBlock (buffer, midi);
+            played.left.insert (played.left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockLength);
+            played.right.insert (played.right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + blockLength);
+        }
+        return played;
+    }
+
+    float largestDifference (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        float largest = a.size() == b.size() ? 0.0f : std::numeric_limits<float>::infinity();
+        for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+            largest = std::max (largest, std::abs (a[i] - b[i]));
+        return largest;
+    }
+
+    double rmsOf (const std::vector<float>& samples, size_t from, size_t to)
+    {
+        double sum = 0.0;
+        for (size_t i = from; i < to; ++i)
+            sum += (double) samples[i] * samples[i];
+        return std::sqrt (sum / (double) (to - from));
+    }
+}
+
+// JUCE's VST3 wrapper hands the plug-in its outputs in a buffer it makes for
+// the longest block the host promised. A host that then hands longer blocks
+// still hears each whole: the note at its pitch to every block's end, on both
+// channels alike (the instrument is mono). Written past the wrapper's buffer,
+// the right channel would land beyond it, corrupting the host's heap, and
+// come back as the left one a promised block later.
+TEST_F (Vst3Fixture, BlocksLongerThanTheHostPromisedAreHeardWhole)
+{
+    for (const int longBlock : { 512, 4096 })
+    {
+        auto instance = instantiate (true, blockSize);
+        ASSERT_NE (instance, nullptr);
+        const int numBlocks = (int) (sampleRate / longBlock) + 1;
+        const auto heard = play (*instance, longBlock, numBlocks, [] (int block, juce::MidiBuffer& midi) {
+            if (block == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 110), 0);
+        });
+
+        EXPECT_EQ (largestDifference (heard.left, heard.right), 0.0f) << "blocks of " << longBlock;
+        EXPECT_NEAR (semitonesBetween (frequencyOf (heard.left, (size_t) (settleSeconds * sampleRate), sampleRate), noteFrequency (57)),
+                     0.0, pitchTolerance) << "blocks of " << longBlock;
+        for (int block = 1; block < numBlocks; ++block)
+        {
+            const auto end = (size_t) ((block + 1) * longBlock);
+            EXPECT_GT (rmsOf (heard.left, end - (size_t) blockSize, end), 0.1) << "blocks of " << longBlock << ", the end of block " << block;
+        }
+    }
+}
+
 // What a host does with text typed into a parameter's field: it asks the
 // plug-in for the value the text names, and shows the value's text.
 TEST_F (Vst3Fixture, TypedTextSetsTheValueThatShowsIt)
@@ -606,4 +682,128 @@ TEST_F (Vst3ControllerFixture, ANewInstanceStartsFromThePlayersMapAndASessionKee
     sendController (*reopened, 20, 106);
     sendController (*reopened, 20, 110);
     EXPECT_NEAR (savedValues (*reopened)["filterCutoff"], cutoffControllerValue (110), 1e-6) << "the session's map came back with it";
+}
+
+namespace
+{
+    // One change of one parameter at its frame, as a VST3 host that times its
+    // changes hands it over. Lives as long as the block it is handed in.
+    class TimedChange final : public Steinberg::Vst::IParameterChanges
+    {
+    public:
+        TimedChange (Steinberg::Vst::ParamID id, int frame, double value) : queue (id, frame, value) {}
+
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** object) override { *object = nullptr; return Steinberg::kNoInterface; }
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1; }
+        Steinberg::int32 PLUGIN_API getParameterCount() override { return 1; }
+        Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override { return index == 0 ? &queue : nullptr; }
+        Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID&, Steinberg::int32&) override { return nullptr; }
+
+    private:
+        struct Queue final : Steinberg::Vst::IParamValueQueue
+        {
+            Queue (Steinberg::Vst::ParamID idToChange, int frameOfChange, double newValue)
+                : id (idToChange), frame (frameOfChange), value (newValue) {}
+
+            Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** object) override { *object = nullptr; return Steinberg::kNoInterface; }
+            Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+            Steinberg::uint32 PLUGIN_API release() override { return 1; }
+            Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+            Steinberg::int32 PLUGIN_API getPointCount() override { return 1; }
+            Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& sampleOffset, Steinberg::Vst::ParamValue& pointValue) override
+            {
+                if (index != 0)
+                    return Steinberg::kResultFalse;
+                sampleOffset = frame;
+                pointValue = value;
+                return Steinberg::kResultTrue;
+            }
+            Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32, Steinberg::Vst::ParamValue, Steinberg::int32&) override { return Steinberg::kResultFalse; }
+
+            Steinberg::Vst::ParamID id;
+            int frame;
+            double value;
+        };
+
+        Queue queue;
+    };
+
+    // JUCE's hosting hands every MIDI controller to the plug-in at the start
+    // of the block, as a change of the parameter the plug-in maps it to. A
+    // VST3 host may time that change: this plays one block through the
+    // plug-in's own IAudioProcessor, with a controller (channel 1) at its frame.
+    std::vector<float> playControllerAt (juce::AudioPluginInstance& instance, int blockLength, int controller, int value, int frame)
+    {
+        std::optional<Steinberg::Vst::ParamID> mapped;
+        for (auto* parameter : instance.getParameters())
+            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter);
+                hosted != nullptr && hosted->getName (64) == "MIDI CC 0|" + juce::String (controller))
+                mapped = (Steinberg::Vst::ParamID) hosted->getParameterID().getLargeIntValue();
+        EXPECT_TRUE (mapped.has_value()) << "the plug-in maps controller " << controller << " to no parameter";
+
+        struct ComponentOf final : juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+            Steinberg::Vst::IComponent* component = nullptr;
+        } visitor;
+        instance.getExtensions (visitor);
+        auto* component = visitor.component;
+        Steinberg::Vst::IAudioProcessor* processor = nullptr;
+        if (! mapped || component == nullptr
+            || component->queryInterface (Steinberg::Vst::IAudioProcessor_iid, (void**) &processor) != Steinberg::kResultOk)
+        {
+            ADD_FAILURE() << "no audio processor in the plug-in";
+            return {};
+        }
+
+        juce::AudioBuffer<float> output (2, blockLength);
+        TimedChange change (*mapped, frame, value / 127.0);
+        Steinberg::Vst::AudioBusBuffers bus {};
+        bus.numChannels = output.getNumChannels();
+        float* channels[] { output.getWritePointer (0), output.getWritePointer (1) };
+        bus.channelBuffers32 = channels;
+        Steinberg::Vst::ProcessData data {};
+        data.processMode = Steinberg::Vst::kRealtime;
+        data.symbolicSampleSize = Steinberg::Vst::kSample32;
+        data.numSamples = blockLength;
+        data.numOutputs = 1;
+        data.outputs = &bus;
+        data.inputParameterChanges = &change;
+        EXPECT_EQ (processor->process (data), Steinberg::kResultTrue);
+        processor->release();
+        return { output.getReadPointer (0), output.getReadPointer (0) + blockLength };
+    }
+}
+
+// A controller's move sounds from its own frame, as a note does: caught in
+// the middle of a block, it leaves the frames before it as they were. Each
+// instance has hiss of its own, so the sound is compared by its level: the
+// cutoff shut, then opened by the controller at frame 600 of a block of 1024.
+TEST_F (Vst3ControllerFixture, AControllersMoveSoundsFromItsOwnFrameInsideTheBlock)
+{
+    constexpr int longBlock = 1024, movedAt = 600, blocksBefore = 3;
+    const auto render = [&] (bool opened) {
+        auto instance = instantiate (true, longBlock);
+        setPlain (*instance, "filterCutoff", 0.0f);
+        auto heard = play (*instance, longBlock, blocksBefore, [] (int block, juce::MidiBuffer& midi) {
+            if (block == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 45, (juce::uint8) 110), 0);
+            if (block == 1)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, 0), 0);   // caught where the cutoff stands
+        }).left;
+        const auto moved = playControllerAt (*instance, longBlock, 74, opened ? 127 : 0, movedAt);
+        heard.insert (heard.end(), moved.begin(), moved.end());
+        return heard;
+    };
+    const auto opened = render (true), shut = render (false);
+    ASSERT_EQ (opened.size(), (size_t) ((blocksBefore + 1) * longBlock));
+    ASSERT_EQ (shut.size(), opened.size());
+
+    const auto blockStart = (size_t) (blocksBefore * longBlock), moveFrame = blockStart + (size_t) movedAt;
+    const auto decibelsApart = [&] (size_t from, size_t to) {
+        return juce::Decibels::gainToDecibels (rmsOf (opened, from, to) / rmsOf (shut, from, to));
+    };
+    EXPECT_NEAR (decibelsApart (blockStart, moveFrame), 0.0, 1.0) << "the frames before the move sound as without it";
+    EXPECT_GT (decibelsApart (moveFrame + 64, blockStart + (size_t) longBlock), 20.0) << "from the move on, the filter is open";
 }

@@ -161,7 +161,7 @@ namespace
                 firstChannel.reserve ((size_t) totalSamples);
         }
 
-        void postPad (int pad) override { processor.postPadHit (pad); }
+        void postPad (int pad) override { processor.core.editorEvents.postPad (pad); }
 
         void applyAutomation (const Timeline::AutomationPoint& point) override
         {
@@ -258,7 +258,7 @@ namespace
 
         CrumbotronAudioProcessor processor;
         if (options.seed)
-            processor.engine.setSeed (*options.seed);
+            processor.core.engine.setSeed (*options.seed);
         applySettings (processor, options);
 
         if (options.listParams || options.listPresets)
