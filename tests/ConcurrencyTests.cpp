@@ -2,6 +2,7 @@
 // message thread while blocks are rendered on another thread. Run it under
 // the ThreadSanitizer build to see races; here it checks what a user would
 // notice: no note hangs, no preset is lost or half-written, the sound stays sane.
+#include "EngineInspector.h"
 #include "EditorTestRig.h"
 
 #include <atomic>
@@ -103,7 +104,7 @@ TEST (Concurrency, EditorAndAudioThreadTogetherLeaveNoHungNoteAndNoBrokenPreset)
     // Long enough for the shortest release to fall to silence and for any recording to end.
     for (int block = 0; block < 44100 * 3 / EditorRig::blockSize; ++block)
         rig.renderBlock();
-    EXPECT_FALSE (processor.core.engine.isGateOpen());
+    EXPECT_FALSE (EngineInspector::isGateOpen (processor.core.engine));
     EXPECT_FALSE (processor.core.engine.voiceActive.load());
 
     const auto names = processor.presetManager->getPresetList();

@@ -1,5 +1,6 @@
 // The instrument below the formats, played as a shell plays it: outputs
 // connected, events handed over in time order, what it tells listened to.
+#include "EngineInspector.h"
 #include "Core/InstrumentCore.h"
 #include "Core/SoundState.h"
 #include "Recordings/EmbeddedRecordings.h"
@@ -142,7 +143,7 @@ TEST (InstrumentCore, EveryMessageOfAFloodPlaysAndTheNoteOffAfterItStillEndsTheN
             afterPlain = plain.block (512, {});
         }
         EXPECT_EQ (firstDifference (afterFlood, afterPlain), afterFlood.size()) << floodSize << " messages";
-        EXPECT_FALSE (flooded.core.engine.isGateOpen());
+        EXPECT_FALSE (EngineInspector::isGateOpen (flooded.core.engine));
     }
 }
 
@@ -166,7 +167,7 @@ TEST (InstrumentCore, ABlockWithoutOutputsOrLongerThanPreparedStillPlaysItsEvent
         else
             EXPECT_EQ (rms (rendered, 0, rendered.size()), 0.0f) << row.name;
 
-        EXPECT_FALSE (rig.core.engine.isGateOpen()) << row.name << ": the note-off was played";
+        EXPECT_FALSE (EngineInspector::isGateOpen (rig.core.engine)) << row.name << ": the note-off was played";
         const auto next = rig.block (512, {});
         const auto expectedNext = reference.block (512, {});
         EXPECT_EQ (firstDifference (next, expectedNext), next.size()) << row.name << ": the voice is where it would be";
@@ -179,7 +180,7 @@ TEST (InstrumentCore, ASilentBlockIsQuietButTheNoteLetGoInItStaysLetGo)
     rig.block (512, { noteOn (0) });
     const auto silent = rig.block (512, { noteOff (200) }, true, true);
     EXPECT_EQ (rms (silent, 0, silent.size()), 0.0f);
-    EXPECT_FALSE (rig.core.engine.isGateOpen());
+    EXPECT_FALSE (EngineInspector::isGateOpen (rig.core.engine));
 }
 
 // A choke stops the note the voice plays at its frame at once, release and
@@ -210,8 +211,8 @@ TEST (InstrumentCore, EditorKeysAndPadsPlayAtTheStartOfTheNextBlock)
     rig.core.editorEvents.postPad (2);
     rig.block (256, {});
     EXPECT_EQ (rig.core.engine.getCurrentNote(), 60);
-    EXPECT_TRUE (rig.core.engine.isGateOpen());
-    EXPECT_TRUE (rig.core.engine.isPadPlaying (2));
+    EXPECT_TRUE (EngineInspector::isGateOpen (rig.core.engine));
+    EXPECT_TRUE (EngineInspector::isPadPlaying (rig.core.engine, 2));
 }
 
 TEST (InstrumentCore, ALearnIsToldOnceAndTheLearntControllerThenMovesItsParameter)

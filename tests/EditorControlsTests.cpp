@@ -1,3 +1,4 @@
+#include "EngineInspector.h"
 #include "EditorTestRig.h"
 
 #include "Controllers/UserControllerDefaults.h"
@@ -82,10 +83,10 @@ TEST (EditorControls, TheReleaseSliderAcceleratesAwayFromThePressPoint)
     slider.setValue (slider.getMinimum() + 0.25 * range);
     const double start = slider.getValue();
 
-    const auto touchesBefore = engine.getReleaseSliderTouches();
+    const auto touchesBefore = EngineInspector::releaseSliderTouches (engine);
     send (slider, Press::down, pressedAt);
     EXPECT_DOUBLE_EQ (slider.getValue(), start) << "a press alone moves nothing";
-    EXPECT_EQ (engine.getReleaseSliderTouches(), touchesBefore + 1) << "a press always crackles";
+    EXPECT_EQ (EngineInspector::releaseSliderTouches (engine), touchesBefore + 1) << "a press always crackles";
 
     for (int offset : { 1, 2, 3 })
         send (slider, Press::drag, pressedAt + juce::Point<int> (offset, 0), pressedAt);
@@ -113,9 +114,9 @@ TEST (EditorControls, DraggingTheReleaseSliderCrackleNowAndThen)
     constexpr int drags = 400;
     for (int i = 0; i < drags; ++i)
     {
-        const auto touchesBefore = engine.getReleaseSliderTouches();
+        const auto touchesBefore = EngineInspector::releaseSliderTouches (engine);
         send (slider, Press::drag, pressedAt + juce::Point<int> (i % 2, 0), pressedAt);
-        crackles += (int) (engine.getReleaseSliderTouches() - touchesBefore);
+        crackles += (int) (EngineInspector::releaseSliderTouches (engine) - touchesBefore);
     }
     send (slider, Press::up, pressedAt, pressedAt);
 

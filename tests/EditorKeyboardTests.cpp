@@ -1,3 +1,4 @@
+#include "EngineInspector.h"
 #include "EditorTestRig.h"
 
 #include <string>
@@ -13,10 +14,10 @@ namespace
     std::string engineState (const CrumbotronEngine& engine)
     {
         const int note = engine.getCurrentNote();
-        std::string state = note < 0 ? "-" : std::to_string (note) + (engine.isGateOpen() ? " held" : " let go");
+        std::string state = note < 0 ? "-" : std::to_string (note) + (EngineInspector::isGateOpen (engine) ? " held" : " let go");
 
         for (int pad = 0; pad < 4; ++pad)
-            if (engine.isPadPlaying (pad))
+            if (EngineInspector::isPadPlaying (engine, pad))
                 state += " pad " + std::to_string (pad);
 
         return state;
@@ -88,9 +89,9 @@ TEST (EditorKeyboard, ClosingTheEditorLetsGoOfTheKeyHeld)
     EditorRig rig;
     send (rig.panel(), Press::down, { 300, 330 });
     rig.renderBlock();
-    ASSERT_TRUE (rig.processor.core.engine.isGateOpen());
+    ASSERT_TRUE (EngineInspector::isGateOpen (rig.processor.core.engine));
 
     rig.closeEditor();
     rig.renderBlock();
-    EXPECT_FALSE (rig.processor.core.engine.isGateOpen());
+    EXPECT_FALSE (EngineInspector::isGateOpen (rig.processor.core.engine));
 }

@@ -1,3 +1,4 @@
+#include "EngineInspector.h"
 #include "EngineTestRig.h"
 
 #include <functional>
@@ -175,7 +176,7 @@ namespace
     {
         for (int done = 0; done < rig.samples (seconds); done += rig.blockSize)
         {
-            if (rig.engine.isGateOpen() == open)
+            if (EngineInspector::isGateOpen (rig.engine) == open)
                 return true;
             rig.render (rig.blockSize);
         }
@@ -203,7 +204,7 @@ TEST_P (ChaosStutterEnd, GateReturnsToTheHeldKey)
     // Judged within 0.1 s, before any new chaos event can come.
     const auto out = rig.renderSeconds (0.095);
 
-    EXPECT_TRUE (rig.engine.isGateOpen());
+    EXPECT_TRUE (EngineInspector::isGateOpen (rig.engine));
     double quietest = 1.0;
     for (int at = rig.samples (0.04); at < rig.samples (0.09); at += 100)
         quietest = std::min (quietest, voiceLevelAt (out, at));
@@ -240,7 +241,7 @@ namespace
         for (int done = 0; done < rig.samples (seconds); done += rig.blockSize)
         {
             rig.render (rig.blockSize);
-            opened = opened || rig.engine.isGateOpen();
+            opened = opened || EngineInspector::isGateOpen (rig.engine);
         }
         return opened;
     }
@@ -267,16 +268,16 @@ TEST_P (ChaosReleasedNote, StutterNeverReopensTheGateOfAReleasedKey)
         bool stutterSeen = false;
         for (int block = 0; block < rig.samples (0.3) / rig.blockSize && ! stutterSeen; ++block)
         {
-            const bool before = rig.engine.isGateOpen();
+            const bool before = EngineInspector::isGateOpen (rig.engine);
             rig.render (rig.blockSize);
-            stutterSeen = rig.engine.isGateOpen() != before;
+            stutterSeen = EngineInspector::isGateOpen (rig.engine) != before;
         }
         seedsStuttering += stutterSeen ? 1 : 0;
 
         if (row.pedalHolds)
         {
             rig.now (controllerValue (64, 0)).render (rig.blockSize);
-            EXPECT_FALSE (rig.engine.isGateOpen()) << "seed " << seed << ": the pedal lifted lets go";
+            EXPECT_FALSE (EngineInspector::isGateOpen (rig.engine)) << "seed " << seed << ": the pedal lifted lets go";
         }
         else
         {
@@ -308,7 +309,7 @@ TEST (EngineChaosSwitch, StutterResumesWhenChaosComesBackUntouched)
 
     rig.engine.params.chaosMode = false;
     rig.renderSeconds (0.1);
-    EXPECT_TRUE (rig.engine.isGateOpen()) << "held key, chaos off: the gate is the key's";
+    EXPECT_TRUE (EngineInspector::isGateOpen (rig.engine)) << "held key, chaos off: the gate is the key's";
 
     rig.engine.params.chaosMode = true;
     EXPECT_TRUE (renderUntilGate (rig, false, 0.03)) << "the flagged stutter chops again within its 5 to 25 ms";

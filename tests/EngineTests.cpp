@@ -1,3 +1,4 @@
+#include "EngineInspector.h"
 #include "EngineTestRig.h"
 
 #include <numeric>
@@ -477,7 +478,7 @@ TEST (EngineDenormals, FlushedWhileRenderingAndTheCallersSettingRestored)
         const unsigned int stateAfter = _mm_getcsr() & ~exceptionFlags;
         _mm_setcsr (callerState & ~0x8040u);
 
-        EXPECT_EQ (rig.engine.getCrackleLevel(), 0.0f) << "caller flags " << callerFlags;
+        EXPECT_EQ (EngineInspector::crackleLevel (rig.engine), 0.0f) << "caller flags " << callerFlags;
         EXPECT_EQ (stateAfter, callerState) << "caller flags " << callerFlags;
     }
 }

@@ -1,3 +1,4 @@
+#include "EngineInspector.h"
 #include "EngineTestRig.h"
 
 #include <random>
@@ -259,7 +260,7 @@ TEST (EngineCrackle, TouchingReleaseAddsAShortBurst)
 
     EXPECT_GT (peak (out, 0, 20), 0.05f) << "starts near 0.135";
     EXPECT_LT (peak (out, 200, 4096), 0.01f) << "falls below 1 % within about 90 samples, leaving the hiss";
-    EXPECT_EQ (rig.engine.getCrackleLevel(), 0.0f) << "the burst ends completely";
+    EXPECT_EQ (EngineInspector::crackleLevel (rig.engine), 0.0f) << "the burst ends completely";
 }
 
 TEST (EngineCrackle, EveryTouchBetweenBlocksStartsTheBurstAfreshAtFullStrength)
@@ -280,6 +281,6 @@ TEST (EngineCrackle, EveryTouchBetweenBlocksStartsTheBurstAfreshAtFullStrength)
         for (int touch = 0; touch < row.touches; ++touch)
             rig.engine.touchReleaseSlider();
         rig.render (1);
-        EXPECT_EQ (rig.engine.getCrackleLevel(), CrumbotronEngine::touchCrackle * 0.95f) << row.name;
+        EXPECT_EQ (EngineInspector::crackleLevel (rig.engine), EngineInspector::touchCrackle * 0.95f) << row.name;
     }
 }

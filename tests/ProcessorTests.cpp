@@ -1,3 +1,4 @@
+#include "EngineInspector.h"
 #include "Processor/PluginProcessor.h"
 
 #include "EngineTestRig.h"
@@ -194,7 +195,7 @@ TEST (Processor, EditorEventsTakeEffectAtTheStartOfTheNextBlock)
 
     processor.core.editorEvents.postPad (2);
     processor.processBlock (block, midi);
-    EXPECT_TRUE (processor.core.engine.isPadPlaying (2));
+    EXPECT_TRUE (EngineInspector::isPadPlaying (processor.core.engine, 2));
 
     processor.core.editorEvents.postMidi (enginetest::controller (123));
     processor.processBlock (block, midi);

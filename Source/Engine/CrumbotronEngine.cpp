@@ -37,7 +37,7 @@ void CrumbotronEngine::setSeed (uint32_t seed)
 
 void CrumbotronEngine::loadRecording (int pad, const DecodedRecording& recording)
 {
-    sampleSlots.load (pad, recording);
+    pads.load (pad, recording);
 }
 
 void CrumbotronEngine::prepare (double newSampleRate, int maxBlockSize)
@@ -60,7 +60,7 @@ void CrumbotronEngine::prepare (double newSampleRate, int maxBlockSize)
     chaos.prepare (sampleRate);
 
     recordingsScratch.setSize (1, preparedBlockSize);
-    sampleSlots.prepare (sampleRate, preparedBlockSize);
+    pads.prepare (sampleRate, preparedBlockSize);
 }
 
 void CrumbotronEngine::reset()
@@ -194,7 +194,7 @@ void CrumbotronEngine::hitPad (int pad)
     if (getCurrentNote() < 0)
         return;
 
-    sampleSlots.restart (pad);
+    pads.restart (pad);
 }
 
 //==============================================================================
@@ -327,7 +327,7 @@ void CrumbotronEngine::renderSegment (juce::AudioBuffer<float>& buffer, int star
 
     float* recordings = recordingsScratch.getWritePointer (0);
     juce::FloatVectorOperations::clear (recordings, numSamples);
-    const bool anySlotPlayed = sampleSlots.renderAdding (recordings, numSamples);
+    const bool anySlotPlayed = pads.renderAdding (recordings, numSamples);
 
     float* left = buffer.getWritePointer (0, start);
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, start) : nullptr;

@@ -44,27 +44,16 @@ public:
     // the crackle's level and starts a burst when the next block the voice
     // renders begins, so a touch made while a burst decays is never lost.
     void touchReleaseSlider() { releaseSliderTouches.fetch_add (1, std::memory_order_relaxed); }
-    uint32_t getReleaseSliderTouches() const { return releaseSliderTouches.load (std::memory_order_relaxed); }
-
-    // How loud the crackle of a burst is now.
-    float getCrackleLevel() const { return voice.crackle; }
 
     // Replaces a pad's recording. Not while rendering.
     void loadRecording (int pad, const DecodedRecording& recording);
 
-    // Any thread: the note last played (-1 before any), and whether the gate
-    // stood open when the last block or message had been handled.
+    // Any thread: the note last played (-1 before any).
     int getCurrentNote() const { return currentNote.load (std::memory_order_relaxed); }
-    bool isGateOpen() const { return gateOpen.load (std::memory_order_relaxed); }
-
-    bool isPadPlaying (int pad) const { return sampleSlots.isPlaying (pad); }
 
     // Whether the note's own voice still sounds (held or in its release), as
     // the last block left it; a recording can keep the engine active after it.
     bool isNoteSounding() const { return voice.envelope > 0.0f; }
-
-    // How loud the crackle of a touch starts.
-    static constexpr float touchCrackle = 0.9f;
 
     // Filled by whoever drives the engine before each block, on the audio thread.
     EngineParams params;
@@ -73,6 +62,12 @@ public:
     std::atomic<bool> voiceActive { false };
 
 private:
+    // The tests' window on what the engine keeps to itself.
+    friend struct EngineInspector;
+
+    // How loud the crackle of a touch starts.
+    static constexpr float touchCrackle = 0.9f;
+
     // What depends only on the parameters and the rate, worked out once per
     // block (and only again when one of them has moved).
     struct BlockSettings
@@ -173,6 +168,6 @@ private:
     ChaosMode chaos;
 
     RandomSource random;
-    PadRecordings sampleSlots;
+    PadRecordings pads;
     juce::AudioBuffer<float> recordingsScratch;
 };
