@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-// The nine values as the host's main thread sees them (the editor, get_value,
+// The values as the host's main thread sees them (the editor, get_value,
 // state), and the changes made there on their way to the audio thread. A
 // change is a bit per parameter, so nothing can fill up and nothing waits:
 // the audio thread takes the bits at its next block or flush and reads the

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-// Which MIDI controller (CC number, any channel) moves which of the nine
+// Which MIDI controller (CC number, any channel) moves which of the
 // parameters: at most one controller per parameter, at most one parameter per
 // controller.
 namespace ControllerNumbers

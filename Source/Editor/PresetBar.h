@@ -10,7 +10,7 @@ class PresetManager;
 // The preset selector at the top right: a combo box that is both the list of
 // presets and the name field, a save button and a delete button. Every action
 // takes effect at once; the list shows the result, nothing asks or reports.
-// Loading a preset moves the nine values as a player would, each in a
+// Loading a preset moves the values as a player would, each in a
 // gesture of its own; saving keeps the values the instrument reports.
 class PresetBar : public juce::Component
 {

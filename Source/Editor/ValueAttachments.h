@@ -4,7 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// A control showing one of the instrument's nine values and moving it. A
+// A control showing one of the instrument's values and moving it. A
 // move is one gesture from press to release; while the control is held, the
 // values the instrument reports for it (a host's echo of the move, or its
 // automation) do not move it, so a drag is never fought.

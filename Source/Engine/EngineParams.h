@@ -2,7 +2,7 @@
 
 #include "Parameters/ParameterValues.h"
 
-// The per-block snapshot of the nine parameters, as plain values, each taken
+// The per-block snapshot of the parameters, as plain values, each taken
 // from its place in the parameter table. Whoever drives the engine fills it
 // before every block, with finite values inside each range. It starts at the
 // parameters' defaults: chaos compares each block with the one before, and a
@@ -19,7 +19,7 @@ struct EngineParams
     bool waveSelect    = defaultOf (ParameterIndex::waveSelect) > 0.5f;
     bool chaosMode     = defaultOf (ParameterIndex::chaosMode) > 0.5f;
 
-    // The snapshot of the nine values in host order.
+    // The snapshot of the values in host order.
     static EngineParams from (const ParameterValues& values)
     {
         namespace at = ParameterIndex;

@@ -1,6 +1,6 @@
 // The LV2 plug-in: the instrument core behind LV2's ports, with nothing of
 // JUCE's GUI or message thread in it, so a host loads and starts it in about a
-// millisecond. The nine parameters are control ports, so the host keeps their
+// millisecond. The parameters are control ports, so the host keeps their
 // values, automates them and saves them with its session; the plug-in's own
 // state is the map of MIDI controllers alone. The editor is a separate binary
 // (Lv2Editor.cpp) that talks to it through the host, as every LV2 UI may.

@@ -23,7 +23,7 @@
 #include <string>
 
 // What the LV2 plug-in and its editor say to each other through the host:
-// the nine parameters are control ports, which every host shows, automates,
+// the parameters are control ports, which every host shows, automates,
 // saves and hands to the editor; keys, pads and the slider's crackle go on
 // the "in" port, the voice comes back on the "out" port, and so does each
 // move a MIDI controller made (ControllerMove: the parameter's index and its
@@ -31,7 +31,7 @@
 // editor asks the plug-in to learn, forget or restore a parameter's
 // controller (LearnController, ForgetController, DefaultController, each
 // with controllerParameter); the plug-in answers with its map
-// (ControllerMap: controllerNumbers, a vector of nine ints, -1 for none)
+// (ControllerMap: controllerNumbers, a vector of an int per parameter, -1 for none)
 // whenever it changes, after each learn and after a patch:Get. The map is the plug-in's LV2
 // state (controllersState, a string). A learn lasts only while its editor
 // is there: the editor says every second that it still waits

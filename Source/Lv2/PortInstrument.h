@@ -11,7 +11,7 @@
 #include <functional>
 
 // The LV2 plug-in as its editor plays it, through the host: the values are
-// the ones the host reports for the nine control ports, a moved control is
+// the ones the host reports for the control ports, a moved control is
 // written to its port, bracketed by the host's touch where it offers one, and
 // keys, pads and the slider's crackle go on the "in" port. The voice comes
 // back on the "out" port, and so do a MIDI controller's moves, which are

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-// The nine parameters the host sees, in host order. IDs are stored in every
+// The parameters the host sees, in host order. IDs are stored in every
 // project and preset, so they never change.
 namespace ParameterIDs
 {

@@ -5,7 +5,7 @@
 #include <array>
 #include <optional>
 
-// The nine plain values, in host order: what a preset, a state document, an
+// The plain values, in host order: what a preset, a state document, an
 // LV2 port set and the editor's controls all hold.
 using ParameterValues = std::array<float, parameterSpecs.size()>;
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-// The state document as text, as the host's chunk and as the nine values it
+// The state document as text, as the host's chunk and as the values it
 // names, with nothing but juce_core: the processor, the presets, the editor
 // and the tools read and write the same documents.
 namespace StateDocument
@@ -54,7 +54,7 @@ namespace StateDocument
     // document or names none of the parameters, which would be no sound at all.
     std::optional<ParameterValues> valuesIn (const juce::XmlElement& document, const ParameterValues& current);
 
-    // Copies of the children that are not a PARAM naming one of the nine
+    // Copies of the children that are not a PARAM naming one of the
     // parameters nor the controllers' element (a later version's parameter,
     // a note a user wrote), in the
     // order read, held by an element of the document's own tag. Whoever keeps
@@ -74,7 +74,7 @@ namespace StateDocument
     // Puts the controllers' text in a document in place of any it held.
     void setControllers (juce::XmlElement& document, const juce::String& controllers);
 
-    // A state document holding the nine values, PARAMs in ID order as the
+    // A state document holding the values, PARAMs in ID order as the
     // processor writes them, then copies of the foreign children given.
     std::unique_ptr<juce::XmlElement> documentWith (const ParameterValues& values);
     std::unique_ptr<juce::XmlElement> documentWith (const ParameterValues& values, const juce::XmlElement& foreignChildren);

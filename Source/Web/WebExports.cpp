@@ -178,7 +178,7 @@ extern "C"
         return handOut (juce::String::fromUTF8 (preset.data, preset.size));
     }
 
-    // A preset document read over the nine values (in and out); 0 when it is
+    // A preset document read over the values (in and out); 0 when it is
     // not one, and then the values stay as they were.
     EMSCRIPTEN_KEEPALIVE int crumbotron_read_preset (const char* text, float* values)
     {

@@ -104,7 +104,7 @@ namespace
         return *values;
     }
 
-    // Each factory preset holds the nine port values, so any host's preset
+    // Each factory preset holds every port value, so any host's preset
     // menu loads it by setting the ports.
     std::string presetList()
     {
@@ -234,7 +234,7 @@ namespace
     }
 
     // The editor reaches the plug-in only through the host: it hears the
-    // nine control ports and everything the "out" port says, and writes to
+    // control ports and everything the "out" port says, and writes to
     // the control ports and the "in" port.
     std::string editor()
     {

@@ -1,5 +1,5 @@
 // The sound in the page's address, so a link shares it and a reload keeps
-// it: the nine values by parameter id, and the preset's name.
+// it: the values by parameter id, and the preset's name.
 //   ...?masterTune=0&pulseWidth=0.5&...&preset=Killer%20lead
 
 export function soundFromAddress(parameters) {

@@ -1,4 +1,4 @@
-// What the page holds of the sound while the worklet plays it: the nine
+// What the page holds of the sound while the worklet plays it: the
 // values as the plug-in's parameters hold them and the map of MIDI
 // controllers. Plain values; the module's free functions keep each one legal
 // and read and write presets and maps as the plug-ins do. The worklet's copy
