@@ -1415,6 +1415,52 @@ TEST_F (ClapEditorZoomFixture, TheEditorOpensAtThePlayersZoomAndAsksTheHostForTh
     gui->destroy (instance.plugin);
 }
 
+// A host sizes its window to what adjust_size answers: the largest zoom step
+// inside the size it offers, at its scale, or the smallest step when none fits;
+// set_size shows that step, and is true only when it is the size offered.
+TEST_F (ClapEditorZoomFixture, AdjustSizeOffersTheLargestStepInsideTheSizeOffered)
+{
+    HostWindowOnScreen onScreen;
+    ASSERT_TRUE (onScreen.start (800, 600)) << onScreen.screen.failure;
+    TestHost timerHost (true);
+    ClapInstance instance (timerHost);
+    ASSERT_TRUE (instance.isValid());
+    const auto* gui = instance.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+    ASSERT_TRUE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
+
+    struct Row
+    {
+        double scale;
+        juce::Rectangle<int> offered, adjusted;
+    };
+    const Row rows[] {
+        { 1.0, { 751, 499 }, { 563, 375 } },   // a pixel short of 100 %: 75 %
+        { 1.0, { 750, 500 }, { 750, 500 } },
+        { 1.0, { 1124, 800 }, { 938, 625 } },  // a pixel narrow of 150 %: 125 %
+        { 1.0, { 5000, 5000 }, { 1500, 1000 } },
+        { 1.0, { 100, 100 }, { 563, 375 } },   // nothing fits: the smallest step
+        { 1.0, { 0, 0 }, { 563, 375 } },
+        { 2.0, { 1500, 999 }, { 1125, 750 } }, // 75 % at the host's scale 2
+        { 2.0, { 1500, 1000 }, { 1500, 1000 } },
+    };
+    const auto text = [] (juce::Rectangle<int> size) { return std::to_string (size.getWidth()) + " x " + std::to_string (size.getHeight()); };
+    for (const auto& row : rows)
+    {
+        ASSERT_TRUE (gui->set_scale (instance.plugin, row.scale));
+        auto width = (uint32_t) row.offered.getWidth(), height = (uint32_t) row.offered.getHeight();
+        ASSERT_TRUE (gui->adjust_size (instance.plugin, &width, &height));
+        EXPECT_EQ (juce::Rectangle<int> ((int) width, (int) height), row.adjusted) << text (row.offered) << " at " << row.scale;
+
+        EXPECT_EQ (gui->set_size (instance.plugin, (uint32_t) row.offered.getWidth(), (uint32_t) row.offered.getHeight()),
+                   row.offered == row.adjusted) << text (row.offered);
+        uint32_t shownWidth = 0, shownHeight = 0;
+        ASSERT_TRUE (gui->get_size (instance.plugin, &shownWidth, &shownHeight));
+        EXPECT_EQ (juce::Rectangle<int> ((int) shownWidth, (int) shownHeight), row.adjusted) << "set_size " << text (row.offered);
+    }
+    gui->destroy (instance.plugin);
+}
+
 // A learn armed from a knob's menu ends with the editor: the next controller
 // to arrive (an expression pedal, CC 11) takes nothing, and nothing is kept
 // as the player's map. An instance the host destroys with its editor open and
