@@ -37,8 +37,10 @@
 
 namespace
 {
+    // "mono" and "stereo" are the audio channels in CLAP's features, and the
+    // one output is stereo: that the voice is monophonic, the description says.
     const char* const features[] = { CLAP_PLUGIN_FEATURE_INSTRUMENT, CLAP_PLUGIN_FEATURE_SYNTHESIZER,
-                                     CLAP_PLUGIN_FEATURE_MONO, CLAP_PLUGIN_FEATURE_STEREO, nullptr };
+                                     CLAP_PLUGIN_FEATURE_STEREO, nullptr };
 
     const clap_plugin_descriptor_t descriptor {
         CLAP_VERSION_INIT,
@@ -49,7 +51,7 @@ namespace
         "",
         "",
         CRUMBOTRON_VERSION,
-        "A monophonic lo-fi synthesizer",
+        "A monophonic lo-fi synthesizer: one voice, playing the last note played",
         const_cast<const char**> (features)
     };
 

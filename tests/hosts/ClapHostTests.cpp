@@ -437,10 +437,13 @@ TEST_F (ClapFixture, FactoryDescribesTheInstrument)
     EXPECT_STREQ (descriptor->vendor, "TALLOWMERE LABS");
     EXPECT_STREQ (descriptor->version, CRUMBOTRON_VERSION);
 
+    // "mono" and "stereo" name the audio channels (the one output is
+    // stereo); that the voice plays one note at a time is for the description.
     std::set<std::string> features;
     for (auto** feature = descriptor->features; feature != nullptr && *feature != nullptr; ++feature)
         features.insert (*feature);
-    EXPECT_EQ (features, (std::set<std::string> { "instrument", "synthesizer", "mono", "stereo" }));
+    EXPECT_EQ (features, (std::set<std::string> { "instrument", "synthesizer", "stereo" }));
+    EXPECT_TRUE (juce::String (descriptor->description).containsIgnoreCase ("monophonic")) << descriptor->description;
 
     EXPECT_EQ (factory->create_plugin (factory, &host.host, "example.someone-else.synth"), nullptr);
     EXPECT_EQ (factory->get_plugin_descriptor (factory, 1), nullptr);
