@@ -215,16 +215,21 @@ namespace
         std::function<void (int)> choose;
     };
 
-    // Counts the gestures the host is told of, and the values it hears.
+    // Counts the gestures the host is told of, in order, and the values it hears.
     struct HostEar : juce::AudioProcessorParameter::Listener
     {
         explicit HostEar (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
         ~HostEar() override { parameter.removeListener (this); }
         void parameterValueChanged (int, float) override { ++changes; }
-        void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
+        void parameterGestureChanged (int, bool starting) override
+        {
+            (starting ? begins : ends)++;
+            gestures.push_back (starting ? "begin" : "end");
+        }
 
         juce::AudioProcessorParameter& parameter;
         int begins = 0, ends = 0, changes = 0;
+        std::vector<std::string> gestures;
     };
 }
 
@@ -397,5 +402,60 @@ TEST (EditorKnobs, WheelDoubleClickAndFineDragEachMoveTheParameterInOneGesture)
         EXPECT_EQ (knob.getCurrentPopupDisplay(), nullptr);
         EXPECT_EQ (ear.begins, 1);
         EXPECT_EQ (ear.ends, 1);
+    }
+}
+
+// Gestures on a held knob nest: a double-click or a screen reader's move
+// while it is held, or a MIDI controller turning it meanwhile. The host
+// hears one begin at the press and one end once the last of them is over.
+TEST (EditorKnobs, GesturesNestedOnAHeldKnobReachTheHostAsOne)
+{
+    const auto cutoff = ParameterIndex::filterCutoff;
+    const auto knobIndex = (int) std::distance (EditorLayout::knobs.begin(),
+        std::find_if (EditorLayout::knobs.begin(), EditorLayout::knobs.end(), [&] (const auto& knob) { return knob.parameter == cutoff; }));
+
+    struct Row
+    {
+        const char* what;
+        std::function<void (ControllerRig&, PictureKnob&)> whileHeld;
+    };
+    const Row rows[] {
+        { "a double-click", [] (ControllerRig&, PictureKnob& knob)
+          {
+              const auto centre = knob.getLocalBounds().getCentre();
+              knob.mouseDoubleClick (mouseEvent (knob, centre, centre, Press::down));
+          } },
+        { "a screen reader's move, which JUCE brackets as a drag of its own", [] (ControllerRig&, PictureKnob& knob)
+          {
+              const juce::Slider::ScopedDragNotification screenReadersDrag (knob);
+              knob.setValue (0.3, juce::sendNotificationSync);
+          } },
+        { "a MIDI controller's moves", [cutoff] (ControllerRig& rig, PictureKnob&)
+          {
+              for (const int value : { 0, 127, 100 })
+              {
+                  rig.sendController (parameterSpecs[cutoff].defaultController.number, value);
+                  rig.processor.tellHostOfControllerMoves();
+              }
+          } },
+    };
+
+    for (const auto& row : rows)
+    {
+        ControllerRig rig;
+        auto& knob = rig.panel().getKnob (knobIndex);
+        HostEar ear (*rig.processor.parameters.getParameter (parameterSpecs[cutoff].id));
+        const auto centre = knob.getLocalBounds().getCentre();
+
+        send (knob, Press::down, centre);
+        send (knob, Press::drag, centre.translated (0, -10), centre);
+        row.whileHeld (rig, knob);
+        send (knob, Press::drag, centre.translated (0, -20), centre);
+        send (knob, Press::up, centre.translated (0, -20), centre);
+        juce::Thread::sleep (HostControllerGestures::quietMilliseconds + 50);
+        rig.processor.tellHostOfControllerMoves();
+
+        EXPECT_EQ (ear.gestures, (std::vector<std::string> { "begin", "end" })) << row.what;
+        EXPECT_GE (ear.changes, 2) << row.what;
     }
 }

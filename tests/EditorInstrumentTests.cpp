@@ -22,13 +22,13 @@ namespace
         Voice voice() const override { return shownVoice; }
 
         float value (size_t parameter) const override { return values[parameter]; }
-        void beginGesture (size_t parameter) override { heard.push_back ("begin " + id (parameter)); }
+        void gestureBegins (size_t parameter) override { heard.push_back ("begin " + id (parameter)); }
         void setValue (size_t parameter, float plainValue) override
         {
             values[parameter] = plainValue;
             heard.push_back ("set " + id (parameter) + " " + juce::String (plainValue, 3).toStdString());
         }
-        void endGesture (size_t parameter) override { heard.push_back ("end " + id (parameter)); }
+        void gestureEnds (size_t parameter) override { heard.push_back ("end " + id (parameter)); }
 
         static std::string id (size_t parameter) { return parameterSpecs[parameter].id; }
 

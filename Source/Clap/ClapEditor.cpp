@@ -8,7 +8,20 @@
  #include "HostWindows/HostDrivenMessages.h"
 #endif
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+
+namespace
+{
+    // A host sizes its window to what adjust_size answers, so the panel is
+    // never larger than the size the host offers (then, only the smallest step).
+    float largestStepInside (uint32_t width, uint32_t height, float hostScale)
+    {
+        const auto clamped = [] (uint32_t length) { return (int) std::min<uint32_t> (length, (uint32_t) std::numeric_limits<int>::max()); };
+        return EditorZoom::largestStepInside (clamped (width), clamped (height), hostScale);
+    }
+}
 
 // The host is asked to resize only for the player's own zoom: a size the
 // host set itself needs no asking.
@@ -67,7 +80,7 @@ uint32_t ClapEditor::height() const { return (uint32_t) window->panel.getHeight(
 void ClapEditor::adjustSize (uint32_t& width, uint32_t& height) const
 {
     const auto& panel = window->panel;
-    const auto step = EditorZoom::stepFitting ((int) width, (int) height, panel.getHostScale());
+    const auto step = largestStepInside (width, height, panel.getHostScale());
     const auto fitting = EditorZoom::panelSizeAt (step * panel.getHostScale());
     width = (uint32_t) fitting.getWidth();
     height = (uint32_t) fitting.getHeight();
@@ -76,7 +89,7 @@ void ClapEditor::adjustSize (uint32_t& width, uint32_t& height) const
 bool ClapEditor::setSize (uint32_t width, uint32_t height)
 {
     auto& panel = window->panel;
-    window->sizedByHost ([&] { panel.showZoom (EditorZoom::stepFitting ((int) width, (int) height, panel.getHostScale())); });
+    window->sizedByHost ([&] { panel.showZoom (largestStepInside (width, height, panel.getHostScale())); });
     return this->width() == width && this->height() == height;
 }
 

@@ -25,10 +25,10 @@ public:
     uint32_t width() const;
     uint32_t height() const;
 
-    // The size of the zoom step that fits a size the host offers best.
+    // The size of the largest zoom step inside a size the host offers.
     void adjustSize (uint32_t& width, uint32_t& height) const;
 
-    // Shows the step that fits; true when the editor is then the size asked.
+    // Shows that step; true when the editor is then the size asked.
     bool setSize (uint32_t width, uint32_t height);
 
     void setVisible (bool shouldBeVisible);

@@ -14,7 +14,7 @@ float ClapInstrument::value (size_t parameter) const
     return parameters.value (parameter);
 }
 
-void ClapInstrument::beginGesture (size_t parameter)
+void ClapInstrument::gestureBegins (size_t parameter)
 {
     parameters.beginGesture (parameter);
     askHostToFlush();
@@ -27,7 +27,7 @@ void ClapInstrument::setValue (size_t parameter, float plainValue)
     askHostToFlush();
 }
 
-void ClapInstrument::endGesture (size_t parameter)
+void ClapInstrument::gestureEnds (size_t parameter)
 {
     parameters.endGesture (parameter);
     askHostToFlush();

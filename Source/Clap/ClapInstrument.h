@@ -19,14 +19,14 @@ public:
                     std::function<void()> markSessionChanged);
 
     float value (size_t parameter) const override;
-    void beginGesture (size_t parameter) override;
     void setValue (size_t parameter, float plainValue) override;
-    void endGesture (size_t parameter) override;
 
     // Main thread, once the audio thread has told of a learn.
     void keepLearntControllers();
 
 private:
+    void gestureBegins (size_t parameter) override;
+    void gestureEnds (size_t parameter) override;
     void controllersChanged (const ControllerMap& map) override;
 
     ParameterHandOver& parameters;

@@ -37,8 +37,10 @@
 
 namespace
 {
+    // "mono" and "stereo" are the audio channels in CLAP's features, and the
+    // one output is stereo: that the voice is monophonic, the description says.
     const char* const features[] = { CLAP_PLUGIN_FEATURE_INSTRUMENT, CLAP_PLUGIN_FEATURE_SYNTHESIZER,
-                                     CLAP_PLUGIN_FEATURE_MONO, CLAP_PLUGIN_FEATURE_STEREO, nullptr };
+                                     CLAP_PLUGIN_FEATURE_STEREO, nullptr };
 
     const clap_plugin_descriptor_t descriptor {
         CLAP_VERSION_INIT,
@@ -49,7 +51,7 @@ namespace
         "",
         "",
         CRUMBOTRON_VERSION,
-        "A monophonic lo-fi synthesizer",
+        "A monophonic lo-fi synthesizer: one voice, playing the last note played",
         const_cast<const char**> (features)
     };
 
@@ -142,7 +144,7 @@ namespace
             if (! (rate > 0.0))
                 return false;
             core.prepare (rate, (int) std::min<uint32_t> (maxFrames, 1u << 20));
-            takeMainThreadChanges (nullptr);
+            playShownValues();
             active = true;
             return true;
         }
@@ -309,16 +311,20 @@ namespace
 
         // A controller's move sounds from its own frame, and the host hears of
         // it there, bracketed as a gesture of its own, so it records the move
-        // as it records a knob's.
+        // as it records a knob's; inside the player's gesture when the
+        // player holds the knob, as a host takes no second begin.
         void controllerMoved (size_t parameter, float value, int frame) override
         {
             parameters.showHostValue (parameter, value);
             if (hostEvents == nullptr)
                 return;
             const auto time = (uint32_t) frame;
-            tellHostOfGesture (*hostEvents, parameter, CLAP_EVENT_PARAM_GESTURE_BEGIN, time);
+            const bool ownGesture = ! parameters.hostHoldsGesture (parameter);
+            if (ownGesture)
+                tellHostOfGesture (*hostEvents, parameter, CLAP_EVENT_PARAM_GESTURE_BEGIN, time);
             tellHostOfValue (*hostEvents, parameter, value, time);
-            tellHostOfGesture (*hostEvents, parameter, CLAP_EVENT_PARAM_GESTURE_END, time);
+            if (ownGesture)
+                tellHostOfGesture (*hostEvents, parameter, CLAP_EVENT_PARAM_GESTURE_END, time);
         }
 
         // The new map is kept from the main thread (on_main_thread).
@@ -330,9 +336,15 @@ namespace
 
         // What the editor or a restored state changed, taken while no block
         // renders: the values the core plays, and the player's gestures and
-        // moves for the host to record.
+        // moves for the host to record. With no host to hear them, the values
+        // are played and the rest waits for one.
         void takeMainThreadChanges (const clap_output_events_t* out)
         {
+            if (out == nullptr)
+            {
+                playShownValues();
+                return;
+            }
             const auto changes = parameters.take();
             if (! changes.any())
                 return;
@@ -341,8 +353,8 @@ namespace
                 const auto bit = ParameterHandOver::bit (i);
                 if (((changes.moved | changes.quiet) & bit) != 0)
                     core.setValueBetweenBlocks (i, parameters.value (i));
-                if (out == nullptr)
-                    continue;
+                if ((changes.endedFirst & bit) != 0)
+                    tellHostOfGesture (*out, i, CLAP_EVENT_PARAM_GESTURE_END);
                 if ((changes.begun & bit) != 0)
                     tellHostOfGesture (*out, i, CLAP_EVENT_PARAM_GESTURE_BEGIN);
                 if ((changes.moved & bit) != 0)
@@ -350,6 +362,12 @@ namespace
                 if ((changes.ended & bit) != 0)
                     tellHostOfGesture (*out, i, CLAP_EVENT_PARAM_GESTURE_END);
             }
+        }
+
+        void playShownValues()
+        {
+            for (size_t i = 0; i < parameterSpecs.size(); ++i)
+                core.setValueBetweenBlocks (i, parameters.value (i));
         }
 
         static clap_event_header_t headerFor (uint16_t type, uint32_t size, uint32_t time)

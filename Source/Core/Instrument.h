@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Parameters/ParameterTable.h"
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,11 +33,23 @@ public:
 
     // The parameters, by index in host order, as plain values. A move
     // of a control is bracketed by a gesture, so the host records it as it
-    // records its own controls.
+    // records its own controls. Gestures on one parameter may nest (a
+    // screen reader's move or a MIDI controller's while the knob is held):
+    // the host hears only the outermost, one begin and one end, as hosts expect.
     virtual float value (size_t parameter) const = 0;
-    virtual void beginGesture (size_t parameter) = 0;
     virtual void setValue (size_t parameter, float plainValue) = 0;
-    virtual void endGesture (size_t parameter) = 0;
+
+    void beginGesture (size_t parameter)
+    {
+        if (gesturesOpen[parameter]++ == 0)
+            gestureBegins (parameter);
+    }
+
+    void endGesture (size_t parameter)
+    {
+        if (gesturesOpen[parameter] > 0 && --gesturesOpen[parameter] == 0)
+            gestureEnds (parameter);
+    }
 
     // The MIDI controllers (CC numbers, any channel) that move the
     // parameters, where the instrument answers to them: which one moves a
@@ -50,4 +65,12 @@ public:
     // The editor closes: a learn it armed is called off, so the next
     // controller to arrive (an expression pedal, say) takes nothing.
     virtual void cancelControllerLearning() {}
+
+protected:
+    // The host's gesture on a parameter; begins and ends alternate.
+    virtual void gestureBegins (size_t parameter) = 0;
+    virtual void gestureEnds (size_t parameter) = 0;
+
+private:
+    std::array<int, parameterSpecs.size()> gesturesOpen {};
 };

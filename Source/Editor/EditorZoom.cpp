@@ -33,6 +33,18 @@ namespace EditorZoom
         return nearestStep (fit / hostScale);
     }
 
+    float largestStepInside (int width, int height, float hostScale)
+    {
+        if (! std::isfinite (hostScale) || hostScale <= 0.0f)
+            hostScale = 1.0f;
+        const auto inside = std::find_if (steps.rbegin(), steps.rend(), [&] (float step)
+        {
+            const auto size = panelSizeAt (step * hostScale);
+            return size.getWidth() <= width && size.getHeight() <= height;
+        });
+        return inside != steps.rend() ? *inside : steps.front();
+    }
+
     // Rounded up, so the panel is never cut; a hair's tolerance keeps whole sizes whole.
     juce::Rectangle<int> panelSizeAt (float scale)
     {

@@ -25,6 +25,10 @@ namespace EditorZoom
     // The step whose panel fits a size best, at a host's scale.
     float stepFitting (int width, int height, float hostScale);
 
+    // The largest step whose panel, at a host's scale, lies inside a size;
+    // the smallest step when none does.
+    float largestStepInside (int width, int height, float hostScale);
+
     // The panel's size at a scale (a step times the host's scale), in whole pixels.
     juce::Rectangle<int> panelSizeAt (float scale);
 

@@ -14,20 +14,20 @@ SliderValueAttachment::SliderValueAttachment (juce::Slider& control, Instrument&
 
     slider.onDragStart = [this]
     {
-        held = true;
+        ++dragsHolding;
         instrument.beginGesture (parameter);
     };
     slider.onValueChange = [this] { valueMoved(); };
     slider.onDragEnd = [this]
     {
-        held = false;
+        --dragsHolding;
         instrument.endGesture (parameter);
     };
 }
 
 SliderValueAttachment::~SliderValueAttachment()
 {
-    if (held)
+    for (; dragsHolding > 0; --dragsHolding)
         instrument.endGesture (parameter);
     slider.textFromValueFunction = nullptr;
     slider.valueFromTextFunction = nullptr;
@@ -38,7 +38,7 @@ SliderValueAttachment::~SliderValueAttachment()
 
 void SliderValueAttachment::followInstrument()
 {
-    if (held)
+    if (isHeld())
         return;
     const juce::ScopedValueSetter<bool> showing (showingInstrumentValue, true);
     slider.setValue ((double) instrument.value (parameter), juce::dontSendNotification);
@@ -50,10 +50,11 @@ void SliderValueAttachment::valueMoved()
 {
     if (showingInstrumentValue)
         return;
-    if (! held)
+    const bool ownGesture = ! isHeld();
+    if (ownGesture)
         instrument.beginGesture (parameter);
     instrument.setValue (parameter, (float) slider.getValue());
-    if (! held)
+    if (ownGesture)
         instrument.endGesture (parameter);
 }
 

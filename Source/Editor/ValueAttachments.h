@@ -7,7 +7,9 @@
 // A control showing one of the instrument's values and moving it. A
 // move is one gesture from press to release; while the control is held, the
 // values the instrument reports for it (a host's echo of the move, or its
-// automation) do not move it, so a drag is never fought.
+// automation) do not move it, so a drag is never fought. JUCE brackets some
+// moves as drags of their own (a double-click's, a screen reader's), which
+// may come while a press holds the control: it stays held until the last ends.
 class SliderValueAttachment
 {
 public:
@@ -19,11 +21,12 @@ public:
 
 private:
     void valueMoved();
+    bool isHeld() const { return dragsHolding > 0; }
 
     juce::Slider& slider;
     Instrument& instrument;
     const size_t parameter;
-    bool held = false;
+    int dragsHolding = 0;
     bool showingInstrumentValue = false;
 };
 

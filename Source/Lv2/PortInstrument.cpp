@@ -166,7 +166,7 @@ void PortInstrument::touchReleaseSlider()
     sendObject (urids.crackle);
 }
 
-void PortInstrument::beginGesture (size_t parameter)
+void PortInstrument::gestureBegins (size_t parameter)
 {
     touch (parameter, true);
 }
@@ -177,7 +177,7 @@ void PortInstrument::setValue (size_t parameter, float plainValue)
     write (controller, portOf (parameter), sizeof (float), 0, &values[parameter]);
 }
 
-void PortInstrument::endGesture (size_t parameter)
+void PortInstrument::gestureEnds (size_t parameter)
 {
     touch (parameter, false);
 }

@@ -44,9 +44,7 @@ public:
     Voice voice() const override { return shownVoice; }
 
     float value (size_t parameter) const override { return values[parameter]; }
-    void beginGesture (size_t parameter) override;
     void setValue (size_t parameter, float plainValue) override;
-    void endGesture (size_t parameter) override;
 
     // The plug-in learns, forgets and restores; the editor shows the map it
     // reports, and keeps each change the player asked for as their default.
@@ -61,6 +59,8 @@ public:
     void cancelControllerLearning() override;
 
 private:
+    void gestureBegins (size_t parameter) override;
+    void gestureEnds (size_t parameter) override;
     void showVoice (const LV2_Atom_Object* voiceObject);
     void writeControllerMove (const LV2_Atom_Object* move);
     void showControllers (const LV2_Atom_Object* map);

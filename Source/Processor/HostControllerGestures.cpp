@@ -6,9 +6,10 @@ namespace
 }
 
 HostControllerGestures::HostControllerGestures (ControllerResponder& controllerResponder, const Parameters& hostParameters,
-                                                std::function<void()> onMapLearnt)
+                                                Instrument& gestureTarget, std::function<void()> onMapLearnt)
     : responder (controllerResponder),
       parameters (hostParameters),
+      gestures (gestureTarget),
       mapLearnt (std::move (onMapLearnt)),
       learntSeen (controllerResponder.mapChangeCount())
 {
@@ -20,7 +21,7 @@ HostControllerGestures::~HostControllerGestures()
     stopTimer();
     for (size_t i = 0; i < parameters.size(); ++i)
         if (inGesture[i])
-            parameters[i]->endChangeGesture();
+            gestures.endGesture (i);
 }
 
 void HostControllerGestures::timerCallback()
@@ -48,7 +49,7 @@ void HostControllerGestures::tellHost (size_t parameter)
     auto* hostParameter = parameters[parameter];
     if (! inGesture[parameter])
     {
-        hostParameter->beginChangeGesture();
+        gestures.beginGesture (parameter);
         inGesture[parameter] = true;
     }
     hostParameter->sendValueChangedMessageToListeners (hostParameter->getValue());
@@ -62,7 +63,7 @@ void HostControllerGestures::endQuietGestures()
     {
         if (inGesture[i] && now - lastMoveTime[i] >= (juce::uint32) quietMilliseconds)
         {
-            parameters[i]->endChangeGesture();
+            gestures.endGesture (i);
             inGesture[i] = false;
         }
     }

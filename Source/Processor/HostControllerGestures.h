@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Controllers/ControllerResponder.h"
+#include "Core/Instrument.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,13 +13,15 @@
 // host hears each new value, and the gesture ends after a short quiet. JUCE's
 // VST3 wrapper drops a gesture begun or ended on any other thread, so the
 // audio thread changes the sound at once and leaves the telling to this.
+// The gestures go through the Instrument the editor plays, so a controller
+// moving a knob the player holds adds no gesture to the player's.
 // Each change a learn made to the map is handed on, to be kept.
 class HostControllerGestures : private juce::Timer
 {
 public:
     using Parameters = std::array<juce::RangedAudioParameter*, parameterSpecs.size()>;
 
-    HostControllerGestures (ControllerResponder& responder, const Parameters& parameters,
+    HostControllerGestures (ControllerResponder& responder, const Parameters& parameters, Instrument& gestures,
                             std::function<void()> mapLearnt);
     ~HostControllerGestures() override;
 
@@ -34,6 +37,7 @@ private:
 
     ControllerResponder& responder;
     Parameters parameters;
+    Instrument& gestures;
     std::function<void()> mapLearnt;
     uint32_t learntSeen;
 

@@ -93,7 +93,7 @@ CrumbotronAudioProcessor::CrumbotronAudioProcessor()
     {
         core.controllers.useMap (UserControllerDefaults::read (userSettings));
         controllerGestures = std::make_unique<HostControllerGestures> (
-            core.controllers, hostParameters, [this] { UserControllerDefaults::keep (userSettings, core.controllers.map()); });
+            core.controllers, hostParameters, instrument, [this] { UserControllerDefaults::keep (userSettings, core.controllers.map()); });
     }
 
     // Host automation moves parameters on the audio thread, where the host

@@ -19,7 +19,7 @@ float ProcessorInstrument::value (size_t parameter) const
     return ranged->convertFrom0to1 (ranged->getValue());
 }
 
-void ProcessorInstrument::beginGesture (size_t parameter)
+void ProcessorInstrument::gestureBegins (size_t parameter)
 {
     parameters[parameter]->beginChangeGesture();
 }
@@ -30,7 +30,7 @@ void ProcessorInstrument::setValue (size_t parameter, float plainValue)
     ranged->setValueNotifyingHost (ranged->convertTo0to1 (plainValue));
 }
 
-void ProcessorInstrument::endGesture (size_t parameter)
+void ProcessorInstrument::gestureEnds (size_t parameter)
 {
     parameters[parameter]->endChangeGesture();
 }

@@ -18,14 +18,14 @@ public:
     ProcessorInstrument (InstrumentCore& core, juce::AudioProcessorValueTreeState& parameters, const UserSettings* playersSettings);
 
     float value (size_t parameter) const override;
-    void beginGesture (size_t parameter) override;
     void setValue (size_t parameter, float plainValue) override;
-    void endGesture (size_t parameter) override;
 
     bool answersControllers() const override { return playersSettings != nullptr; }
 
 private:
     void controllersChanged (const ControllerMap& map) override;
+    void gestureBegins (size_t parameter) override;
+    void gestureEnds (size_t parameter) override;
 
     std::array<juce::RangedAudioParameter*, parameterSpecs.size()> parameters {};
     const UserSettings* playersSettings;

@@ -437,10 +437,13 @@ TEST_F (ClapFixture, FactoryDescribesTheInstrument)
     EXPECT_STREQ (descriptor->vendor, "TALLOWMERE LABS");
     EXPECT_STREQ (descriptor->version, CRUMBOTRON_VERSION);
 
+    // "mono" and "stereo" name the audio channels (the one output is
+    // stereo); that the voice plays one note at a time is for the description.
     std::set<std::string> features;
     for (auto** feature = descriptor->features; feature != nullptr && *feature != nullptr; ++feature)
         features.insert (*feature);
-    EXPECT_EQ (features, (std::set<std::string> { "instrument", "synthesizer", "mono", "stereo" }));
+    EXPECT_EQ (features, (std::set<std::string> { "instrument", "synthesizer", "stereo" }));
+    EXPECT_TRUE (juce::String (descriptor->description).containsIgnoreCase ("monophonic")) << descriptor->description;
 
     EXPECT_EQ (factory->create_plugin (factory, &host.host, "example.someone-else.synth"), nullptr);
     EXPECT_EQ (factory->get_plugin_descriptor (factory, 1), nullptr);
@@ -1120,6 +1123,30 @@ namespace
             settle (instance);
         }
 
+        // The player at the mouse, and the host's timer run only until the
+        // editor has asked the host to flush `flushes` more times (once for
+        // each begin, move and end it makes), so that a block of the test's
+        // can fall between any two presses.
+        void xdotoolUntilFlushed (const ClapInstance& instance, const TestHost& timerHost, const juce::StringArray& arguments,
+                                  int flushes) const
+        {
+            const auto awaited = timerHost.flushRequests + flushes;
+            juce::StringArray command { "xdotool" };
+            command.addArray (arguments);
+            juce::StringPairArray environment;
+            environment.set ("DISPLAY", screen.name);
+            Process tool (command, environment);
+            ASSERT_EQ (tool.waitForExit (30), std::optional<int> (0)) << "xdotool (Debian: xdotool)";
+            const auto* timer = instance.extension<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
+            for (int i = 0; i < 2000 && timerHost.flushRequests < awaited; ++i)
+            {
+                timer->on_timer (instance.plugin, timerId);
+                XSync (screen.display, False);
+                juce::Thread::sleep (1);
+            }
+            EXPECT_EQ (timerHost.flushRequests, awaited) << arguments.joinIntoString (" ");
+        }
+
         // "Learn MIDI controller" from the cutoff knob's menu, at the panel's own size.
         void learnForTheCutoff (const ClapInstance& instance) const
         {
@@ -1228,6 +1255,108 @@ TEST_F (ClapFixture, TheEditorDrawsThePanelInTheHostsWindowAtTheScaleAsked)
 
 namespace
 {
+    // What free-audio's host aborts on, or a host could not record: a begin
+    // inside an open gesture, an end with none open, a value outside any
+    // gesture, and a gesture still open at the end.
+    std::vector<std::string> gestureFaults (const std::vector<OutputEvents::Told>& told)
+    {
+        std::set<clap_id> open;
+        std::vector<std::string> faults;
+        for (size_t i = 0; i < told.size(); ++i)
+        {
+            const auto& event = told[i];
+            const auto where = " (event " + std::to_string (i) + ", parameter " + std::to_string (event.id) + ")";
+            if (event.type == CLAP_EVENT_PARAM_GESTURE_BEGIN && ! open.insert (event.id).second)
+                faults.push_back ("a second begin" + where);
+            else if (event.type == CLAP_EVENT_PARAM_GESTURE_END && open.erase (event.id) == 0)
+                faults.push_back ("an end without its begin" + where);
+            else if (event.type == CLAP_EVENT_PARAM_VALUE && open.count (event.id) == 0)
+                faults.push_back ("a value outside a gesture" + where);
+        }
+        for (const auto id : open)
+            faults.push_back ("a gesture left open on parameter " + std::to_string (id));
+        return faults;
+    }
+
+    juce::String cutoffKnobCentre (int coordinate)
+    {
+        const auto& area = parameterSpecs[ParameterIndex::filterCutoff].control.area;
+        return juce::String (coordinate == 0 ? area.x + area.width / 2 : area.y + area.height / 2);
+    }
+}
+
+// A double-click on a knob takes it back to its default. However the host's
+// blocks fall between its presses, and when a MIDI controller moves the knob
+// the player holds, the host hears one begin and one end for each gesture it
+// hears of, and every value inside one.
+TEST_F (ClapControllerFixture, TheHostHearsEachGestureOnceHoweverTheBlocksFallBetweenThePresses)
+{
+    // What the player does, how many times the editor then asks the host to
+    // flush (a press begins a gesture, a release ends it, a double-click is
+    // a gesture of its own with its move), and the block the host renders after it.
+    struct Step
+    {
+        juce::StringArray mouse;
+        int flushes;
+        std::vector<TimedEvent> block = {};
+    };
+    struct Row
+    {
+        const char* what;
+        std::vector<Step> steps;
+        bool endsAtTheDefault;
+    };
+    const Row rows[] {
+        { "a double-click inside one block", { { { "click", "--repeat", "2", "--delay", "60", "1" }, 7 } }, true },
+        { "a double-click with a block after each press and release",
+          { { { "mousedown", "1" }, 1 }, { { "mouseup", "1" }, 1 }, { { "mousedown", "1" }, 1 }, { { "mouseup", "1" }, 4 } }, true },
+        { "a double-click with a block after each click", { { { "click", "1" }, 2 }, { { "click", "1" }, 5 } }, true },
+        { "a controller moving the knob the player holds",
+          { { { "mousedown", "1" }, 1, { controller (10, 74, 20), controller (20, 74, 60), controller (30, 74, 70) } },
+            { { "mouseup", "1" }, 1 } }, false },
+    };
+
+    HostWindowOnScreen onScreen;
+    ASSERT_TRUE (onScreen.start (1500, 1000)) << onScreen.screen.failure;
+    TestHost timerHost (true);
+    ClapInstance instance (timerHost);
+    ASSERT_TRUE (instance.isValid());
+    instance.play();
+    ASSERT_TRUE (onScreen.openEditor (instance, timerHost));
+    onScreen.xdotool (instance, { "mousemove", cutoffKnobCentre (0), cutoffKnobCentre (1) });
+
+    for (const auto& row : rows)
+    {
+        // No press of the row before counts as one of this row's clicks.
+        juce::Thread::sleep (juce::MouseEvent::getDoubleClickTimeout() + 100);
+        instance.render (blockSize, { parameter (0, ParameterIDs::filterCutoff, 0.3) });
+        onScreen.settle (instance);
+        instance.told.told.clear();
+        for (const auto& step : row.steps)
+        {
+            onScreen.xdotoolUntilFlushed (instance, timerHost, step.mouse, step.flushes);
+            instance.render (blockSize, step.block);
+        }
+        onScreen.settle (instance);
+        instance.render (blockSize);
+
+        const auto& told = instance.told.told;
+        EXPECT_EQ (gestureFaults (told), std::vector<std::string> {}) << row.what;
+        const auto cutoff = (clap_id) indexOf (ParameterIDs::filterCutoff);
+        EXPECT_TRUE (std::all_of (told.begin(), told.end(), [&] (const auto& event) { return event.id == cutoff; })) << row.what;
+        if (! row.endsAtTheDefault)
+            continue;
+        ASSERT_FALSE (told.empty()) << row.what;
+        const auto lastValue = std::find_if (told.rbegin(), told.rend(), [] (const auto& event) { return event.type == CLAP_EVENT_PARAM_VALUE; });
+        ASSERT_NE (lastValue, told.rend()) << row.what;
+        EXPECT_NEAR (lastValue->value, 0.8, 1.0e-6) << row.what << ": back to the default";
+        EXPECT_NEAR (instance.value (ParameterIDs::filterCutoff), 0.8, 1.0e-6) << row.what;
+    }
+    instance.extension<clap_plugin_gui_t> (CLAP_EXT_GUI)->destroy (instance.plugin);
+}
+
+namespace
+{
     struct ClapEditorZoomFixture : ClapFixture
     {
         void TearDown() override { UserSettings().remove ("editorZoom"); }
@@ -1286,6 +1415,52 @@ TEST_F (ClapEditorZoomFixture, TheEditorOpensAtThePlayersZoomAndAsksTheHostForTh
     EXPECT_EQ (size(), juce::Rectangle<int> (750, 500));
     EXPECT_EQ (storedEditorZoom(), "100");
 
+    gui->destroy (instance.plugin);
+}
+
+// A host sizes its window to what adjust_size answers: the largest zoom step
+// inside the size it offers, at its scale, or the smallest step when none fits;
+// set_size shows that step, and is true only when it is the size offered.
+TEST_F (ClapEditorZoomFixture, AdjustSizeOffersTheLargestStepInsideTheSizeOffered)
+{
+    HostWindowOnScreen onScreen;
+    ASSERT_TRUE (onScreen.start (800, 600)) << onScreen.screen.failure;
+    TestHost timerHost (true);
+    ClapInstance instance (timerHost);
+    ASSERT_TRUE (instance.isValid());
+    const auto* gui = instance.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+    ASSERT_TRUE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
+
+    struct Row
+    {
+        double scale;
+        juce::Rectangle<int> offered, adjusted;
+    };
+    const Row rows[] {
+        { 1.0, { 751, 499 }, { 563, 375 } },   // a pixel short of 100 %: 75 %
+        { 1.0, { 750, 500 }, { 750, 500 } },
+        { 1.0, { 1124, 800 }, { 938, 625 } },  // a pixel narrow of 150 %: 125 %
+        { 1.0, { 5000, 5000 }, { 1500, 1000 } },
+        { 1.0, { 100, 100 }, { 563, 375 } },   // nothing fits: the smallest step
+        { 1.0, { 0, 0 }, { 563, 375 } },
+        { 2.0, { 1500, 999 }, { 1125, 750 } }, // 75 % at the host's scale 2
+        { 2.0, { 1500, 1000 }, { 1500, 1000 } },
+    };
+    const auto text = [] (juce::Rectangle<int> size) { return std::to_string (size.getWidth()) + " x " + std::to_string (size.getHeight()); };
+    for (const auto& row : rows)
+    {
+        ASSERT_TRUE (gui->set_scale (instance.plugin, row.scale));
+        auto width = (uint32_t) row.offered.getWidth(), height = (uint32_t) row.offered.getHeight();
+        ASSERT_TRUE (gui->adjust_size (instance.plugin, &width, &height));
+        EXPECT_EQ (juce::Rectangle<int> ((int) width, (int) height), row.adjusted) << text (row.offered) << " at " << row.scale;
+
+        EXPECT_EQ (gui->set_size (instance.plugin, (uint32_t) row.offered.getWidth(), (uint32_t) row.offered.getHeight()),
+                   row.offered == row.adjusted) << text (row.offered);
+        uint32_t shownWidth = 0, shownHeight = 0;
+        ASSERT_TRUE (gui->get_size (instance.plugin, &shownWidth, &shownHeight));
+        EXPECT_EQ (juce::Rectangle<int> ((int) shownWidth, (int) shownHeight), row.adjusted) << "set_size " << text (row.offered);
+    }
     gui->destroy (instance.plugin);
 }
 

@@ -66,6 +66,8 @@ namespace
         bool operator== (const Touch& other) const { return port == other.port && grabbed == other.grabbed; }
     };
 
+    void PrintTo (const Touch& touch, std::ostream* out) { *out << (touch.grabbed ? "grabbed " : "let go ") << touch.port; }
+
     // One display and one host window for the whole suite: JUCE inside the
     // editor binary keeps its connection to the display from the first
     // editor to the last.
@@ -360,6 +362,42 @@ TEST_F (Lv2EditorFixture, AControllersMoveIsWrittenToItsPortInsideTouchAndTurnsT
     tellControllerMove ((int) parameterSpecs.size(), 0.5f);
     tellControllerMove (-1, 0.5f);
     EXPECT_TRUE (written.empty()) << "no such parameter";
+}
+
+// The host's touch on a port is grabbed and let go in turn: a double-click
+// (two presses, then the move to the default), and a controller's move the
+// plug-in reports while the player holds the knob, which adds no touch of its
+// own to the player's: the host keeps the port grabbed until the knob is let go.
+TEST_F (Lv2EditorFixture, TouchIsGrabbedAndLetGoInTurnWhateverMovesTheHeldKnob)
+{
+    const auto port = portOf ("filterCutoff");
+    const auto centre = [] (int x, int y) { return juce::StringArray { "mousemove", juce::String (x), juce::String (y) }; };
+    const auto grabbedThenLetGo = [&] (size_t gestures)
+    {
+        std::vector<Touch> inTurn;
+        for (size_t i = 0; i < gestures; ++i)
+            inTurn.insert (inTurn.end(), { { port, true, 0 }, { port, false, 0 } });
+        return inTurn;
+    };
+
+    tellValue ("filterCutoff", 0.3f);
+    written.clear();
+    touches.clear();
+    xdotool (centre (cutoffKnobCentre.x, cutoffKnobCentre.y));
+    xdotool ({ "click", "--repeat", "2", "--delay", "60", "1" });
+    EXPECT_EQ (touches, grabbedThenLetGo (3)) << "two presses and the double-click's move";
+    ASSERT_FALSE (valuesWrittenFor ("filterCutoff").empty());
+    EXPECT_NEAR (valuesWrittenFor ("filterCutoff").back(), 0.8f, 1e-6f) << "back to the default";
+
+    juce::Thread::sleep (juce::MouseEvent::getDoubleClickTimeout() + 100);   // the next press is no third click
+    touches.clear();
+    pressAt (cutoffKnobCentre);
+    dragTo (cutoffKnobCentre.translated (0, -20));
+    tellControllerMove ((int) ParameterIndex::filterCutoff, 0.2f);
+    dragTo (cutoffKnobCentre.translated (0, -40));
+    EXPECT_EQ (touches, (std::vector<Touch> { { port, true, 0 } })) << "held all along";
+    letGo();
+    EXPECT_EQ (touches, grabbedThenLetGo (1));
 }
 
 // A learn armed from a knob's menu waits only while the editor is there to

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <complex>
 #include <limits>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -684,22 +685,29 @@ TEST_F (Lv2Fixture, TheNineParametersAreControlPortsWithTheirRangesDefaultsAndPr
 }
 
 // Every preset a host lists must carry its name; a nameless one shows as a
-// blank entry in the host's menu.
-TEST_F (Lv2Fixture, ListsTheFactoryPresetsByName)
+// blank entry in the host's menu. lilv hands them over in no order of its
+// own, so hosts sort them, by URI or by label: either way they come in the
+// order the VST3 lists its programs.
+TEST_F (Lv2Fixture, ListsTheFactoryPresetsByNameInTheProgramsOrder)
 {
     LilvNodes* presets = lilv_plugin_get_related (plugin, Node (LV2_PRESETS__Preset));
     ASSERT_NE (presets, nullptr);
-    juce::StringArray labels;
+    std::map<std::string, juce::String> labelsByUri;
     LILV_FOREACH (nodes, i, presets)
     {
         const auto* preset = lilv_nodes_get (presets, i);
         lilv_world_load_resource (world, preset);
-        labels.add (text (preset, "http://www.w3.org/2000/01/rdf-schema#label"));
+        labelsByUri[lilv_node_as_uri (preset)] = text (preset, "http://www.w3.org/2000/01/rdf-schema#label");
     }
     lilv_nodes_free (presets);
 
-    labels.sort (false);
-    EXPECT_EQ (labels, programNames);
+    juce::StringArray byUri;
+    for (const auto& [uri, label] : labelsByUri)
+        byUri.add (label);
+    EXPECT_EQ (byUri, programNames) << "sorted by URI";
+    auto byLabel = byUri;
+    byLabel.sort (false);
+    EXPECT_EQ (byLabel, programNames) << "sorted by label";
 }
 
 // A host's preset menu sets the ports. Each factory preset sets the nine

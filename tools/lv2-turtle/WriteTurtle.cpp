@@ -68,9 +68,16 @@ namespace
         return {};
     }
 
+    // lilv hands a host the presets in no order of its own, so hosts sort
+    // them, some by URI: the URIs sort in the factory order, the programs'.
+    // A session may keep the URI of the preset last chosen, so the first nine keep
+    // theirs ("preset1" to "preset9"); a number of more digits is led by a
+    // letter for its length ("presetA10", "presetB100"), which sorts after them.
     std::string presetUri (size_t index)
     {
-        return uriOf (("preset" + std::to_string (index + 1)).c_str());
+        const auto number = std::to_string (index + 1);
+        const auto length = number.size() > 1 ? std::string (1, (char) ('A' + number.size() - 2)) : std::string();
+        return uriOf (("preset" + length + number).c_str());
     }
 
     std::string manifest (const std::string& pluginBinary, const std::string& editorBinary)
