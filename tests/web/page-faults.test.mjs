@@ -359,3 +359,126 @@ test("the pictures load while the WebAssembly is still on its way", async () => 
         await browser.close();
     }
 });
+
+// ---- what the browser keeps, damaged or too long ------------------------------
+
+// A list of presets left as another page (or a hand) made it, before the page opens.
+const storedPresets = (json) => `if (!sessionStorage.getItem("stored")) {
+    localStorage.setItem("crumbotron.presets", ${JSON.stringify(json)});
+    sessionStorage.setItem("stored", "1");
+}`;
+
+test("a damaged list of kept presets: what cannot be read is left out and said once, the rest plays", async () => {
+    const dark = readFileSync(join(root, "Resources/presets/Dark_sea.xml"), "utf8");
+    const lists = [
+        ["a number for a preset", JSON.stringify({ Arr: 5, Mine: dark }), /One of the presets .* could not be read/, ["Mine"]],
+        ["a text that is no preset", JSON.stringify({ Broken: "<nothing/>", Mine: dark }), /One of the presets .* could not be read/, ["Mine"]],
+        ["two of them", JSON.stringify({ Arr: [1], Broken: "<GrittleState/>", Mine: dark }), /2 of the presets .* could not be read/, ["Mine"]],
+        ["not a list at all", "[5]", /One of the presets .* could not be read/, []],
+        ["not even JSON", "{\"Mine\": ", /One of the presets .* could not be read/, []],
+    ];
+    for (const [what, json, said, own] of lists) {
+        await withPage(async (page, browser) => {
+            assert.match(await status(page), said, what);
+            const names = await page.locator("#preset-names option").evaluateAll((options) => options.map((o) => o.value));
+            for (const name of ["Arr", "Broken"]) assert.ok(!names.includes(name), `${what}: "${name}" is listed`);
+            for (const name of own) {
+                await page.locator("#preset-name").fill(name);
+                await page.locator("#preset-name").press("Enter");
+                assert.equal(await status(page), `Loaded "${name}"`, what);
+            }
+            // The page goes on saving beside what it could read.
+            await page.locator("#preset-name").fill("Saved after");
+            await page.locator("#preset-save").click();
+            assert.equal(await status(page), 'Saved "Saved after"', what);
+            await page.reload();
+            await page.waitForSelector("html[data-ready=true]");
+            await page.locator("#preset-name").fill("saved after");
+            await page.locator("#preset-name").press("Enter");
+            assert.equal(await status(page), 'Loaded "Saved after"', `${what}: a name typed in another case`);
+            assert.deepEqual(browser.problems, [], what);
+        }, { initScript: storedPresets(json) });
+    }
+});
+
+test("a preset's name is held to what a preset file's name may be, and the address stays short whatever was kept", async () => {
+    const dark = readFileSync(join(root, "Resources/presets/Dark_sea.xml"), "utf8");
+    const long = "Very long name ".repeat(1100).trim();
+    await withPage(async (page, browser) => {
+        // Kept by an older page, which took any name.
+        await page.locator("#preset-name").evaluate((box, long) => { box.value = long; }, long);
+        await page.locator("#preset-name").press("Enter");
+        assert.match(await status(page), /^Loaded "Very long name/);
+        await page.waitForFunction(() => window.location.search.includes("resonance="));
+        assert.ok(!(await page.evaluate(() => window.location.search)).includes("preset="), "the long name went into the address");
+
+        await page.locator("#preset-name").fill(`${"ü".repeat(200)}`);
+        await page.locator("#preset-save").click();
+        const saved = await page.locator("#preset-name").inputValue();
+        assert.equal(new TextEncoder().encode(saved).length, 250, "the name was not cut to what a file name holds");
+        assert.equal(await status(page), `Saved "${saved}"`);
+        for (const name of ["a/b", "back\\slash"]) {
+            await page.locator("#preset-name").fill(name);
+            await page.locator("#preset-save").click();
+            assert.match(await status(page), /cannot hold a \/ or \\/, name);
+        }
+        await page.reload();
+        await page.waitForSelector("html[data-ready=true]");
+        assert.deepEqual(browser.problems, []);
+        assert.equal(await page.locator("#preset-name").inputValue(), saved);
+    }, { initScript: storedPresets(JSON.stringify({ [long]: dark })) });
+});
+
+test("with storage full, a controller map that cannot be kept stays said", async () => {
+    const full = `Storage.prototype.setItem = function () {
+        throw new DOMException("The quota has been exceeded.", "QuotaExceededError"); };`;
+    await withPage(async (page) => {
+        for (const choice of ["Forget controller", "Default controller"]) {
+            await page.locator("[data-parameter=filterCutoff]").click({ button: "right" });
+            await page.locator("#controller-menu").getByRole("button", { name: choice }).click();
+            assert.match(await status(page), /Filter Cutoff answers to .*no room left to keep the MIDI controllers/, choice);
+        }
+    }, { initScript: full });
+});
+
+test("import refuses a file that gives no parameter a value, and asks before replacing a preset", async () => {
+    await withPage(async (page) => {
+        const importFile = (name, text) => page.locator("#preset-import").setInputFiles({ name, mimeType: "text/xml", buffer: Buffer.from(text) });
+        const resonance = page.locator("[data-parameter=resonance]");
+        await resonance.focus();
+        await page.keyboard.press("End");
+        const nans = (await page.evaluate(() => window.crumbotron.parameters.map((p) => p.id)))
+            .map((id) => `<PARAM id="${id}" value="nan"/>`).join("");
+        for (const [name, text] of [["empty.xml", "<GrittleState/>"], ["nans.xml", `<GrittleState>${nans}</GrittleState>`],
+                                    ["other.xml", `<GrittleState><PARAM id="notOurs" value="0.5"/></GrittleState>`]]) {
+            await importFile(name, text);
+            await page.locator("#status", { hasText: `${name} is not a Crumbotron preset` }).waitFor();
+            assert.equal(await valueOf(page, "resonance"), 1, `${name} changed the sound`);
+            const names = await page.locator("#preset-names option").evaluateAll((options) => options.map((o) => o.value));
+            assert.ok(!names.includes(name.replace(".xml", "")), `${name} was kept`);
+        }
+
+        await page.locator("#preset-name").fill("Mine");
+        await page.locator("#preset-save").click();
+        const asked = [];
+        const answers = [false, true];
+        page.on("dialog", (dialog) => {
+            asked.push(dialog.message());
+            return answers.shift() ? dialog.accept() : dialog.dismiss();
+        });
+        await importFile("Mine.xml", `<GrittleState><PARAM id="resonance" value="0.25"/></GrittleState>`);
+        await page.locator("#status", { hasText: 'the preset "Mine" was left as it was' }).waitFor();
+        assert.match(asked[0] ?? "", /Replace the preset "Mine"/);
+        assert.equal(await valueOf(page, "resonance"), 0.25, "the refused file does not play");
+        await page.locator("#preset-name").press("Enter");
+        assert.equal(await valueOf(page, "resonance"), 1, "a refused import replaced the preset");
+
+        await importFile("mine.xml", `<GrittleState><PARAM id="resonance" value="0.5"/></GrittleState>`);
+        await page.locator("#status", { hasText: 'Imported "Mine"' }).waitFor();
+        assert.equal(asked.length, 2, "importing over a name in another case did not ask");
+        await resonance.focus();
+        await page.keyboard.press("Home");
+        await page.locator("#preset-name").press("Enter");
+        assert.equal(await valueOf(page, "resonance"), 0.5, "an accepted import did not replace the preset");
+    });
+});

@@ -7,7 +7,7 @@ import { PresetStore, largestPresetBytes, siteStorage } from "./crumbotron-prese
 import { Picture, pictureSetFor } from "./crumbotron-picture.mjs";
 import { Sound } from "./crumbotron-sound.mjs";
 import { keyLabel, letterKeys, padKeys, playComputerKeyboard, playMidiInputs } from "./crumbotron-inputs.mjs";
-import { Recorder } from "./crumbotron-recorder.mjs";
+import { Recorder, forgetKeptTake, keepTake, keptTake } from "./crumbotron-recorder.mjs";
 import { soundFromAddress, writeSoundToAddress } from "./crumbotron-address.mjs";
 import { controllerMapText, controllerName, keepControllerMap, keptControllerMap } from "./crumbotron-controllers.mjs";
 import { SoundValues } from "./crumbotron-values.mjs";
@@ -317,14 +317,18 @@ function offerControllerMenu(element, index) {
     });
 }
 
-function sayController(index) {
+const controllerSentence = (index) => {
     const number = values.controllerOf(index);
-    say(`${parameters[index].name} answers to ${number >= 0 ? `MIDI controller ${number}` : "no MIDI controller"}`);
-}
+    return `${parameters[index].name} answers to ${number >= 0 ? `MIDI controller ${number}` : "no MIDI controller"}`;
+};
 
-function keepControllers() {
-    if (!keepControllerMap(storage, values.controllerMapText()) && storage)
-        say("The browser has no room left to keep the MIDI controllers: they last until the page is closed");
+// Says what the parameter now answers to, and, for as long as the line
+// stands, that the map could not be kept.
+function keepControllers(index) {
+    const failed = !keepControllerMap(storage, values.controllerMapText()) && storage;
+    const lost = "the browser has no room left to keep the MIDI controllers: they last until the page is closed";
+    if (index >= 0) say(failed ? `${controllerSentence(index)}, but ${lost}` : controllerSentence(index));
+    else if (failed) say(`The MIDI controllers changed, but ${lost}`);
 }
 
 document.getElementById("controller-learn").addEventListener("click", () => {
@@ -340,18 +344,16 @@ document.getElementById("controller-forget").addEventListener("click", () => {
     controllerMenu.learning = -1;
     values.forgetController(index);
     sound.send({ type: "forget-controller", index });
-    keepControllers();
     closeControllerMenu();
-    sayController(index);
+    keepControllers(index);
 });
 document.getElementById("controller-default").addEventListener("click", () => {
     const index = controllerMenu.index;
     controllerMenu.learning = -1;
     values.restoreDefaultController(index);
     sound.send({ type: "default-controller", index });
-    keepControllers();
     closeControllerMenu();
-    sayController(index);
+    keepControllers(index);
 });
 controllerMenu.element.addEventListener("keydown", (event) => {
     event.stopPropagation();
@@ -370,10 +372,9 @@ sound.onControllerMove = ({ index, value }) => {
 };
 sound.onControllerLearnt = ({ controllers }) => {
     values.useControllerMap(controllerMapText(parameters, controllers));
-    keepControllers();
     const index = controllerMenu.learning;
     controllerMenu.learning = -1;
-    if (index >= 0) sayController(index);
+    keepControllers(index);
 };
 
 layout.knobs.forEach((knob) => makeKnob(knob, knob.parameter));
@@ -504,13 +505,41 @@ recordButton.addEventListener("click", async () => {
     sound.record(false);
     recordButton.setAttribute("aria-pressed", "false");
     recordButton.textContent = "Record";
-    const wav = await recorder.finish();
+    download(new Blob([await recorder.finish()], { type: "audio/wav" }), `Crumbotron ${dateForFile(new Date())}.wav`);
+    forgetKeptTake();
+});
+
+const dateForFile = (when) => when.toISOString().slice(0, 19).replace("T", " ");
+function download(blob, name) {
     const link = document.createElement("a");
-    link.href = URL.createObjectURL(new Blob([wav], { type: "audio/wav" }));
-    link.download = `Crumbotron ${new Date().toISOString().slice(0, 19).replace("T", " ")}.wav`;
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+}
+
+// Leaving asks first while a take is being recorded; a hidden page keeps the
+// take so far, which the next page offers back if this one never returns.
+window.addEventListener("beforeunload", (event) => {
+    if (!recorder.recording) return;
+    event.preventDefault();
+    event.returnValue = "";
 });
+document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "hidden" && recorder.recording) recorder.kept = keepTake(recorder.soFar());
+});
+
+const keptTakeButton = document.getElementById("kept-take");
+async function offerKeptTake() {
+    const take = await keptTake();
+    if (!take) return;
+    keptTakeButton.hidden = false;
+    keptTakeButton.onclick = () => {
+        download(take, `Crumbotron, kept ${dateForFile(new Date())}.wav`);
+        forgetKeptTake();
+        keptTakeButton.hidden = true;
+    };
+}
 
 // ---- how to play: computer keys, octave, MIDI ---------------------------------
 
@@ -520,9 +549,13 @@ const octave = document.getElementById("octave");
 const noteNames = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"];
 const noteName = (note) => `${noteNames[note % 12]}${Math.floor(note / 12) - 1}`;
 
+// The letters whose notes lie past the pictured keys play all the same, and are named so.
 function showComputerKeys() {
     const lowest = keyboard.lowestNote;
-    octave.textContent = `Computer keys: ${noteName(lowest)} to ${noteName(lowest + letterKeys.length - 1)} (Z, X)`;
+    const pictured = (note) => layout.keyRegions.some((r) => r.code === note);
+    const beyond = letterKeys.filter((code, step) => !pictured(lowest + step)).map(keyLabel);
+    octave.textContent = `Computer keys: ${noteName(lowest)} to ${noteName(lowest + letterKeys.length - 1)} (Z, X)`
+        + (beyond.length ? `; ${beyond.join(" ")} play notes past the pictured keys` : "");
     keyLetters.hidden = !showKeys.checked;
     if (keyLetters.hidden) return;
     const labels = [...letterKeys.map((code, step) => [lowest + step, code]), ...padKeys.map((code, pad) => [-2 - pad, code])];
@@ -544,6 +577,7 @@ function showMidiStatus({ state, inputs = [] }) {
     midiStatus.textContent = {
         unsupported: "MIDI: this browser has none",
         refused: "MIDI: permission refused",
+        waiting: "MIDI: connects when the sound starts",
         granted: inputs.length ? `MIDI: ${inputs.join(", ")}` : "MIDI: no device connected",
     }[state];
 }
@@ -625,12 +659,14 @@ function applyLoadedValues(name) {
     keepSoundInAddress();
 }
 
-function loadNamedPreset(name) {
-    if (presets.load(name)) {
+function loadNamedPreset(typed) {
+    const name = presets.find(typed);
+    if (name !== undefined && presets.load(name)) {
+        nameBox.value = name;
         applyLoadedValues(name);
         say(`Loaded "${name}"`);
     } else {
-        say(`There is no preset named "${name}"`);
+        say(`There is no preset named "${typed}"`);
     }
 }
 
@@ -648,9 +684,16 @@ const failedKeeping = (name, error) => (presets.canKeep()
     ? `"${name}" was not saved: the browser has no room left for it (${error.name === "QuotaExceededError" ? "storage full" : error.message})`
     : `"${name}" was not saved. ${cannotKeep}`);
 
+const replaceQuestion = (name, what) => `Replace the preset "${name}" with ${what}?`;
+const unusableName = "A preset's name cannot hold a / or \\ or a control character";
+
 document.getElementById("preset-save").addEventListener("click", () => {
-    const name = PresetStore.nameFor(nameBox.value);
-    if (presets.has(name) && !confirm(`Replace the preset "${name}" with the sound as it is now?`)) {
+    const name = presets.nameFor(nameBox.value);
+    if (name === null) {
+        say(unusableName);
+        return;
+    }
+    if (presets.has(name) && !confirm(replaceQuestion(name, "the sound as it is now"))) {
         say(`"${name}" was left as it was`);
         return;
     }
@@ -666,7 +709,8 @@ document.getElementById("preset-save").addEventListener("click", () => {
     say(`Saved "${name}"`);
 });
 document.getElementById("preset-delete").addEventListener("click", () => {
-    const name = nameBox.value.trim();
+    const typed = nameBox.value.trim();
+    const name = presets.find(typed) ?? typed;
     if (!name) say("Type or pick the name of one of your presets to delete it");
     else if (presets.isOwn(name)) {
         try {
@@ -692,25 +736,36 @@ document.getElementById("preset-export").addEventListener("click", () => {
 document.getElementById("preset-import").addEventListener("change", async (event) => {
     const file = event.target.files[0];
     if (!file) return;
-    const name = file.name.replace(/\.xml$/i, "");
+    event.target.value = "";
     // Read no further than a preset can reach: a larger file is not one.
     const head = file.slice(0, largestPresetBytes + 1);
     const text = head.size <= largestPresetBytes ? await head.text() : null;
     if (text === null || !values.loadPreset(text)) {
         say(`${file.name} is not a Crumbotron preset`);
-    } else {
-        applyLoadedValues(name);
-        nameBox.value = name;
-        try {
-            presets.keepText(name, text);
-            listPresets();
-            say(`Imported "${name}"`);
-        } catch (error) {
-            say(`Imported "${name}" to play; ${failedKeeping(name, error)}`);
-        }
+        return;
     }
-    event.target.value = "";
+    const name = presets.nameFor(file.name.replace(/\.xml$/i, "")) ?? "Imported preset";
+    applyLoadedValues(name);
+    nameBox.value = name;
+    if (presets.has(name) && !confirm(replaceQuestion(name, `the preset in ${file.name}`))) {
+        say(`Imported "${name}" to play; the preset "${name}" was left as it was`);
+        return;
+    }
+    try {
+        presets.keepText(name, text);
+        listPresets();
+        say(`Imported "${name}"`);
+    } catch (error) {
+        say(`Imported "${name}" to play; ${failedKeeping(name, error)}`);
+    }
 });
+
+// Said once, as the page opens: what the browser keeps is read as far as it can be.
+function sayUnreadablePresets() {
+    const count = presets.unreadable();
+    if (count === 1) say("One of the presets this browser keeps could not be read, and is left out");
+    else if (count > 1) say(`${count} of the presets this browser keeps could not be read, and are left out`);
+}
 
 // ---- the page opens -------------------------------------------------------------
 
@@ -723,10 +778,13 @@ placePresetBar();
 listPresets();
 describeAll();
 showComputerKeys();
+showMidiStatus({ state: navigator.requestMIDIAccess ? "waiting" : "unsupported" });
 await applyZoom();
 if (!storage) say(cannotKeep);
+else sayUnreadablePresets();
 showStartSign("Click to start the sound");
 if (startWanted) startSound();
+offerKeptTake();
 if ("serviceWorker" in navigator) navigator.serviceWorker.register("crumbotron-service-worker.js").catch(() => {});
 // For the browser tests and the curious: the sound, what the picture shows, the values.
 window.crumbotron = { sound, view, values, parameters, layout, recorder, keyboard };
