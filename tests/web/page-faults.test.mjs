@@ -248,29 +248,78 @@ test("a voice pad marks no key; a key is marked while its note sounds", async ()
     });
 });
 
-test("on a phone the editor fits the width, and touch plays keys and turns knobs", async () => {
-    await withPage(async (page, browser) => {
-        const layout = await layoutOf(page);
-        const box = await canvasBox(page);
-        assert.ok(box.x >= 0 && box.x + box.width <= 390, `the editor spans ${box.x} to ${box.x + box.width} on a 390 pixel screen`);
-        const zoom = await zoomOf(page);
-        assert.equal(await page.evaluate(() => document.getElementById("picture").width), Math.round(750 * zoom * 3));
-        const key = layout.keyRegions.find((r) => r.code === 64);
-        await page.touchscreen.tap(...onScreen(box, zoom, keyArea(key)));
-        await page.waitForFunction(() => window.crumbotron.view.voiceActive && window.crumbotron.sound.context?.state === "running");
-        assert.equal(await page.evaluate(() => window.crumbotron.view.playingKey), 64);
+// A point of the picture on the screen, as the page shows it: cut to a part,
+// zoomed, and on a phone held upright turned a quarter clockwise (its top on the right).
+const shownOf = async (page) => ({ source: { x: 0, y: 0, width: 750, height: 500 }, turned: false,
+                                    ...await page.evaluate(() => window.crumbotron.view) });
+async function screenPointOf(page, [x, y]) {
+    const box = await canvasBox(page);
+    const { zoom, source, turned } = await shownOf(page);
+    const [across, down] = [(x - source.x) * zoom, (y - source.y) * zoom];
+    return turned ? [box.x + box.width - down, box.y + across] : [box.x + across, box.y + down];
+}
+const centreOf = (area) => [area.x + area.width / 2, area.y + area.height / 2];
 
-        const cutoff = layout.knobs[2];
-        const [x, y] = onScreen(box, zoom, cutoff);
-        const before = await valueOf(page, "filterCutoff");
-        const cdp = await browser.context.newCDPSession(page);
-        const touch = (type, points) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
-        await touch("touchStart", [{ x, y }]);
-        for (let i = 1; i <= 5; ++i) await touch("touchMove", [{ x, y: y + i * 10 }]);
-        await touch("touchEnd", []);
-        const turned = before - (await valueOf(page, "filterCutoff"));
-        assert.ok(Math.abs(turned - 50 / zoom / 250) < 0.01, `a touch drag of 50 pixels turned the cutoff by ${turned}`);
-    }, { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+// Every control of the page and of the picture, with what a finger would touch of it.
+const fingerTargets = `.control, #preset-bar input, #preset-bar button, .toolbar select, .toolbar button:not([hidden]),
+    .toolbar input[type=range], .toolbar label:has(input[type=checkbox]), .files button, input[type=file], #start, #controller-menu button`;
+
+const phones = [["held upright", { width: 390, height: 844 }], ["held sideways", { width: 844, height: 390 }]];
+for (const [held, viewport] of phones) {
+    test(`on a phone ${held}, the keys are on the screen, every control is as large as a finger, and touch plays and turns knobs`, async () => {
+        await withPage(async (page, browser) => {
+            const layout = await layoutOf(page);
+            const box = await canvasBox(page);
+            assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width && box.y + box.height <= viewport.height,
+                      `the instrument spans ${JSON.stringify(box)} of a ${viewport.width} × ${viewport.height} screen`);
+            const keysBottom = await screenPointOf(page, [640, Math.max(...layout.keyRegions.map((r) => r.bounds.y + r.bounds.height))]);
+            assert.ok(keysBottom[0] <= viewport.width && keysBottom[1] <= viewport.height, `the keys end at ${keysBottom}, off the screen`);
+            const view = await shownOf(page);
+            assert.equal(await page.evaluate(() => document.getElementById("picture").width), Math.round(view.source.width * view.zoom * 3));
+
+            await page.locator("[data-parameter=resonance]").click({ button: "right" });
+            const small = await page.evaluate((selector) => [...document.querySelectorAll(selector)].flatMap((element) => {
+                const { width, height } = element.getBoundingClientRect();
+                return Math.min(width, height) < 44 ? [`${element.id || element.dataset.parameter || element.textContent} ${width} × ${height}`] : [];
+            }), fingerTargets);
+            assert.deepEqual(small, [], "controls smaller than a finger");
+            await page.keyboard.press("Escape");
+            for (const control of [...layout.knobs, ...layout.switches, ...layout.sliders]) {
+                const [x, y] = await screenPointOf(page, centreOf(control));
+                assert.equal(await page.evaluate(([x, y]) => document.elementFromPoint(x, y)?.dataset.parameter, [x, y]), control.parameter,
+                             `a finger on the picture of ${control.parameter} misses it`);
+            }
+            assert.equal(await page.locator(".help.for-touch").isVisible(), true, "no help for fingers");
+            assert.equal(await page.locator(".help.for-mouse").isVisible(), false, "the help speaks of a mouse");
+
+            const cdp = await browser.context.newCDPSession(page);
+            const touch = (type, points) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
+            const key = layout.keyRegions.find((r) => r.code === 64);
+            const [kx, ky] = await screenPointOf(page, centreOf({ ...key.bounds, height: key.bounds.height * 1.6 }));
+            await touch("touchStart", [{ x: kx, y: ky }]);
+            await page.waitForFunction(() => window.crumbotron.view.voiceActive && window.crumbotron.view.playingKey === 64, null, { timeout: 10000 });
+            await touch("touchEnd", []);
+
+            // Down the picture, whichever way the screen shows it.
+            const cutoff = layout.knobs.find((k) => k.parameter === "filterCutoff");
+            const [x, y] = await screenPointOf(page, centreOf(cutoff));
+            const down = view.turned ? [-1, 0] : [0, 1];
+            const before = await valueOf(page, "filterCutoff");
+            await touch("touchStart", [{ x, y }]);
+            for (let i = 1; i <= 5; ++i) await touch("touchMove", [{ x: x + down[0] * i * 10, y: y + down[1] * i * 10 }]);
+            await touch("touchEnd", []);
+            const turned = before - (await valueOf(page, "filterCutoff"));
+            assert.ok(Math.abs(turned - 50 / view.zoom / 250) < 0.01, `a touch drag of 50 pixels turned the cutoff by ${turned}`);
+            assert.deepEqual(browser.problems, []);
+        }, { viewport, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    });
+}
+
+test("with a mouse the help speaks of the mouse and the computer keys", async () => {
+    await withPage(async (page) => {
+        assert.equal(await page.locator(".help.for-mouse").isVisible(), true);
+        assert.equal(await page.locator(".help.for-touch").isVisible(), false);
+    });
 });
 
 test("at every zoom step the picture is drawn sharp from the right pictures, and a place on it is the same control", async () => {

@@ -11,6 +11,7 @@ import { Recorder, forgetKeptTake, keepTake, keptTake } from "./crumbotron-recor
 import { soundFromAddress, writeSoundToAddress } from "./crumbotron-address.mjs";
 import { controllerMapText, controllerName, keepControllerMap, keptControllerMap } from "./crumbotron-controllers.mjs";
 import { SoundValues } from "./crumbotron-values.mjs";
+import { fingerPixels, touchAreas, touchFit } from "./crumbotron-touch.mjs";
 
 const knobDragPixels = 250;          // a knob's full range, as JUCE's sliders drag
 const fineDragFactor = 0.1;          // with Shift held, as JUCE's velocity-free fine mode
@@ -45,7 +46,10 @@ if (keptMap !== null) values.useControllerMap(keptMap);
 await firstPictures;
 
 const parameter = (id) => parameters.find((p) => p.id === id);
-const view = { pressedKey: -1, playingKey: -1, voiceActive: false, hoveredSwitch: null, zoom: 1 };
+const wholePicture = { x: 0, y: 0, width: layout.width, height: layout.height };
+// What the picture shows (the part of it, at what zoom, turned a quarter or not) and what plays.
+const view = { pressedKey: -1, playingKey: -1, voiceActive: false, hoveredSwitch: null, zoom: 1, source: wholePicture, turned: false };
+const touchScreen = matchMedia("(pointer: coarse)");
 const controlElements = new Map();
 const status = document.getElementById("status");
 const say = (text) => { status.textContent = text; };
@@ -102,7 +106,34 @@ function keepSoundInAddress() {
     else addressTimer = setTimeout(write, wait);
 }
 
+const panelFrame = document.getElementById("panel-frame");
+const panel = document.getElementById("panel");
+const stage = document.getElementById("stage");
+const canvas = document.getElementById("picture");
+
+// A point of the pointer on the picture, in the editor's own pixels whatever
+// the zoom; turned a quarter clockwise, the picture's top lies on the right.
+function pictureAt(event) {
+    const box = canvas.getBoundingClientRect();
+    const [across, down] = view.turned ? [event.clientY - box.top, box.right - event.clientX]
+                                       : [event.clientX - box.left, event.clientY - box.top];
+    return [view.source.x + across / view.zoom, view.source.y + down / view.zoom];
+}
+
 // ---- controls over the picture ---------------------------------------------
+
+// Where each control's picture lies; on a touch screen its element reaches further (see placeControls).
+const controlAreas = new Map();
+const placeAt = (element, area) => Object.assign(element.style, {
+    left: `${area.x}px`, top: `${area.y}px`, width: `${area.width}px`, height: `${area.height}px` });
+
+function placeControls() {
+    const indices = [...controlAreas.keys()];
+    const areas = indices.map((index) => controlAreas.get(index));
+    const keysTop = Math.min(...layout.keyRegions.map((r) => r.bounds.y));
+    const placed = touchScreen.matches ? touchAreas(areas, Math.ceil(fingerPixels / view.zoom), keysTop) : areas;
+    indices.forEach((index, i) => placeAt(controlElements.get(index), placed[i]));
+}
 
 function placeControl(area, index, role) {
     const p = parameters[index];
@@ -117,9 +148,9 @@ function placeControl(area, index, role) {
         element.setAttribute("aria-valuemax", String(p.maximum));
         element.setAttribute("aria-orientation", index === parameter("release").index ? "horizontal" : "vertical");
     }
-    Object.assign(element.style, { left: `${area.x}px`, top: `${area.y}px`, width: `${area.width}px`, height: `${area.height}px` });
     document.getElementById("controls").append(element);
     controlElements.set(index, element);
+    controlAreas.set(index, area);
     offerControllerMenu(element, index);
     return element;
 }
@@ -202,12 +233,13 @@ function makeKnob(area, id) {
         const p = parameters[index];
         const span = p.maximum - p.minimum;
         // Each move adds its own distance, finer with Shift, in the picture's pixels whatever the zoom.
-        let lastY = event.clientY;
+        let [, lastY] = pictureAt(event);
         let proportion = (values.parameter(index) - p.minimum) / span;
         showValue(element, index);
         followDrag(element, event, (drag) => {
-            const pixels = (lastY - drag.clientY) / view.zoom * (drag.shiftKey ? fineDragFactor : 1);
-            lastY = drag.clientY;
+            const [, y] = pictureAt(drag);
+            const pixels = (lastY - y) * (drag.shiftKey ? fineDragFactor : 1);
+            lastY = y;
             proportion = Math.min(1, Math.max(0, proportion + pixels / knobDragPixels));
             setValue(index, p.minimum + proportion * span);
             showValue(element, index);
@@ -226,11 +258,11 @@ function makeReleaseSlider(area, id) {
     element.addEventListener("pointerdown", (event) => {
         if (event.button !== 0) return;
         const p = parameters[index];
-        const downX = event.clientX;
+        const [downX] = pictureAt(event);
         crackle();
         showValue(element, index);
         followDrag(element, event, (drag) => {
-            const offset = Math.round((drag.clientX - downX) / view.zoom);
+            const offset = Math.round(pictureAt(drag)[0] - downX);
             const step = Math.fround(offset / area.width) * (p.maximum - p.minimum) * (drag.shiftKey ? fineDragFactor : 1);
             setValue(index, values.parameter(index) + step);
             showValue(element, index);
@@ -409,14 +441,7 @@ function releaseKey() {
     redraw();
 }
 
-const panel = document.getElementById("panel");
-const stage = document.getElementById("stage");
-const canvas = document.getElementById("picture");
-// A point on the picture, in the editor's own pixels whatever the zoom.
-const panelPoint = (event) => {
-    const box = canvas.getBoundingClientRect();
-    return [Math.round((event.clientX - box.left) / view.zoom), Math.round((event.clientY - box.top) / view.zoom)];
-};
+const panelPoint = (event) => pictureAt(event).map(Math.round);
 const keyPointers = new Set();
 canvas.addEventListener("pointerdown", (event) => {
     canvas.setPointerCapture(event.pointerId);
@@ -435,6 +460,14 @@ canvas.addEventListener("pointerup", letGoOfKey);
 canvas.addEventListener("pointercancel", letGoOfKey);
 
 // ---- sound ------------------------------------------------------------------
+
+// Over the middle of what the picture shows.
+function placeStartSign() {
+    const [width, height] = [250, 40];
+    const { x, y, width: shownWidth, height: shownHeight } = view.source;
+    const top = view.source === wholePicture ? 420 : y + (shownHeight - height) / 2;
+    Object.assign(startButton.style, { left: `${x + (shownWidth - width) / 2}px`, top: `${top}px` });
+}
 
 const showStartSign = (text) => {
     startButton.classList.remove("loading");
@@ -586,22 +619,32 @@ function showMidiStatus({ state, inputs = [] }) {
 
 const zoomChoice = document.getElementById("zoom");
 
-// "fit": as large as the window allows, never beyond the editor's own size.
-function fittingZoom() {
-    const room = document.documentElement.clientWidth - 16;
-    return Math.min(1, room / layout.width);
+// "fit": with a mouse, as wide as the window allows, never beyond the
+// editor's own size; under fingers, the part that plays as large as the
+// screen allows (up to the largest step), turned where that makes it larger.
+function fitting() {
+    const largest = Math.max(...[...zoomChoice.options].map((option) => Number(option.value)).filter(Number.isFinite));
+    const { clientWidth } = document.documentElement;
+    if (touchScreen.matches) return touchFit(clientWidth - 12, window.innerHeight - 12, largest);
+    return { zoom: Math.min(1, (clientWidth - 16) / layout.width), source: wholePicture, turned: false };
 }
 
 async function applyZoom() {
-    const zoom = zoomChoice.value === "fit" ? fittingZoom() : Number(zoomChoice.value);
+    const shown = zoomChoice.value === "fit" ? fitting() : { zoom: Number(zoomChoice.value), source: wholePicture, turned: false };
+    const { zoom, source, turned } = shown;
     const scale = zoom * window.devicePixelRatio;
-    if (zoom === view.zoom && scale === picture.scale) return;
-    await picture.setScale(scale);
-    view.zoom = zoom;
-    const [width, height] = [layout.width * zoom, layout.height * zoom];
-    Object.assign(panel.style, { width: `${width}px`, height: `${height}px` });
+    if (zoom === view.zoom && scale === picture.scale && source === view.source && turned === view.turned) return;
+    await picture.setScale(scale, source);
+    Object.assign(view, shown);
+    const [width, height] = [source.width * zoom, source.height * zoom];
+    Object.assign(panel.style, { width: `${width}px`, height: `${height}px`, transform: turned ? `translateX(${height}px) rotate(90deg)` : "" });
+    Object.assign(panelFrame.style, turned ? { width: `${height}px`, height: `${width}px` } : { width: `${width}px`, height: `${height}px` });
     Object.assign(canvas.style, { width: `${width}px`, height: `${height}px` });
-    stage.style.transform = `scale(${zoom})`;
+    stage.style.transform = `translate(${-source.x * zoom}px, ${-source.y * zoom}px) scale(${zoom})`;
+    // A finger's size in the picture's pixels, for what is drawn over the picture.
+    stage.style.setProperty("--finger", `${Math.ceil(fingerPixels / zoom)}px`);
+    placeControls();
+    placeStartSign();
     alignToDevicePixels();
     redraw();
 }
@@ -610,16 +653,20 @@ async function applyZoom() {
 // is nudged onto whole device pixels (whole points too where a point is a
 // whole number of pixels), wherever centring put it.
 function alignToDevicePixels() {
-    panel.style.left = panel.style.top = "0px";
-    const box = panel.getBoundingClientRect();
+    panelFrame.style.left = panelFrame.style.top = "0px";
+    const box = panelFrame.getBoundingClientRect();
     const ratio = window.devicePixelRatio;
     const grid = Number.isInteger(ratio) ? 1 : 1 / ratio;
     const nudge = (edge) => Math.ceil(edge / grid - 1e-6) * grid - edge;
-    panel.style.left = `${nudge(box.left + window.scrollX)}px`;
-    panel.style.top = `${nudge(box.top + window.scrollY)}px`;
+    panelFrame.style.left = `${nudge(box.left + window.scrollX)}px`;
+    panelFrame.style.top = `${nudge(box.top + window.scrollY)}px`;
 }
 zoomChoice.addEventListener("change", applyZoom);
 window.addEventListener("resize", applyZoom);
+touchScreen.addEventListener("change", () => {
+    layOutForHands();
+    applyZoom();
+});
 // Whatever moves the panel (a scroll bar coming, the text above it wrapping) may put it between pixels again.
 new ResizeObserver(alignToDevicePixels).observe(document.body);
 // A browser zoom or another screen changes the device pixel ratio, which a
@@ -638,13 +685,21 @@ const nameBox = document.getElementById("preset-name");
 const nameList = document.getElementById("preset-names");
 const presetBar = document.getElementById("preset-bar");
 
-function placePresetBar() {
-    const place = (element, area) => Object.assign(element.style, {
-        left: `${area.x}px`, top: `${area.y}px`, width: `${area.width}px`, height: `${area.height}px` });
-    place(nameBox, layout.presetBox);
-    place(document.getElementById("preset-save"), layout.saveButton);
-    place(document.getElementById("preset-delete"), layout.deleteButton);
-    presetBar.style.left = presetBar.style.top = "0px";
+// On the picture where the editor has it; under fingers, in the toolbar
+// with the page's other controls, where it can be as large as a finger.
+function layOutForHands() {
+    const touch = touchScreen.matches;
+    document.body.classList.toggle("touch", touch);
+    const parts = [[nameBox, layout.presetBox], [document.getElementById("preset-save"), layout.saveButton],
+                   [document.getElementById("preset-delete"), layout.deleteButton]];
+    if (touch) {
+        document.querySelector(".toolbar").append(presetBar);
+        [presetBar, ...parts.map(([element]) => element)].forEach((element) => element.removeAttribute("style"));
+    } else {
+        stage.insertBefore(presetBar, startButton);
+        parts.forEach(([element, area]) => placeAt(element, area));
+        presetBar.style.left = presetBar.style.top = "0px";
+    }
 }
 
 function listPresets() {
@@ -774,7 +829,7 @@ if (shared) {
     shared.values.forEach((value, index) => value !== null && values.setParameter(index, value));
     presetName = nameBox.value = shared.name;
 }
-placePresetBar();
+layOutForHands();
 listPresets();
 describeAll();
 showComputerKeys();
