@@ -461,7 +461,7 @@ canvas.addEventListener("pointercancel", letGoOfKey);
 
 // ---- sound ------------------------------------------------------------------
 
-// Over the middle of what the picture shows.
+// On the whole picture, on the wood below the keys; on a part of it, over its middle.
 function placeStartSign() {
     const [width, height] = [250, 40];
     const { x, y, width: shownWidth, height: shownHeight } = view.source;
@@ -839,7 +839,7 @@ if (!storage) say(cannotKeep);
 else sayUnreadablePresets();
 showStartSign("Click to start the sound");
 if (startWanted) startSound();
-offerKeptTake();
+await offerKeptTake();
 if ("serviceWorker" in navigator) navigator.serviceWorker.register("crumbotron-service-worker.js").catch(() => {});
 // For the browser tests and the curious: the sound, what the picture shows, the values.
 window.crumbotron = { sound, view, values, parameters, layout, recorder, keyboard };
