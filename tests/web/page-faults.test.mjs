@@ -248,29 +248,78 @@ test("a voice pad marks no key; a key is marked while its note sounds", async ()
     });
 });
 
-test("on a phone the editor fits the width, and touch plays keys and turns knobs", async () => {
-    await withPage(async (page, browser) => {
-        const layout = await layoutOf(page);
-        const box = await canvasBox(page);
-        assert.ok(box.x >= 0 && box.x + box.width <= 390, `the editor spans ${box.x} to ${box.x + box.width} on a 390 pixel screen`);
-        const zoom = await zoomOf(page);
-        assert.equal(await page.evaluate(() => document.getElementById("picture").width), Math.round(750 * zoom * 3));
-        const key = layout.keyRegions.find((r) => r.code === 64);
-        await page.touchscreen.tap(...onScreen(box, zoom, keyArea(key)));
-        await page.waitForFunction(() => window.crumbotron.view.voiceActive && window.crumbotron.sound.context?.state === "running");
-        assert.equal(await page.evaluate(() => window.crumbotron.view.playingKey), 64);
+// A point of the picture on the screen, as the page shows it: cut to a part,
+// zoomed, and on a phone held upright turned a quarter clockwise (its top on the right).
+const shownOf = async (page) => ({ source: { x: 0, y: 0, width: 750, height: 500 }, turned: false,
+                                    ...await page.evaluate(() => window.crumbotron.view) });
+async function screenPointOf(page, [x, y]) {
+    const box = await canvasBox(page);
+    const { zoom, source, turned } = await shownOf(page);
+    const [across, down] = [(x - source.x) * zoom, (y - source.y) * zoom];
+    return turned ? [box.x + box.width - down, box.y + across] : [box.x + across, box.y + down];
+}
+const centreOf = (area) => [area.x + area.width / 2, area.y + area.height / 2];
 
-        const cutoff = layout.knobs[2];
-        const [x, y] = onScreen(box, zoom, cutoff);
-        const before = await valueOf(page, "filterCutoff");
-        const cdp = await browser.context.newCDPSession(page);
-        const touch = (type, points) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
-        await touch("touchStart", [{ x, y }]);
-        for (let i = 1; i <= 5; ++i) await touch("touchMove", [{ x, y: y + i * 10 }]);
-        await touch("touchEnd", []);
-        const turned = before - (await valueOf(page, "filterCutoff"));
-        assert.ok(Math.abs(turned - 50 / zoom / 250) < 0.01, `a touch drag of 50 pixels turned the cutoff by ${turned}`);
-    }, { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+// Every control of the page and of the picture, with what a finger would touch of it.
+const fingerTargets = `.control, #preset-bar input, #preset-bar button, .toolbar select, .toolbar button:not([hidden]),
+    .toolbar input[type=range], .toolbar label:has(input[type=checkbox]), .files button, input[type=file], #start, #controller-menu button`;
+
+const phones = [["held upright", { width: 390, height: 844 }], ["held sideways", { width: 844, height: 390 }]];
+for (const [held, viewport] of phones) {
+    test(`on a phone ${held}, the keys are on the screen, every control is as large as a finger, and touch plays and turns knobs`, async () => {
+        await withPage(async (page, browser) => {
+            const layout = await layoutOf(page);
+            const box = await canvasBox(page);
+            assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width && box.y + box.height <= viewport.height,
+                      `the instrument spans ${JSON.stringify(box)} of a ${viewport.width} × ${viewport.height} screen`);
+            const keysBottom = await screenPointOf(page, [640, Math.max(...layout.keyRegions.map((r) => r.bounds.y + r.bounds.height))]);
+            assert.ok(keysBottom[0] <= viewport.width && keysBottom[1] <= viewport.height, `the keys end at ${keysBottom}, off the screen`);
+            const view = await shownOf(page);
+            assert.equal(await page.evaluate(() => document.getElementById("picture").width), Math.round(view.source.width * view.zoom * 3));
+
+            await page.locator("[data-parameter=resonance]").click({ button: "right" });
+            const small = await page.evaluate((selector) => [...document.querySelectorAll(selector)].flatMap((element) => {
+                const { width, height } = element.getBoundingClientRect();
+                return Math.min(width, height) < 44 ? [`${element.id || element.dataset.parameter || element.textContent} ${width} × ${height}`] : [];
+            }), fingerTargets);
+            assert.deepEqual(small, [], "controls smaller than a finger");
+            await page.keyboard.press("Escape");
+            for (const control of [...layout.knobs, ...layout.switches, ...layout.sliders]) {
+                const [x, y] = await screenPointOf(page, centreOf(control));
+                assert.equal(await page.evaluate(([x, y]) => document.elementFromPoint(x, y)?.dataset.parameter, [x, y]), control.parameter,
+                             `a finger on the picture of ${control.parameter} misses it`);
+            }
+            assert.equal(await page.locator(".help.for-touch").isVisible(), true, "no help for fingers");
+            assert.equal(await page.locator(".help.for-mouse").isVisible(), false, "the help speaks of a mouse");
+
+            const cdp = await browser.context.newCDPSession(page);
+            const touch = (type, points) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
+            const key = layout.keyRegions.find((r) => r.code === 64);
+            const [kx, ky] = await screenPointOf(page, centreOf({ ...key.bounds, height: key.bounds.height * 1.6 }));
+            await touch("touchStart", [{ x: kx, y: ky }]);
+            await page.waitForFunction(() => window.crumbotron.view.voiceActive && window.crumbotron.view.playingKey === 64, null, { timeout: 10000 });
+            await touch("touchEnd", []);
+
+            // Down the picture, whichever way the screen shows it.
+            const cutoff = layout.knobs.find((k) => k.parameter === "filterCutoff");
+            const [x, y] = await screenPointOf(page, centreOf(cutoff));
+            const down = view.turned ? [-1, 0] : [0, 1];
+            const before = await valueOf(page, "filterCutoff");
+            await touch("touchStart", [{ x, y }]);
+            for (let i = 1; i <= 5; ++i) await touch("touchMove", [{ x: x + down[0] * i * 10, y: y + down[1] * i * 10 }]);
+            await touch("touchEnd", []);
+            const turned = before - (await valueOf(page, "filterCutoff"));
+            assert.ok(Math.abs(turned - 50 / view.zoom / 250) < 0.01, `a touch drag of 50 pixels turned the cutoff by ${turned}`);
+            assert.deepEqual(browser.problems, []);
+        }, { viewport, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    });
+}
+
+test("with a mouse the help speaks of the mouse and the computer keys", async () => {
+    await withPage(async (page) => {
+        assert.equal(await page.locator(".help.for-mouse").isVisible(), true);
+        assert.equal(await page.locator(".help.for-touch").isVisible(), false);
+    });
 });
 
 test("at every zoom step the picture is drawn sharp from the right pictures, and a place on it is the same control", async () => {
@@ -358,4 +407,127 @@ test("the pictures load while the WebAssembly is still on its way", async () => 
     } finally {
         await browser.close();
     }
+});
+
+// ---- what the browser keeps, damaged or too long ------------------------------
+
+// A list of presets left as another page (or a hand) made it, before the page opens.
+const storedPresets = (json) => `if (!sessionStorage.getItem("stored")) {
+    localStorage.setItem("crumbotron.presets", ${JSON.stringify(json)});
+    sessionStorage.setItem("stored", "1");
+}`;
+
+test("a damaged list of kept presets: what cannot be read is left out and said once, the rest plays", async () => {
+    const dark = readFileSync(join(root, "Resources/presets/Dark_sea.xml"), "utf8");
+    const lists = [
+        ["a number for a preset", JSON.stringify({ Arr: 5, Mine: dark }), /One of the presets .* could not be read/, ["Mine"]],
+        ["a text that is no preset", JSON.stringify({ Broken: "<nothing/>", Mine: dark }), /One of the presets .* could not be read/, ["Mine"]],
+        ["two of them", JSON.stringify({ Arr: [1], Broken: "<GrittleState/>", Mine: dark }), /2 of the presets .* could not be read/, ["Mine"]],
+        ["not a list at all", "[5]", /One of the presets .* could not be read/, []],
+        ["not even JSON", "{\"Mine\": ", /One of the presets .* could not be read/, []],
+    ];
+    for (const [what, json, said, own] of lists) {
+        await withPage(async (page, browser) => {
+            assert.match(await status(page), said, what);
+            const names = await page.locator("#preset-names option").evaluateAll((options) => options.map((o) => o.value));
+            for (const name of ["Arr", "Broken"]) assert.ok(!names.includes(name), `${what}: "${name}" is listed`);
+            for (const name of own) {
+                await page.locator("#preset-name").fill(name);
+                await page.locator("#preset-name").press("Enter");
+                assert.equal(await status(page), `Loaded "${name}"`, what);
+            }
+            // The page goes on saving beside what it could read.
+            await page.locator("#preset-name").fill("Saved after");
+            await page.locator("#preset-save").click();
+            assert.equal(await status(page), 'Saved "Saved after"', what);
+            await page.reload();
+            await page.waitForSelector("html[data-ready=true]");
+            await page.locator("#preset-name").fill("saved after");
+            await page.locator("#preset-name").press("Enter");
+            assert.equal(await status(page), 'Loaded "Saved after"', `${what}: a name typed in another case`);
+            assert.deepEqual(browser.problems, [], what);
+        }, { initScript: storedPresets(json) });
+    }
+});
+
+test("a preset's name is held to what a preset file's name may be, and the address stays short whatever was kept", async () => {
+    const dark = readFileSync(join(root, "Resources/presets/Dark_sea.xml"), "utf8");
+    const long = "Very long name ".repeat(1100).trim();
+    await withPage(async (page, browser) => {
+        // Kept by an older page, which took any name.
+        await page.locator("#preset-name").evaluate((box, long) => { box.value = long; }, long);
+        await page.locator("#preset-name").press("Enter");
+        assert.match(await status(page), /^Loaded "Very long name/);
+        await page.waitForFunction(() => window.location.search.includes("resonance="));
+        assert.ok(!(await page.evaluate(() => window.location.search)).includes("preset="), "the long name went into the address");
+
+        await page.locator("#preset-name").fill(`${"ü".repeat(200)}`);
+        await page.locator("#preset-save").click();
+        const saved = await page.locator("#preset-name").inputValue();
+        assert.equal(new TextEncoder().encode(saved).length, 250, "the name was not cut to what a file name holds");
+        assert.equal(await status(page), `Saved "${saved}"`);
+        for (const name of ["a/b", "back\\slash"]) {
+            await page.locator("#preset-name").fill(name);
+            await page.locator("#preset-save").click();
+            assert.match(await status(page), /cannot hold a \/ or \\/, name);
+        }
+        await page.reload();
+        await page.waitForSelector("html[data-ready=true]");
+        assert.deepEqual(browser.problems, []);
+        assert.equal(await page.locator("#preset-name").inputValue(), saved);
+    }, { initScript: storedPresets(JSON.stringify({ [long]: dark })) });
+});
+
+test("with storage full, a controller map that cannot be kept stays said", async () => {
+    const full = `Storage.prototype.setItem = function () {
+        throw new DOMException("The quota has been exceeded.", "QuotaExceededError"); };`;
+    await withPage(async (page) => {
+        for (const choice of ["Forget controller", "Default controller"]) {
+            await page.locator("[data-parameter=filterCutoff]").click({ button: "right" });
+            await page.locator("#controller-menu").getByRole("button", { name: choice }).click();
+            assert.match(await status(page), /Filter Cutoff answers to .*no room left to keep the MIDI controllers/, choice);
+        }
+    }, { initScript: full });
+});
+
+test("import refuses a file that gives no parameter a value, and asks before replacing a preset", async () => {
+    await withPage(async (page) => {
+        const importFile = (name, text) => page.locator("#preset-import").setInputFiles({ name, mimeType: "text/xml", buffer: Buffer.from(text) });
+        const resonance = page.locator("[data-parameter=resonance]");
+        await resonance.focus();
+        await page.keyboard.press("End");
+        const nans = (await page.evaluate(() => window.crumbotron.parameters.map((p) => p.id)))
+            .map((id) => `<PARAM id="${id}" value="nan"/>`).join("");
+        for (const [name, text] of [["empty.xml", "<GrittleState/>"], ["nans.xml", `<GrittleState>${nans}</GrittleState>`],
+                                    ["other.xml", `<GrittleState><PARAM id="notOurs" value="0.5"/></GrittleState>`]]) {
+            await importFile(name, text);
+            await page.locator("#status", { hasText: `${name} is not a Crumbotron preset` }).waitFor();
+            assert.equal(await valueOf(page, "resonance"), 1, `${name} changed the sound`);
+            const names = await page.locator("#preset-names option").evaluateAll((options) => options.map((o) => o.value));
+            assert.ok(!names.includes(name.replace(".xml", "")), `${name} was kept`);
+        }
+
+        await page.locator("#preset-name").fill("Mine");
+        await page.locator("#preset-save").click();
+        const asked = [];
+        const answers = [false, true];
+        page.on("dialog", (dialog) => {
+            asked.push(dialog.message());
+            return answers.shift() ? dialog.accept() : dialog.dismiss();
+        });
+        await importFile("Mine.xml", `<GrittleState><PARAM id="resonance" value="0.25"/></GrittleState>`);
+        await page.locator("#status", { hasText: 'the preset "Mine" was left as it was' }).waitFor();
+        assert.match(asked[0] ?? "", /Replace the preset "Mine"/);
+        assert.equal(await valueOf(page, "resonance"), 0.25, "the refused file does not play");
+        await page.locator("#preset-name").press("Enter");
+        assert.equal(await valueOf(page, "resonance"), 1, "a refused import replaced the preset");
+
+        await importFile("mine.xml", `<GrittleState><PARAM id="resonance" value="0.5"/></GrittleState>`);
+        await page.locator("#status", { hasText: 'Imported "Mine"' }).waitFor();
+        assert.equal(asked.length, 2, "importing over a name in another case did not ask");
+        await resonance.focus();
+        await page.keyboard.press("Home");
+        await page.locator("#preset-name").press("Enter");
+        assert.equal(await valueOf(page, "resonance"), 0.5, "an accepted import did not replace the preset");
+    });
 });

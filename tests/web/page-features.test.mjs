@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { controllerSweep, fakeMidiInput, sendMidi, servePage, valueOf, withPageAt } from "./browser.mjs";
+import { controllerSweep, fakeMidiInput, openPage, sendMidi, servePage, valueOf, withPageAt } from "./browser.mjs";
 import { nativeRenderer, nodeRenderer, run, scratch, wavChannels } from "./renderers.mjs";
 
 let server;
@@ -364,4 +364,115 @@ test("a controller's move from a MIDI input sounds from its own frame in the wor
         await waitForValue(page, "filterCutoff", cutoff.maximum);
         assert.equal(Number(await page.locator("[data-parameter=filterCutoff]").getAttribute("aria-valuenow")), cutoff.maximum);
     }, { initScript: fakeMidiInput });
+});
+
+// ---- the computer keyboard beside the page's own controls ---------------------
+
+test("after the page's own controls are used the computer keys play again; only a text box keeps them", async () => {
+    await withPage(async (page) => {
+        await page.locator("[data-parameter=release]").focus();
+        await page.keyboard.press("Home");
+        await page.locator("#start").click();
+        const heldKeys = () => page.evaluate(() => [...window.crumbotron.keyboard.held.keys()]);
+        const playA = async (what) => {
+            await page.keyboard.down("a");
+            assert.deepEqual(await heldKeys(), ["KeyA"], `after ${what} the A key played nothing`);
+            await page.waitForFunction(() => window.crumbotron.view.voiceActive, null, { timeout: 5000 });
+            await page.keyboard.up("a");
+            await page.waitForFunction(() => !window.crumbotron.view.voiceActive, null, { timeout: 5000 });
+        };
+        await page.getByRole("slider", { name: "Volume" }).click();
+        await playA("Volume");
+        await page.getByLabel("Show computer keys").click();
+        await playA("Show computer keys");
+        await page.locator("#zoom").focus();
+        await playA("the zoom list");
+        for (const digit of ["1", "2"]) {
+            await page.keyboard.press(digit);
+            await page.waitForFunction(() => window.crumbotron.view.voiceActive, null, { timeout: 5000 });
+            await page.waitForFunction(() => !window.crumbotron.view.voiceActive, null, { timeout: 5000 });
+        }
+        assert.equal(await page.locator("#zoom").inputValue(), "fit", "the pad keys changed the zoom");
+        assert.equal(await page.evaluate(() => document.activeElement.id), "zoom");
+
+        await page.locator("#preset-name").fill("");
+        await page.locator("#preset-name").press("a");
+        assert.equal(await page.locator("#preset-name").inputValue(), "a", "the name box lost its letter");
+        assert.deepEqual(await heldKeys(), [], "a letter typed in the name box played");
+    });
+});
+
+test("before the sound starts the MIDI line says what there will be", async () => {
+    for (const [script, expected] of [["", /MIDI: connects when the sound starts/],
+                                      ["delete Navigator.prototype.requestMIDIAccess;", /MIDI: this browser has none/]]) {
+        await withPage(async (page) => {
+            assert.match(await page.locator("#midi-status").textContent(), expected);
+        }, { initScript: script });
+    }
+});
+
+test("the letters whose notes lie past the pictured keys are named; a preset is found by its name in any case", async () => {
+    await withPage(async (page) => {
+        const octave = () => page.locator("#octave").textContent();
+        assert.match(await octave(), /C4 to F5 \(Z, X\); L P ; ' play notes past the pictured keys/);
+        await page.keyboard.press("z");
+        assert.equal(await octave(), "Computer keys: C3 to F4 (Z, X)");
+        await page.keyboard.press("z");
+        assert.match(await octave(), /C2 to F3 .*; A W S E D F T G Y H U J play notes past the pictured keys/);
+
+        await page.locator("#preset-name").fill("killer LEAD");
+        await page.locator("#preset-name").press("Enter");
+        assert.equal(await page.locator("#status").textContent(), 'Loaded "Killer lead"');
+        assert.equal(await page.locator("#preset-name").inputValue(), "Killer lead");
+        assert.match(await page.locator("[data-parameter=filterCutoff]").getAttribute("aria-valuetext"), /18\.0 kHz/);
+    });
+});
+
+// ---- a take is not lost by leaving ------------------------------------------
+
+test("leaving while recording asks first, and a take kept as the page was hidden is offered by the next page", async () => {
+    await withPage(async (page, browser) => {
+        const dialogs = [];
+        page.on("dialog", (dialog) => {
+            dialogs.push(dialog.type());
+            return dialog.dismiss();
+        });
+        // Not recording: the page goes without a question.
+        await page.locator("#start").click();
+        await page.reload();
+        await page.waitForSelector("html[data-ready=true]");
+        assert.deepEqual(dialogs, []);
+
+        await page.locator("#record").click();
+        await page.keyboard.down("a");
+        await page.waitForFunction(() => window.crumbotron.recorder.frames > 48000, null, { timeout: 10000 });
+        await page.keyboard.up("a");
+        const asked = page.waitForEvent("dialog", { timeout: 5000 }).catch(() => null);
+        await page.close({ runBeforeUnload: true });
+        await asked;
+        assert.deepEqual(dialogs, ["beforeunload"]);
+        assert.equal(page.isClosed(), false, "the page closed while recording");
+
+        await page.evaluate(async () => {
+            Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+            document.dispatchEvent(new Event("visibilitychange"));
+            delete document.visibilityState;
+            await window.crumbotron.recorder.kept;
+        });
+        const recorded = await page.evaluate(() => window.crumbotron.recorder.frames);
+        // The page is then discarded, as a phone does with a hidden tab: the next one offers the take.
+        const next = await browser.context.newPage();
+        await page.close();
+        await openPage(next, server.url);
+        const offer = next.getByRole("button", { name: "Save the take kept from before" });
+        await offer.waitFor({ timeout: 5000 });
+        const [download] = await Promise.all([next.waitForEvent("download"), offer.click()]);
+        const channels = wavChannels(readFileSync(await download.path()));
+        assert.ok(channels[0].length >= recorded, `the kept take holds ${channels[0].length} frames of the ${recorded} recorded`);
+        assert.ok(channels[0].some((sample) => Math.abs(sample) > 0.05), "the kept take is silent");
+        await offer.waitFor({ state: "hidden" });
+        await next.reload();
+        await next.waitForSelector("html[data-ready=true]");
+        assert.equal(await offer.isVisible(), false, "the take is offered again once saved");
+    });
 });

@@ -1,6 +1,9 @@
 // The sound in the page's address, so a link shares it and a reload keeps
-// it: the values by parameter id, and the preset's name.
+// it: the values by parameter id, and the preset's name where it is
+// one a preset may have, so the address stays short whatever was kept.
 //   ...?masterTune=0&pulseWidth=0.5&...&preset=Killer%20lead
+
+import { isUsableName } from "./crumbotron-presets.mjs";
 
 export function soundFromAddress(parameters) {
     const query = new URLSearchParams(window.location.search);
@@ -10,12 +13,13 @@ export function soundFromAddress(parameters) {
         return Number.isFinite(value) ? value : null;
     });
     if (values.every((value) => value === null)) return null;
-    return { values, name: query.get("preset") ?? "" };
+    const name = query.get("preset");
+    return { values, name: isUsableName(name) ? name : "" };
 }
 
 export function writeSoundToAddress(parameters, values, name) {
     const query = new URLSearchParams();
     parameters.forEach((p, index) => query.set(p.id, String(Math.round(values[index] * 1e6) / 1e6)));
-    if (name) query.set("preset", name);
+    if (isUsableName(name)) query.set("preset", name);
     history.replaceState(null, "", `${window.location.pathname}?${query}`);
 }

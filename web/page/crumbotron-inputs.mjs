@@ -11,6 +11,14 @@ const velocity = 100;
 // The letter a key code shows on a keyboard laid out as the codes are named.
 export const keyLabel = (code) => ({ Semicolon: ";", Quote: "'" })[code] ?? code.replace(/^(Key|Digit)/, "");
 
+// Only a box that takes text keeps the letters and digits: every other
+// control (a list, a slider, a check box, a button) gives them back to the
+// instrument once it has been used.
+const textInputTypes = new Set(["text", "search", "email", "number", "password", "tel", "url"]);
+const takesTyping = (element) => element instanceof HTMLTextAreaElement || element?.isContentEditable
+    || (element instanceof HTMLInputElement && textInputTypes.has(element.type));
+const playsAKey = (code) => code === "KeyZ" || code === "KeyX" || padKeys.includes(code) || letterKeys.includes(code);
+
 // A key pressed before the sound has started starts it, and is played once it has.
 // Returns what the page needs: the octave, and letting go of every held key.
 export function playComputerKeyboard(sound, startSound, onChange = () => {}) {
@@ -23,11 +31,13 @@ export function playComputerKeyboard(sound, startSound, onChange = () => {}) {
             onChange();
         },
     };
-    const typing = (event) => event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement
-        || event.ctrlKey || event.metaKey || event.altKey;
+    const typing = (event) => takesTyping(event.target) || event.ctrlKey || event.metaKey || event.altKey;
 
     window.addEventListener("keydown", (event) => {
-        if (typing(event) || event.repeat) return;
+        if (typing(event)) return;
+        // A focused list or button would take the key for itself (a zoom list picks "200 %" on a 2).
+        if (playsAKey(event.code)) event.preventDefault();
+        if (event.repeat) return;
         if (event.code === "KeyZ" || event.code === "KeyX") {
             keyboard.lowestNote = Math.min(108, Math.max(12, keyboard.lowestNote + (event.code === "KeyZ" ? -12 : 12)));
             onChange();

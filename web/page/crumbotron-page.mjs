@@ -7,10 +7,11 @@ import { PresetStore, largestPresetBytes, siteStorage } from "./crumbotron-prese
 import { Picture, pictureSetFor } from "./crumbotron-picture.mjs";
 import { Sound } from "./crumbotron-sound.mjs";
 import { keyLabel, letterKeys, padKeys, playComputerKeyboard, playMidiInputs } from "./crumbotron-inputs.mjs";
-import { Recorder } from "./crumbotron-recorder.mjs";
+import { Recorder, forgetKeptTake, keepTake, keptTake } from "./crumbotron-recorder.mjs";
 import { soundFromAddress, writeSoundToAddress } from "./crumbotron-address.mjs";
 import { controllerMapText, controllerName, keepControllerMap, keptControllerMap } from "./crumbotron-controllers.mjs";
 import { SoundValues } from "./crumbotron-values.mjs";
+import { fingerPixels, touchAreas, touchFit } from "./crumbotron-touch.mjs";
 
 const knobDragPixels = 250;          // a knob's full range, as JUCE's sliders drag
 const fineDragFactor = 0.1;          // with Shift held, as JUCE's velocity-free fine mode
@@ -45,7 +46,10 @@ if (keptMap !== null) values.useControllerMap(keptMap);
 await firstPictures;
 
 const parameter = (id) => parameters.find((p) => p.id === id);
-const view = { pressedKey: -1, playingKey: -1, voiceActive: false, hoveredSwitch: null, zoom: 1 };
+const wholePicture = { x: 0, y: 0, width: layout.width, height: layout.height };
+// What the picture shows (the part of it, at what zoom, turned a quarter or not) and what plays.
+const view = { pressedKey: -1, playingKey: -1, voiceActive: false, hoveredSwitch: null, zoom: 1, source: wholePicture, turned: false };
+const touchScreen = matchMedia("(pointer: coarse)");
 const controlElements = new Map();
 const status = document.getElementById("status");
 const say = (text) => { status.textContent = text; };
@@ -102,7 +106,34 @@ function keepSoundInAddress() {
     else addressTimer = setTimeout(write, wait);
 }
 
+const panelFrame = document.getElementById("panel-frame");
+const panel = document.getElementById("panel");
+const stage = document.getElementById("stage");
+const canvas = document.getElementById("picture");
+
+// A point of the pointer on the picture, in the editor's own pixels whatever
+// the zoom; turned a quarter clockwise, the picture's top lies on the right.
+function pictureAt(event) {
+    const box = canvas.getBoundingClientRect();
+    const [across, down] = view.turned ? [event.clientY - box.top, box.right - event.clientX]
+                                       : [event.clientX - box.left, event.clientY - box.top];
+    return [view.source.x + across / view.zoom, view.source.y + down / view.zoom];
+}
+
 // ---- controls over the picture ---------------------------------------------
+
+// Where each control's picture lies; on a touch screen its element reaches further (see placeControls).
+const controlAreas = new Map();
+const placeAt = (element, area) => Object.assign(element.style, {
+    left: `${area.x}px`, top: `${area.y}px`, width: `${area.width}px`, height: `${area.height}px` });
+
+function placeControls() {
+    const indices = [...controlAreas.keys()];
+    const areas = indices.map((index) => controlAreas.get(index));
+    const keysTop = Math.min(...layout.keyRegions.map((r) => r.bounds.y));
+    const placed = touchScreen.matches ? touchAreas(areas, Math.ceil(fingerPixels / view.zoom), keysTop) : areas;
+    indices.forEach((index, i) => placeAt(controlElements.get(index), placed[i]));
+}
 
 function placeControl(area, index, role) {
     const p = parameters[index];
@@ -117,9 +148,9 @@ function placeControl(area, index, role) {
         element.setAttribute("aria-valuemax", String(p.maximum));
         element.setAttribute("aria-orientation", index === parameter("release").index ? "horizontal" : "vertical");
     }
-    Object.assign(element.style, { left: `${area.x}px`, top: `${area.y}px`, width: `${area.width}px`, height: `${area.height}px` });
     document.getElementById("controls").append(element);
     controlElements.set(index, element);
+    controlAreas.set(index, area);
     offerControllerMenu(element, index);
     return element;
 }
@@ -202,12 +233,13 @@ function makeKnob(area, id) {
         const p = parameters[index];
         const span = p.maximum - p.minimum;
         // Each move adds its own distance, finer with Shift, in the picture's pixels whatever the zoom.
-        let lastY = event.clientY;
+        let [, lastY] = pictureAt(event);
         let proportion = (values.parameter(index) - p.minimum) / span;
         showValue(element, index);
         followDrag(element, event, (drag) => {
-            const pixels = (lastY - drag.clientY) / view.zoom * (drag.shiftKey ? fineDragFactor : 1);
-            lastY = drag.clientY;
+            const [, y] = pictureAt(drag);
+            const pixels = (lastY - y) * (drag.shiftKey ? fineDragFactor : 1);
+            lastY = y;
             proportion = Math.min(1, Math.max(0, proportion + pixels / knobDragPixels));
             setValue(index, p.minimum + proportion * span);
             showValue(element, index);
@@ -226,11 +258,11 @@ function makeReleaseSlider(area, id) {
     element.addEventListener("pointerdown", (event) => {
         if (event.button !== 0) return;
         const p = parameters[index];
-        const downX = event.clientX;
+        const [downX] = pictureAt(event);
         crackle();
         showValue(element, index);
         followDrag(element, event, (drag) => {
-            const offset = Math.round((drag.clientX - downX) / view.zoom);
+            const offset = Math.round(pictureAt(drag)[0] - downX);
             const step = Math.fround(offset / area.width) * (p.maximum - p.minimum) * (drag.shiftKey ? fineDragFactor : 1);
             setValue(index, values.parameter(index) + step);
             showValue(element, index);
@@ -317,14 +349,18 @@ function offerControllerMenu(element, index) {
     });
 }
 
-function sayController(index) {
+const controllerSentence = (index) => {
     const number = values.controllerOf(index);
-    say(`${parameters[index].name} answers to ${number >= 0 ? `MIDI controller ${number}` : "no MIDI controller"}`);
-}
+    return `${parameters[index].name} answers to ${number >= 0 ? `MIDI controller ${number}` : "no MIDI controller"}`;
+};
 
-function keepControllers() {
-    if (!keepControllerMap(storage, values.controllerMapText()) && storage)
-        say("The browser has no room left to keep the MIDI controllers: they last until the page is closed");
+// Says what the parameter now answers to, and, for as long as the line
+// stands, that the map could not be kept.
+function keepControllers(index) {
+    const failed = !keepControllerMap(storage, values.controllerMapText()) && storage;
+    const lost = "the browser has no room left to keep the MIDI controllers: they last until the page is closed";
+    if (index >= 0) say(failed ? `${controllerSentence(index)}, but ${lost}` : controllerSentence(index));
+    else if (failed) say(`The MIDI controllers changed, but ${lost}`);
 }
 
 document.getElementById("controller-learn").addEventListener("click", () => {
@@ -340,18 +376,16 @@ document.getElementById("controller-forget").addEventListener("click", () => {
     controllerMenu.learning = -1;
     values.forgetController(index);
     sound.send({ type: "forget-controller", index });
-    keepControllers();
     closeControllerMenu();
-    sayController(index);
+    keepControllers(index);
 });
 document.getElementById("controller-default").addEventListener("click", () => {
     const index = controllerMenu.index;
     controllerMenu.learning = -1;
     values.restoreDefaultController(index);
     sound.send({ type: "default-controller", index });
-    keepControllers();
     closeControllerMenu();
-    sayController(index);
+    keepControllers(index);
 });
 controllerMenu.element.addEventListener("keydown", (event) => {
     event.stopPropagation();
@@ -370,10 +404,9 @@ sound.onControllerMove = ({ index, value }) => {
 };
 sound.onControllerLearnt = ({ controllers }) => {
     values.useControllerMap(controllerMapText(parameters, controllers));
-    keepControllers();
     const index = controllerMenu.learning;
     controllerMenu.learning = -1;
-    if (index >= 0) sayController(index);
+    keepControllers(index);
 };
 
 layout.knobs.forEach((knob) => makeKnob(knob, knob.parameter));
@@ -408,14 +441,7 @@ function releaseKey() {
     redraw();
 }
 
-const panel = document.getElementById("panel");
-const stage = document.getElementById("stage");
-const canvas = document.getElementById("picture");
-// A point on the picture, in the editor's own pixels whatever the zoom.
-const panelPoint = (event) => {
-    const box = canvas.getBoundingClientRect();
-    return [Math.round((event.clientX - box.left) / view.zoom), Math.round((event.clientY - box.top) / view.zoom)];
-};
+const panelPoint = (event) => pictureAt(event).map(Math.round);
 const keyPointers = new Set();
 canvas.addEventListener("pointerdown", (event) => {
     canvas.setPointerCapture(event.pointerId);
@@ -434,6 +460,14 @@ canvas.addEventListener("pointerup", letGoOfKey);
 canvas.addEventListener("pointercancel", letGoOfKey);
 
 // ---- sound ------------------------------------------------------------------
+
+// On the whole picture, on the wood below the keys; on a part of it, over its middle.
+function placeStartSign() {
+    const [width, height] = [250, 40];
+    const { x, y, width: shownWidth, height: shownHeight } = view.source;
+    const top = view.source === wholePicture ? 420 : y + (shownHeight - height) / 2;
+    Object.assign(startButton.style, { left: `${x + (shownWidth - width) / 2}px`, top: `${top}px` });
+}
 
 const showStartSign = (text) => {
     startButton.classList.remove("loading");
@@ -504,13 +538,41 @@ recordButton.addEventListener("click", async () => {
     sound.record(false);
     recordButton.setAttribute("aria-pressed", "false");
     recordButton.textContent = "Record";
-    const wav = await recorder.finish();
+    download(new Blob([await recorder.finish()], { type: "audio/wav" }), `Crumbotron ${dateForFile(new Date())}.wav`);
+    forgetKeptTake();
+});
+
+const dateForFile = (when) => when.toISOString().slice(0, 19).replace("T", " ");
+function download(blob, name) {
     const link = document.createElement("a");
-    link.href = URL.createObjectURL(new Blob([wav], { type: "audio/wav" }));
-    link.download = `Crumbotron ${new Date().toISOString().slice(0, 19).replace("T", " ")}.wav`;
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+}
+
+// Leaving asks first while a take is being recorded; a hidden page keeps the
+// take so far, which the next page offers back if this one never returns.
+window.addEventListener("beforeunload", (event) => {
+    if (!recorder.recording) return;
+    event.preventDefault();
+    event.returnValue = "";
 });
+document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "hidden" && recorder.recording) recorder.kept = keepTake(recorder.soFar());
+});
+
+const keptTakeButton = document.getElementById("kept-take");
+async function offerKeptTake() {
+    const take = await keptTake();
+    if (!take) return;
+    keptTakeButton.hidden = false;
+    keptTakeButton.onclick = () => {
+        download(take, `Crumbotron, kept ${dateForFile(new Date())}.wav`);
+        forgetKeptTake();
+        keptTakeButton.hidden = true;
+    };
+}
 
 // ---- how to play: computer keys, octave, MIDI ---------------------------------
 
@@ -520,9 +582,13 @@ const octave = document.getElementById("octave");
 const noteNames = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"];
 const noteName = (note) => `${noteNames[note % 12]}${Math.floor(note / 12) - 1}`;
 
+// The letters whose notes lie past the pictured keys play all the same, and are named so.
 function showComputerKeys() {
     const lowest = keyboard.lowestNote;
-    octave.textContent = `Computer keys: ${noteName(lowest)} to ${noteName(lowest + letterKeys.length - 1)} (Z, X)`;
+    const pictured = (note) => layout.keyRegions.some((r) => r.code === note);
+    const beyond = letterKeys.filter((code, step) => !pictured(lowest + step)).map(keyLabel);
+    octave.textContent = `Computer keys: ${noteName(lowest)} to ${noteName(lowest + letterKeys.length - 1)} (Z, X)`
+        + (beyond.length ? `; ${beyond.join(" ")} play notes past the pictured keys` : "");
     keyLetters.hidden = !showKeys.checked;
     if (keyLetters.hidden) return;
     const labels = [...letterKeys.map((code, step) => [lowest + step, code]), ...padKeys.map((code, pad) => [-2 - pad, code])];
@@ -544,6 +610,7 @@ function showMidiStatus({ state, inputs = [] }) {
     midiStatus.textContent = {
         unsupported: "MIDI: this browser has none",
         refused: "MIDI: permission refused",
+        waiting: "MIDI: connects when the sound starts",
         granted: inputs.length ? `MIDI: ${inputs.join(", ")}` : "MIDI: no device connected",
     }[state];
 }
@@ -552,22 +619,32 @@ function showMidiStatus({ state, inputs = [] }) {
 
 const zoomChoice = document.getElementById("zoom");
 
-// "fit": as large as the window allows, never beyond the editor's own size.
-function fittingZoom() {
-    const room = document.documentElement.clientWidth - 16;
-    return Math.min(1, room / layout.width);
+// "fit": with a mouse, as wide as the window allows, never beyond the
+// editor's own size; under fingers, the part that plays as large as the
+// screen allows (up to the largest step), turned where that makes it larger.
+function fitting() {
+    const largest = Math.max(...[...zoomChoice.options].map((option) => Number(option.value)).filter(Number.isFinite));
+    const { clientWidth } = document.documentElement;
+    if (touchScreen.matches) return touchFit(clientWidth - 12, window.innerHeight - 12, largest);
+    return { zoom: Math.min(1, (clientWidth - 16) / layout.width), source: wholePicture, turned: false };
 }
 
 async function applyZoom() {
-    const zoom = zoomChoice.value === "fit" ? fittingZoom() : Number(zoomChoice.value);
+    const shown = zoomChoice.value === "fit" ? fitting() : { zoom: Number(zoomChoice.value), source: wholePicture, turned: false };
+    const { zoom, source, turned } = shown;
     const scale = zoom * window.devicePixelRatio;
-    if (zoom === view.zoom && scale === picture.scale) return;
-    await picture.setScale(scale);
-    view.zoom = zoom;
-    const [width, height] = [layout.width * zoom, layout.height * zoom];
-    Object.assign(panel.style, { width: `${width}px`, height: `${height}px` });
+    if (zoom === view.zoom && scale === picture.scale && source === view.source && turned === view.turned) return;
+    await picture.setScale(scale, source);
+    Object.assign(view, shown);
+    const [width, height] = [source.width * zoom, source.height * zoom];
+    Object.assign(panel.style, { width: `${width}px`, height: `${height}px`, transform: turned ? `translateX(${height}px) rotate(90deg)` : "" });
+    Object.assign(panelFrame.style, turned ? { width: `${height}px`, height: `${width}px` } : { width: `${width}px`, height: `${height}px` });
     Object.assign(canvas.style, { width: `${width}px`, height: `${height}px` });
-    stage.style.transform = `scale(${zoom})`;
+    stage.style.transform = `translate(${-source.x * zoom}px, ${-source.y * zoom}px) scale(${zoom})`;
+    // A finger's size in the picture's pixels, for what is drawn over the picture.
+    stage.style.setProperty("--finger", `${Math.ceil(fingerPixels / zoom)}px`);
+    placeControls();
+    placeStartSign();
     alignToDevicePixels();
     redraw();
 }
@@ -576,16 +653,20 @@ async function applyZoom() {
 // is nudged onto whole device pixels (whole points too where a point is a
 // whole number of pixels), wherever centring put it.
 function alignToDevicePixels() {
-    panel.style.left = panel.style.top = "0px";
-    const box = panel.getBoundingClientRect();
+    panelFrame.style.left = panelFrame.style.top = "0px";
+    const box = panelFrame.getBoundingClientRect();
     const ratio = window.devicePixelRatio;
     const grid = Number.isInteger(ratio) ? 1 : 1 / ratio;
     const nudge = (edge) => Math.ceil(edge / grid - 1e-6) * grid - edge;
-    panel.style.left = `${nudge(box.left + window.scrollX)}px`;
-    panel.style.top = `${nudge(box.top + window.scrollY)}px`;
+    panelFrame.style.left = `${nudge(box.left + window.scrollX)}px`;
+    panelFrame.style.top = `${nudge(box.top + window.scrollY)}px`;
 }
 zoomChoice.addEventListener("change", applyZoom);
 window.addEventListener("resize", applyZoom);
+touchScreen.addEventListener("change", () => {
+    layOutForHands();
+    applyZoom();
+});
 // Whatever moves the panel (a scroll bar coming, the text above it wrapping) may put it between pixels again.
 new ResizeObserver(alignToDevicePixels).observe(document.body);
 // A browser zoom or another screen changes the device pixel ratio, which a
@@ -604,13 +685,21 @@ const nameBox = document.getElementById("preset-name");
 const nameList = document.getElementById("preset-names");
 const presetBar = document.getElementById("preset-bar");
 
-function placePresetBar() {
-    const place = (element, area) => Object.assign(element.style, {
-        left: `${area.x}px`, top: `${area.y}px`, width: `${area.width}px`, height: `${area.height}px` });
-    place(nameBox, layout.presetBox);
-    place(document.getElementById("preset-save"), layout.saveButton);
-    place(document.getElementById("preset-delete"), layout.deleteButton);
-    presetBar.style.left = presetBar.style.top = "0px";
+// On the picture where the editor has it; under fingers, in the toolbar
+// with the page's other controls, where it can be as large as a finger.
+function layOutForHands() {
+    const touch = touchScreen.matches;
+    document.body.classList.toggle("touch", touch);
+    const parts = [[nameBox, layout.presetBox], [document.getElementById("preset-save"), layout.saveButton],
+                   [document.getElementById("preset-delete"), layout.deleteButton]];
+    if (touch) {
+        document.querySelector(".toolbar").append(presetBar);
+        [presetBar, ...parts.map(([element]) => element)].forEach((element) => element.removeAttribute("style"));
+    } else {
+        stage.insertBefore(presetBar, startButton);
+        parts.forEach(([element, area]) => placeAt(element, area));
+        presetBar.style.left = presetBar.style.top = "0px";
+    }
 }
 
 function listPresets() {
@@ -625,12 +714,14 @@ function applyLoadedValues(name) {
     keepSoundInAddress();
 }
 
-function loadNamedPreset(name) {
-    if (presets.load(name)) {
+function loadNamedPreset(typed) {
+    const name = presets.find(typed);
+    if (name !== undefined && presets.load(name)) {
+        nameBox.value = name;
         applyLoadedValues(name);
         say(`Loaded "${name}"`);
     } else {
-        say(`There is no preset named "${name}"`);
+        say(`There is no preset named "${typed}"`);
     }
 }
 
@@ -648,9 +739,16 @@ const failedKeeping = (name, error) => (presets.canKeep()
     ? `"${name}" was not saved: the browser has no room left for it (${error.name === "QuotaExceededError" ? "storage full" : error.message})`
     : `"${name}" was not saved. ${cannotKeep}`);
 
+const replaceQuestion = (name, what) => `Replace the preset "${name}" with ${what}?`;
+const unusableName = "A preset's name cannot hold a / or \\ or a control character";
+
 document.getElementById("preset-save").addEventListener("click", () => {
-    const name = PresetStore.nameFor(nameBox.value);
-    if (presets.has(name) && !confirm(`Replace the preset "${name}" with the sound as it is now?`)) {
+    const name = presets.nameFor(nameBox.value);
+    if (name === null) {
+        say(unusableName);
+        return;
+    }
+    if (presets.has(name) && !confirm(replaceQuestion(name, "the sound as it is now"))) {
         say(`"${name}" was left as it was`);
         return;
     }
@@ -666,7 +764,8 @@ document.getElementById("preset-save").addEventListener("click", () => {
     say(`Saved "${name}"`);
 });
 document.getElementById("preset-delete").addEventListener("click", () => {
-    const name = nameBox.value.trim();
+    const typed = nameBox.value.trim();
+    const name = presets.find(typed) ?? typed;
     if (!name) say("Type or pick the name of one of your presets to delete it");
     else if (presets.isOwn(name)) {
         try {
@@ -692,25 +791,36 @@ document.getElementById("preset-export").addEventListener("click", () => {
 document.getElementById("preset-import").addEventListener("change", async (event) => {
     const file = event.target.files[0];
     if (!file) return;
-    const name = file.name.replace(/\.xml$/i, "");
+    event.target.value = "";
     // Read no further than a preset can reach: a larger file is not one.
     const head = file.slice(0, largestPresetBytes + 1);
     const text = head.size <= largestPresetBytes ? await head.text() : null;
     if (text === null || !values.loadPreset(text)) {
         say(`${file.name} is not a Crumbotron preset`);
-    } else {
-        applyLoadedValues(name);
-        nameBox.value = name;
-        try {
-            presets.keepText(name, text);
-            listPresets();
-            say(`Imported "${name}"`);
-        } catch (error) {
-            say(`Imported "${name}" to play; ${failedKeeping(name, error)}`);
-        }
+        return;
     }
-    event.target.value = "";
+    const name = presets.nameFor(file.name.replace(/\.xml$/i, "")) ?? "Imported preset";
+    applyLoadedValues(name);
+    nameBox.value = name;
+    if (presets.has(name) && !confirm(replaceQuestion(name, `the preset in ${file.name}`))) {
+        say(`Imported "${name}" to play; the preset "${name}" was left as it was`);
+        return;
+    }
+    try {
+        presets.keepText(name, text);
+        listPresets();
+        say(`Imported "${name}"`);
+    } catch (error) {
+        say(`Imported "${name}" to play; ${failedKeeping(name, error)}`);
+    }
 });
+
+// Said once, as the page opens: what the browser keeps is read as far as it can be.
+function sayUnreadablePresets() {
+    const count = presets.unreadable();
+    if (count === 1) say("One of the presets this browser keeps could not be read, and is left out");
+    else if (count > 1) say(`${count} of the presets this browser keeps could not be read, and are left out`);
+}
 
 // ---- the page opens -------------------------------------------------------------
 
@@ -719,14 +829,17 @@ if (shared) {
     shared.values.forEach((value, index) => value !== null && values.setParameter(index, value));
     presetName = nameBox.value = shared.name;
 }
-placePresetBar();
+layOutForHands();
 listPresets();
 describeAll();
 showComputerKeys();
+showMidiStatus({ state: navigator.requestMIDIAccess ? "waiting" : "unsupported" });
 await applyZoom();
 if (!storage) say(cannotKeep);
+else sayUnreadablePresets();
 showStartSign("Click to start the sound");
 if (startWanted) startSound();
+await offerKeptTake();
 if ("serviceWorker" in navigator) navigator.serviceWorker.register("crumbotron-service-worker.js").catch(() => {});
 // For the browser tests and the curious: the sound, what the picture shows, the values.
 window.crumbotron = { sound, view, values, parameters, layout, recorder, keyboard };

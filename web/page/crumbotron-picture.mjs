@@ -46,15 +46,18 @@ export class Picture {
     }
 
     // Canvas pixels to a panel point: the zoom times the device pixel ratio.
-    async setScale(scale) {
+    // The canvas holds the part of the picture the source names, the whole by default.
+    async setScale(scale, source = { x: 0, y: 0, width: this.layout.width, height: this.layout.height }) {
         const images = await this.loadSet(pictureSetFor(scale));
-        const { canvas, layout } = this;
+        const { canvas } = this;
         this.images = images;
         this.scale = scale;
-        canvas.width = Math.round(layout.width * scale);
-        canvas.height = Math.round(layout.height * scale);
+        this.source = source;
+        canvas.width = Math.round(source.width * scale);
+        canvas.height = Math.round(source.height * scale);
         this.g = canvas.getContext("2d");
-        this.g.setTransform(canvas.width / layout.width, 0, 0, canvas.height / layout.height, 0, 0);
+        const [scaleX, scaleY] = [canvas.width / source.width, canvas.height / source.height];
+        this.g.setTransform(scaleX, 0, 0, scaleY, -source.x * scaleX, -source.y * scaleY);
         this.g.imageSmoothingQuality = "high";
     }
 

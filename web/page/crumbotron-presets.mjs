@@ -19,45 +19,105 @@ export function siteStorage() {
     }
 }
 
+// A preset's name as the plug-ins' preset folder takes it, so that an
+// exported file keeps its name there: no control character and neither path
+// separator, and short enough that "NAME.xml" is a file name anywhere (255
+// bytes of UTF-8).
+export const longestNameBytes = 255 - ".xml".length;
+const utf8Bytes = (text) => new TextEncoder().encode(text).length;
+export const isUsableName = (name) => typeof name === "string" && name !== "" && utf8Bytes(name) <= longestNameBytes
+    && ![...name].some((c) => c < " " || (c >= "\x7f" && c < "\xa0") || c === "/" || c === "\\");
+
+// The longest start of a name that is short enough, cut between characters.
+function shortened(name) {
+    let kept = "", bytes = 0;
+    for (const character of name) {
+        bytes += utf8Bytes(character);
+        if (bytes > longestNameBytes) break;
+        kept += character;
+    }
+    return kept;
+}
+
 export class PresetStore {
     constructor(crumbotron, values, storage) {
         this.values = values;
         this.storage = storage;
         this.factory = new Map(crumbotron.factoryPresets().map(({ name, text }) => [name, text]));
+        this.read = { text: undefined, presets: new Map(), unreadable: 0 };
     }
 
     canKeep() {
         return this.storage !== null;
     }
 
-    own() {
+    // The player's presets as the browser keeps them, read again only when
+    // another page has changed them. An entry that is not a preset (a damaged
+    // or hand-made list) is left out and counted.
+    readOwn() {
+        let text = null;
         try {
-            return JSON.parse(this.storage?.getItem(storageKey) ?? "{}");
+            text = this.storage?.getItem(storageKey) ?? null;
         } catch {
-            return {};
+            text = null;
         }
+        if (text === this.read.text) return this.read;
+        let stored;
+        try {
+            stored = JSON.parse(text ?? "{}");
+        } catch {
+            stored = null;
+        }
+        const entries = stored !== null && typeof stored === "object" && !Array.isArray(stored) ? Object.entries(stored) : [];
+        const presets = new Map(entries.filter(([name, preset]) => this.isPreset(name, preset)));
+        const unreadable = stored === null || typeof stored !== "object" || Array.isArray(stored) ? 1 : entries.length - presets.size;
+        this.read = { text, presets, unreadable };
+        return this.read;
+    }
+
+    // A name kept before names were held to the rule still plays; the address leaves it out.
+    isPreset(name, text) {
+        return name !== "" && typeof text === "string" && text.length <= largestPresetBytes && this.values.readsAsPreset(text);
+    }
+
+    own() {
+        return this.readOwn().presets;
+    }
+
+    // How many stored entries could not be read as presets.
+    unreadable() {
+        return this.readOwn().unreadable;
     }
 
     // Throws when the browser keeps nothing or has no room left.
     keep(presets) {
         if (!this.storage) throw new Error("this browser keeps no site data for the page");
-        this.storage.setItem(storageKey, JSON.stringify(presets));
+        this.storage.setItem(storageKey, JSON.stringify(Object.fromEntries(presets)));
     }
 
     names() {
-        return [...new Set([...this.factory.keys(), ...Object.keys(this.own())])].sort((a, b) => a.localeCompare(b));
+        return [...new Set([...this.factory.keys(), ...this.own().keys()])].sort((a, b) => a.localeCompare(b));
+    }
+
+    // The name as it is kept, found whatever the case it is typed in (the name itself first).
+    find(name) {
+        const names = this.names();
+        if (names.includes(name)) return name;
+        const folded = name.toLocaleLowerCase();
+        return names.find((known) => known.toLocaleLowerCase() === folded);
     }
 
     has(name) {
-        return this.text(name) !== undefined;
+        return this.find(name) !== undefined;
     }
 
     isOwn(name) {
-        return name in this.own();
+        return this.own().has(this.find(name));
     }
 
     text(name) {
-        return this.own()[name] ?? this.factory.get(name);
+        const known = this.find(name);
+        return this.own().get(known) ?? this.factory.get(known);
     }
 
     load(name) {
@@ -65,9 +125,13 @@ export class PresetStore {
         return text !== undefined && this.values.loadPreset(text);
     }
 
-    // The name for a save: the one given, or a date-stamped one.
-    static nameFor(name) {
-        return name.trim() || `User Preset ${dateStamp(new Date())}`;
+    // The name for a save: the one given, cut to the longest a name may be
+    // and as it is kept if it is, or a date-stamped one; null when it holds
+    // what a file name cannot.
+    nameFor(typed) {
+        const name = shortened(typed.trim());
+        if (!name) return `User Preset ${dateStamp(new Date())}`;
+        return isUsableName(name) ? this.find(name) ?? name : null;
     }
 
     // Keeps the sound as it is under the name; throws, keeping nothing, when the browser will not.
@@ -76,16 +140,15 @@ export class PresetStore {
     }
 
     keepText(name, text) {
-        const presets = this.own();
-        presets[name] = text;
+        const presets = new Map(this.own());
+        presets.set(this.find(name) ?? name, text);
         this.keep(presets);
     }
 
     // The player's own presets go; the factory ones come back as they were.
     remove(name) {
-        const presets = this.own();
-        if (!(name in presets)) return false;
-        delete presets[name];
+        const presets = new Map(this.own());
+        if (!presets.delete(this.find(name))) return false;
         this.keep(presets);
         return true;
     }

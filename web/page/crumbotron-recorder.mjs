@@ -33,6 +33,11 @@ export class Recorder {
         }
     }
 
+    // The file of what has been recorded so far, while the recording goes on.
+    soFar() {
+        return floatWav(this.quanta, this.frames, this.sampleRate);
+    }
+
     // Resolves with the file's bytes once the worklet has handed over the last batch.
     async finish() {
         if (this.recording) await new Promise((resolve) => { this.finished = resolve; });
@@ -66,3 +71,37 @@ export function floatWav(quanta, frames, sampleRate) {
     });
     return bytes;
 }
+
+// A take kept in the browser while the page is hidden during a recording:
+// a hidden page may be closed or discarded without a word (a phone does so
+// to save memory), and the next page offers the take back. One at a time.
+const takeStore = { database: "crumbotron", store: "takes", key: "kept" };
+
+function openTakes() {
+    return new Promise((resolve, reject) => {
+        const request = indexedDB.open(takeStore.database, 1);
+        request.onupgradeneeded = () => request.result.createObjectStore(takeStore.store);
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+    });
+}
+
+async function withTakes(mode, use) {
+    const database = await openTakes();
+    try {
+        return await new Promise((resolve, reject) => {
+            const transaction = database.transaction(takeStore.store, mode);
+            const request = use(transaction.objectStore(takeStore.store));
+            transaction.oncomplete = () => resolve(request.result);
+            transaction.onerror = transaction.onabort = () => reject(transaction.error);
+        });
+    } finally {
+        database.close();
+    }
+}
+
+// Each resolves whether or not the browser keeps anything (site data refused: nothing kept).
+export const keepTake = (wav) => withTakes("readwrite", (takes) => takes.put(new Blob([wav], { type: "audio/wav" }), takeStore.key))
+    .then(() => true, () => false);
+export const keptTake = () => withTakes("readonly", (takes) => takes.get(takeStore.key)).catch(() => undefined);
+export const forgetKeptTake = () => withTakes("readwrite", (takes) => takes.delete(takeStore.key)).catch(() => {});

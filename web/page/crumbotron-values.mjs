@@ -27,6 +27,8 @@ export class SoundValues {
         return read !== null;
     }
 
+    readsAsPreset(text) { return this.crumbotron.readPreset(text, this.values) !== null; }
+
     presetText() { return this.crumbotron.presetText(this.values); }
 
     controllerOf(index) { return this.controllers[index]; }
