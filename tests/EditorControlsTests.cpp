@@ -158,6 +158,25 @@ TEST (EditorControls, ScreenReadersHearEachControlsNameAndValue)
     }
 }
 
+// A screen reader's typed value, like a slider's text box, reaches the
+// slider through getValueFromText.
+TEST (EditorControls, AValueTypedIntoAControlIsInTheUnitShownOrChangesNothing)
+{
+    EditorRig rig;
+    auto& cutoff = *rig.processor.parameters.getParameter ("filterCutoff");
+    const auto knob = std::find_if (EditorLayout::knobs.begin(), EditorLayout::knobs.end(),
+                                    [] (const auto& control) { return control.parameter == ParameterIndex::filterCutoff; });
+    ASSERT_NE (knob, EditorLayout::knobs.end());
+    auto& slider = rig.panel().getKnob ((int) (knob - EditorLayout::knobs.begin()));
+
+    struct Row { const char* typed; const char* shown; };
+    for (const auto& row : { Row { "1000", "1.00 kHz" }, Row { "abc", "1.00 kHz" }, Row { "6,4k", "6.40 kHz" }, Row { "", "6.40 kHz" } })
+    {
+        slider.setValue (slider.getValueFromText (row.typed), juce::sendNotificationSync);
+        EXPECT_EQ (cutoff.getCurrentValueAsText(), row.shown) << "typed \"" << row.typed << "\"";
+    }
+}
+
 namespace
 {
     // A processor made as the stand-alone app and the plug-in wrappers make

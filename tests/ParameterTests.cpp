@@ -110,7 +110,7 @@ TEST_F (ParameterFixture, TheReleasedParametersAreTheFirstRowsInTheirOrder)
 
 TEST_F (ParameterFixture, NewInstanceShowsDefaultTexts)
 {
-    const std::vector<juce::String> expected { "0.0 st", "50%", "6.4 kHz", "0%", "0.20 Hz", "0%", "50%", "Off", "Off" };
+    const std::vector<juce::String> expected { "0.0 st", "50%", "6.37 kHz", "0%", "0.200 Hz", "0%", "50%", "Off", "Off" };
     const auto& all = processor.getParameters();
     for (int i = 0; i < all.size(); ++i)
         EXPECT_EQ (all[i]->getText (all[i]->getValue(), 0), expected[(size_t) i]) << "index " << i;
@@ -142,20 +142,35 @@ TEST_F (ParameterFixture, ValueTexts)
         { "masterTune", -1.0f, "-24.0 st" },  { "masterTune", 0.5f, "12.0 st" },     { "masterTune", 1.0f, "24.0 st" },
         { "masterTune", -0.001f, "-0.0 st" }, { "masterTune", -0.002f, "-0.0 st" },  { "masterTune", -0.003f, "-0.1 st" },
         { "pulseWidth", 0.05f, "5%" },        { "pulseWidth", 0.341f, "34.1%" },     { "release", 1.0f, "100%" },
-        { "filterCutoff", 0.0f, "100 Hz" },   { "filterCutoff", 0.1f, "168.084 Hz" }, { "filterCutoff", 0.433f, "947.399 Hz" },
-        { "filterCutoff", 0.434f, "1.0 kHz" }, { "filterCutoff", 0.5f, "1.3 kHz" },   { "filterCutoff", 1.0f, "18.0 kHz" },
-        { "lfoRate", 0.0f, "0.10 Hz" },       { "lfoRate", 0.25f, "0.56 Hz" },        { "lfoRate", 0.332f, "0.99 Hz" },
-        { "lfoRate", 0.333f, "1.0 Hz" },      { "lfoRate", 0.5f, "3.2 Hz" },          { "lfoRate", 1.0f, "100.0 Hz" },
+        // Frequencies in three figures, whatever the decade.
+        { "filterCutoff", 0.0f, "100 Hz" },    { "filterCutoff", 0.1f, "168 Hz" },    { "filterCutoff", 0.4f, "798 Hz" },
+        { "filterCutoff", 0.443f, "998 Hz" },  { "filterCutoff", 0.444f, "1.00 kHz" }, { "filterCutoff", 0.5f, "1.34 kHz" },
+        { "filterCutoff", 0.8f, "6.37 kHz" },  { "filterCutoff", 0.886f, "9.96 kHz" }, { "filterCutoff", 0.887f, "10.0 kHz" },
+        { "filterCutoff", 1.0f, "18.0 kHz" },
+        { "lfoRate", 0.0f, "0.100 Hz" },      { "lfoRate", 0.1f, "0.200 Hz" },       { "lfoRate", 0.25f, "0.562 Hz" },
+        { "lfoRate", 0.333f, "0.998 Hz" },    { "lfoRate", 0.334f, "1.00 Hz" },      { "lfoRate", 0.5f, "3.16 Hz" },
+        { "lfoRate", 0.666f, "9.95 Hz" },     { "lfoRate", 0.667f, "10.0 Hz" },      { "lfoRate", 1.0f, "100 Hz" },
     };
     for (const auto& row : rows)
         EXPECT_EQ (textAt (row.id, row.value), row.text) << row.id << " at " << row.value;
 }
 
-// Straight from the plain value, without the host's normalising round trip.
-TEST (ParameterText, CutoffTurnsToKilohertzWhereTheyReadOne)
+// Straight from the plain value, without the host's normalising round trip:
+// where rounding to three figures carries into the next decade or unit.
+TEST (ParameterText, FrequenciesKeepThreeFiguresWhereRoundingCarries)
 {
-    EXPECT_EQ (ParameterText::cutoff (0.4335f), "949.862 Hz");
-    EXPECT_EQ (ParameterText::cutoff (0.4336f), "1.0 kHz");
+    struct Row { ParameterSpec::Text kind; float value; const char* text; };
+    const Row rows[] {
+        { ParameterSpec::Text::cutoff, 0.4433f, "999 Hz" },    { ParameterSpec::Text::cutoff, 0.4434f, "1.00 kHz" },
+        { ParameterSpec::Text::cutoff, 0.8867f, "9.99 kHz" },  { ParameterSpec::Text::cutoff, 0.8868f, "10.0 kHz" },
+        { ParameterSpec::Text::lfoRate, 0.3332f, "0.999 Hz" }, { ParameterSpec::Text::lfoRate, 0.3333f, "1.00 Hz" },
+        { ParameterSpec::Text::lfoRate, 0.6665f, "9.99 Hz" },  { ParameterSpec::Text::lfoRate, 0.6666f, "10.0 Hz" },
+    };
+    for (const auto& row : rows)
+    {
+        const auto text = row.kind == ParameterSpec::Text::cutoff ? ParameterText::cutoff (row.value) : ParameterText::lfoRate (row.value);
+        EXPECT_EQ (text, row.text) << row.value;
+    }
 }
 
 TEST_F (ParameterFixture, HostEndsOfPulseWidthStayInsideItsRange)
@@ -176,9 +191,9 @@ TEST_F (ParameterFixture, TypedTextWithItsUnitReadsBackAsTheValueItNames)
         { "masterTune", "12.0 st", 0.5f },    { "masterTune", "-24 st", -1.0f },   { "pulseWidth", "50%", 0.5f },
         { "resonance", "34.1 %", 0.341f },    { "filterCutoff", "1341.64 Hz", 0.5f }, { "filterCutoff", "4.6 kHz", 0.737f },
         { "filterCutoff", "18.0 kHz", 1.0f }, { "lfoRate", "0.25 hz", 0.133f },    { "lfoRate", "100.0 Hz", 1.0f },
-        // A bare number is the plain value, limited to the range.
-        { "masterTune", "0.5", 0.5f },        { "resonance", "7", 1.0f },         { "pulseWidth", "-2", 0.05f },
-        { "filterCutoff", "0.25", 0.25f },
+        // A bare number is in the unit shown, limited to the range.
+        { "masterTune", "12", 0.5f },         { "resonance", "7", 0.07f },        { "pulseWidth", "-2", 0.05f },
+        { "filterCutoff", "1341.64", 0.5f },  { "filterCutoff", "0.25", 0.0f },   { "lfoRate", "100", 1.0f },
     };
     for (const auto& row : rows)
         EXPECT_NEAR (valueForText (row.id, row.text), row.expected, 1.0e-6f) << row.id << " \"" << row.text << "\"";
@@ -186,20 +201,17 @@ TEST_F (ParameterFixture, TypedTextWithItsUnitReadsBackAsTheValueItNames)
 
 TEST_F (ParameterFixture, EveryShownTextReadsBackToTheSameText)
 {
-    for (const char* id : { "masterTune", "pulseWidth", "filterCutoff", "resonance", "lfoRate", "glitchAmount", "release" })
+    for (const auto& spec : parameterSpecs)
     {
-        auto& p = parameter (id);
+        auto& p = parameter (spec.id);
         const auto& range = p.getNormalisableRange();
         const int steps = juce::roundToInt ((range.end - range.start) / range.interval);
         for (int step = 0; step <= steps; ++step)
         {
             const float v = range.start + (float) step * range.interval;
-            const auto text = textAt (id, v);
+            const auto text = textAt (spec.id, v);
             p.setValueNotifyingHost (p.getValueForText (text));
-            // "-0.0 st" names zero, which shows without its sign.
-            if (text == "-0.0 st")
-                continue;
-            ASSERT_EQ (p.getCurrentValueAsText(), text) << id << " at " << v;
+            ASSERT_EQ (p.getCurrentValueAsText(), text) << spec.id << " at " << v;
         }
     }
 }
@@ -228,9 +240,9 @@ TEST_F (ParameterFixture, TextsIgnoreTheHostsLocaleAndStillReadBack)
     const ScopedGlobalLocale decimalComma (std::locale (std::locale::classic(), new DecimalCommaNumbers));
 
     struct Row { const char* id; float value; const char* text; };
-    const Row rows[] { { "masterTune", 0.5f, "12.0 st" },      { "pulseWidth", 0.341f, "34.1%" },
-                       { "filterCutoff", 0.1f, "168.084 Hz" }, { "filterCutoff", 1.0f, "18.0 kHz" },
-                       { "lfoRate", 0.25f, "0.56 Hz" },        { "release", 1.0f, "100%" } };
+    const Row rows[] { { "masterTune", 0.5f, "12.0 st" },  { "pulseWidth", 0.341f, "34.1%" },
+                       { "filterCutoff", 0.1f, "168 Hz" }, { "filterCutoff", 0.8f, "6.37 kHz" },
+                       { "lfoRate", 0.25f, "0.562 Hz" },   { "release", 1.0f, "100%" } };
     for (const auto& row : rows)
     {
         EXPECT_EQ (textAt (row.id, row.value), row.text) << row.id;
@@ -247,28 +259,70 @@ TEST_F (ParameterFixture, SwitchesUseOnOffTexts)
     EXPECT_EQ (wave.getValueForText ("false"), 0.0f);
 }
 
-TEST_F (ParameterFixture, TypedTextsInTheirUsualFormsSetTheValueThatShowsThem)
+namespace
+{
+    // Somewhere in the middle of each range, or on for a switch, so a text
+    // read as either end or as the default would show.
+    float startingPoint (const ParameterSpec& spec)
+    {
+        return spec.isSwitch() ? 1.0f : spec.minimum + 0.37f * (spec.maximum - spec.minimum);
+    }
+}
+
+// What a player types into a host's box or the editor's: a bare number is in
+// the unit shown, "k" is a thousand, a comma may be the decimal mark, units
+// and spaces are optional and any case; text that names no value leaves the
+// parameter where it was (nullptr).
+TEST_F (ParameterFixture, TypedTextsSetTheValueThatShowsThemOrChangeNothing)
 {
     struct Row { const char* id; const char* typed; const char* shown; };
     const Row rows[] {
-        { "filterCutoff", "4.6 kHz", "4.6 kHz" }, { "filterCutoff", "4.6kHz", "4.6 kHz" },
-        { "filterCutoff", "1200 Hz", "1.2 kHz" }, { "filterCutoff", "1200hz", "1.2 kHz" },
-        { "filterCutoff", " 250 HZ ", "249.418 Hz" }, { "filterCutoff", "18 kHz", "18.0 kHz" },
-        { "lfoRate", "0.5 Hz", "0.50 Hz" },       { "lfoRate", "12Hz", "12.0 Hz" },
-        { "lfoRate", "0.1 Hz", "0.10 Hz" },       { "lfoRate", "100 Hz", "100.0 Hz" },
-        { "pulseWidth", "50 %", "50%" },          { "resonance", "12.5%", "12.5%" },
-        { "release", "100 %", "100%" },
-        { "masterTune", "+0.5 st", "0.5 st" },    { "masterTune", "+0.5st", "0.5 st" },
-        { "masterTune", "-12 st", "-12.0 st" },   { "masterTune", "7.2 ST", "7.2 st" },
-        { "waveSelect", "On", "On" },             { "waveSelect", "on", "On" },
-        { "chaosMode", "On", "On" },              { "chaosMode", "Off", "Off" },
+        { "filterCutoff", "1000", "1.00 kHz" },     { "filterCutoff", "6400", "6.40 kHz" },   { "filterCutoff", "6.4k", "6.40 kHz" },
+        { "filterCutoff", "6,4 kHz", "6.40 kHz" },  { "filterCutoff", "6.4 KHZ", "6.40 kHz" }, { "filterCutoff", "6400hz", "6.40 kHz" },
+        { "filterCutoff", " 798 Hz ", "798 Hz" },   { "filterCutoff", "1 000 Hz", "1.00 kHz" }, { "filterCutoff", "1200 Hz", "1.20 kHz" },
+        { "filterCutoff", "18 k", "18.0 kHz" },     { "filterCutoff", "20000", "18.0 kHz" },  { "filterCutoff", "0", "100 Hz" },
+        { "filterCutoff", "-5 Hz", "100 Hz" },      { "filterCutoff", "+250", "249 Hz" },
+        { "filterCutoff", "abc", nullptr },         { "filterCutoff", "", nullptr },          { "filterCutoff", "   ", nullptr },
+        { "filterCutoff", "Hz", nullptr },          { "filterCutoff", "k", nullptr },         { "filterCutoff", "12 st", nullptr },
+        { "filterCutoff", "50%", nullptr },         { "filterCutoff", "6.4.1 kHz", nullptr }, { "filterCutoff", "6.4 kHzz", nullptr },
+        { "filterCutoff", "--5", nullptr },         { "filterCutoff", "kHz 6.4", nullptr },   { "filterCutoff", "6.4 MHz", nullptr },
+        { "resonance", "50", "50%" },               { "resonance", "50 %", "50%" },           { "resonance", "12,5%", "12.5%" },
+        { "resonance", "150", "100%" },             { "resonance", "-3", "0%" },              { "resonance", "50 Hz", nullptr },
+        { "resonance", "half", nullptr },
+        { "release", "20", "20%" },                 { "glitchAmount", "33.3", "33.3%" },      { "release", "", nullptr },
+        { "pulseWidth", "30", "30%" },              { "pulseWidth", "2", "5%" },              { "pulseWidth", "99", "95%" },
+        { "masterTune", "12", "12.0 st" },          { "masterTune", "-7.5 st", "-7.5 st" },   { "masterTune", "+3", "3.0 st" },
+        { "masterTune", "12 ST", "12.0 st" },       { "masterTune", "1,5", "1.5 st" },        { "masterTune", "30", "24.0 st" },
+        { "masterTune", "7 semitones", "7.0 st" },  { "masterTune", "+0.5st", "0.5 st" },     { "masterTune", "12 Hz", nullptr },
+        { "masterTune", "up", nullptr },
+        { "lfoRate", "5", "4.99 Hz" },              { "lfoRate", "2.5", "2.50 Hz" },          { "lfoRate", "0.1", "0.100 Hz" },
+        { "lfoRate", "1", "1.00 Hz" },              { "lfoRate", "10 hz", "10.0 Hz" },        { "lfoRate", "100 Hz", "100 Hz" },
+        { "lfoRate", "1k", "100 Hz" },              { "lfoRate", "0,5", "0.500 Hz" },         { "lfoRate", "abc", nullptr },
+        { "lfoRate", "", nullptr },                 { "lfoRate", "fast", nullptr },
+        { "waveSelect", "off", "Off" },             { "waveSelect", "on", "On" },             { "waveSelect", "0", "Off" },
+        { "waveSelect", "1", "On" },                { "waveSelect", "False", "Off" },         { "waveSelect", " TRUE ", "On" },
+        { "chaosMode", "OFF", "Off" },              { "chaosMode", "maybe", nullptr },        { "chaosMode", "", nullptr },
+        { "chaosMode", "0 Hz", nullptr },
     };
     for (const auto& row : rows)
     {
+        const auto& spec = parameterSpecs[*parameterIndexOf (row.id)];
         auto& p = parameter (row.id);
+        p.setValueNotifyingHost (p.convertTo0to1 (startingPoint (spec)));
+        const auto before = p.getCurrentValueAsText();
         p.setValueNotifyingHost (p.getValueForText (row.typed));
-        EXPECT_EQ (p.getCurrentValueAsText(), row.shown) << row.id << " typed \"" << row.typed << "\"";
+        EXPECT_EQ (p.getCurrentValueAsText(), row.shown != nullptr ? juce::String (row.shown) : before)
+            << row.id << " typed \"" << row.typed << "\"";
     }
+}
+
+// Every format reads typed text through ParameterText; only the way it
+// refuses differs (JUCE's VST3 wrapper cannot refuse).
+TEST (ParameterText, TextThatNamesNoValueIsRefusedForEveryParameter)
+{
+    for (const auto& spec : parameterSpecs)
+        for (const char* typed : { "", "abc", ".", "-", "1,2,3", "5 apples" })
+            EXPECT_FALSE (ParameterText::valueOf (spec, typed).has_value()) << spec.id << " \"" << typed << "\"";
 }
 
 namespace
@@ -352,11 +406,11 @@ TEST (ParameterTextsFollowTheSound, FrequencyKnobsShowWhatTheEnginePlays)
     struct Row { const char* name; ParameterSpec::Text kind; float value; const char* text; double seconds; };
     const Row rows[] {
         { "cutoff at the bottom", ParameterSpec::Text::cutoff, 0.0f, "100 Hz", 0.0 },
-        { "cutoff by default", ParameterSpec::Text::cutoff, 0.8f, "6.4 kHz", 0.0 },
+        { "cutoff by default", ParameterSpec::Text::cutoff, 0.8f, "6.37 kHz", 0.0 },
         { "cutoff at the top", ParameterSpec::Text::cutoff, 1.0f, "18.0 kHz", 0.0 },
-        { "LFO at the bottom", ParameterSpec::Text::lfoRate, 0.0f, "0.10 Hz", 25.0 },
-        { "LFO by default", ParameterSpec::Text::lfoRate, 0.1f, "0.20 Hz", 12.0 },
-        { "LFO at the top", ParameterSpec::Text::lfoRate, 1.0f, "100.0 Hz", 1.0 },
+        { "LFO at the bottom", ParameterSpec::Text::lfoRate, 0.0f, "0.100 Hz", 25.0 },
+        { "LFO by default", ParameterSpec::Text::lfoRate, 0.1f, "0.200 Hz", 12.0 },
+        { "LFO at the top", ParameterSpec::Text::lfoRate, 1.0f, "100 Hz", 1.0 },
     };
     for (const auto& row : rows)
     {

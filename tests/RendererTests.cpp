@@ -302,7 +302,7 @@ TEST_F (RendererFixture, ListsParametersWithTheirTexts)
     const auto lines = juce::StringArray::fromLines (result.out.trimEnd());
     ASSERT_EQ (lines.size(), (int) parameterSpecs.size());
     EXPECT_TRUE (lines[0].startsWith ("masterTune\tMaster Tune\t-1 to 1\tdefault 0 (0.0 st)\tcurrent 0.5 (12.0 st)")) << lines[0];
-    EXPECT_TRUE (lines[2].contains ("default 0.8 (6.4 kHz)")) << lines[2];
+    EXPECT_TRUE (lines[2].contains ("default 0.8 (6.37 kHz)")) << lines[2];
     EXPECT_TRUE (lines[8].startsWith ("chaosMode\tChaos Mode")) << lines[8];
 }
 

@@ -447,10 +447,10 @@ namespace
             if (! parameter || display == nullptr)
                 return false;
             const auto& spec = parameterSpecs[*parameter];
-            const auto legal = legalValue (spec, ParameterText::valueOf (spec, juce::String::fromUTF8 (display)));
-            if (! legal)
+            const auto typed = ParameterText::valueOf (spec, juce::String::fromUTF8 (display));
+            if (! typed)
                 return false;
-            value = *legal;
+            value = *typed;
             return true;
         }
 

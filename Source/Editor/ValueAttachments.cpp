@@ -8,7 +8,11 @@ SliderValueAttachment::SliderValueAttachment (juce::Slider& control, Instrument&
     const auto& spec = parameterSpecs[parameter];
     slider.setNormalisableRange ({ (double) spec.minimum, (double) spec.maximum, (double) parameterStep });
     slider.textFromValueFunction = [&spec] (double value) { return ParameterText::of (spec, (float) value); };
-    slider.valueFromTextFunction = [&spec] (const juce::String& text) { return (double) ParameterText::valueOf (spec, text); };
+    slider.valueFromTextFunction = [this, &spec] (const juce::String& text)
+    {
+        const auto plain = ParameterText::valueOf (spec, text);
+        return plain ? (double) *plain : slider.getValue();
+    };
     slider.setDoubleClickReturnValue (true, (double) spec.defaultValue);
     followInstrument();
 

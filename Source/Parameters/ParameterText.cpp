@@ -1,16 +1,19 @@
 #include "ParameterText.h"
 
 #include "KnobFrequencies.h"
+#include "ParameterValues.h"
 
+#include <cctype>
 #include <cmath>
 #include <iomanip>
 #include <locale>
 #include <sstream>
+#include <string>
 
 namespace
 {
-    // The texts are read back by the text-to-value functions and by hosts, so
-    // they always use a decimal point, whatever locale the host has installed.
+    // The texts are read back by valueOf and by hosts, so they always use a
+    // decimal point, whatever locale the host has installed.
     std::ostringstream classicStream()
     {
         std::ostringstream out;
@@ -32,36 +35,186 @@ namespace
         return out.str();
     }
 
-    // A typed text split into its leading number and its unit (lower case, spacing ignored).
-    struct TextWithUnit
+    int decimalsForThreeFigures (double positive)
     {
-        double number;
-        juce::String unit;
-    };
-
-    TextWithUnit split (const juce::String& text)
-    {
-        auto trimmed = text.trim();
-        auto unitStart = trimmed.length();
-        while (unitStart > 0 && (juce::CharacterFunctions::isLetter (trimmed[unitStart - 1])
-                                 || trimmed[unitStart - 1] == '%'))
-            --unitStart;
-        return { trimmed.substring (0, unitStart).trim().getDoubleValue(),
-                 trimmed.substring (unitStart).trim().toLowerCase() };
+        int decimals = 2;
+        for (double decade = 10.0; positive >= decade && decimals > 0; decade *= 10.0)
+            --decimals;
+        for (double decade = 1.0; positive < decade && decimals < 6; decade /= 10.0)
+            ++decimals;
+        return decimals;
     }
 
-    // A typed frequency in hertz, or a bare number as the plain value itself.
-    template <typename ValueForHz>
-    float frequencyTextToValue (const juce::String& text, ValueForHz valueForHz)
+    // Three figures, as a musician reads a frequency: about as fine as the
+    // knobs' steps, which lie half a percent or more apart.
+    juce::String threeFigures (double positive)
     {
-        const auto [number, unit] = split (text);
-        const double hz = unit == "khz" ? number * 1000.0 : number;
+        const auto decimals = decimalsForThreeFigures (positive);
+        const auto text = fixed (positive, decimals);
+        // Rounding may carry into the next decade: 9.996 reads "10.0".
+        const bool carried = decimals > 0 && text.getDoubleValue() >= std::pow (10.0, 3 - decimals);
+        return carried ? fixed (positive, decimals - 1) : text;
+    }
 
-        if (unit != "hz" && unit != "khz")
-            return (float) number;
+    juce::String frequency (double hz)
+    {
+        const auto inHertz = threeFigures (hz);
+        if (inHertz.getDoubleValue() < 1000.0)
+            return inHertz + " Hz";
+        return threeFigures (hz / 1000.0) + " kHz";
+    }
 
-        // At or below zero hertz is the bottom of the knob.
-        return hz > 0.0 ? (float) valueForHz (hz) : 0.0f;
+    // A typed number and the unit after it, in lower case with every space gone.
+    struct TypedNumber
+    {
+        double number;
+        std::string unit;
+    };
+
+    std::string withoutSpaces (const juce::String& text)
+    {
+        std::string compact;
+        for (const char c : text.toLowerCase().toStdString())
+            if (! std::isspace ((unsigned char) c))
+                compact += c;
+        return compact;
+    }
+
+    // Digits with at most one decimal point, in any locale; nothing for none
+    // or too many to hold.
+    std::optional<double> decimalNumber (const std::string& digitsAndPoint)
+    {
+        if (digitsAndPoint.find_first_of ("0123456789") == std::string::npos)
+            return std::nullopt;
+        std::istringstream in (digitsAndPoint);
+        in.imbue (std::locale::classic());
+        double number = 0.0;
+        in >> number;
+        if (in.fail())
+            return std::nullopt;
+        return number;
+    }
+
+    // A sign, digits with at most one decimal point or comma, then anything.
+    std::optional<TypedNumber> readNumber (const juce::String& text)
+    {
+        const auto typed = withoutSpaces (text);
+        size_t end = 0;
+        const bool negative = end < typed.size() && typed[end] == '-';
+        if (end < typed.size() && (typed[end] == '-' || typed[end] == '+'))
+            ++end;
+
+        std::string number;
+        bool pointSeen = false;
+        for (; end < typed.size(); ++end)
+        {
+            const char c = typed[end];
+            if (std::isdigit ((unsigned char) c))
+                number += c;
+            else if ((c == '.' || c == ',') && ! pointSeen)
+            {
+                number += '.';
+                pointSeen = true;
+            }
+            else
+                break;
+        }
+
+        const auto magnitude = decimalNumber (number);
+        if (! magnitude)
+            return std::nullopt;
+        return TypedNumber { negative ? -*magnitude : *magnitude, typed.substr (end) };
+    }
+
+    // A unit a player may type, and how many of the unit shown it is.
+    struct TypedUnit
+    {
+        const char* name;
+        double inShownUnit;
+    };
+
+    constexpr TypedUnit hertz[] { { "", 1.0 }, { "hz", 1.0 }, { "k", 1000.0 }, { "khz", 1000.0 } };
+    constexpr TypedUnit percentUnits[] { { "", 1.0 }, { "%", 1.0 } };
+    constexpr TypedUnit semitoneUnits[] { { "", 1.0 }, { "st", 1.0 }, { "semitone", 1.0 }, { "semitones", 1.0 } };
+
+    // The amount a text names in the unit shown, or nothing for a text that
+    // is no number or names a unit the parameter has not.
+    template <size_t count>
+    std::optional<double> amountIn (const TypedUnit (&units)[count], const juce::String& text)
+    {
+        const auto typed = readNumber (text);
+        if (! typed)
+            return std::nullopt;
+        for (const auto& unit : units)
+            if (typed->unit == unit.name)
+                return typed->number * unit.inShownUnit;
+        return std::nullopt;
+    }
+
+    template <typename ToValue>
+    std::optional<double> valueFrom (std::optional<double> amount, ToValue toValue)
+    {
+        if (! amount)
+            return std::nullopt;
+        return toValue (*amount);
+    }
+
+    // At or below zero hertz is the bottom of the knob.
+    template <typename ValueForHz>
+    std::optional<double> frequencyToValue (const juce::String& text, ValueForHz valueForHz)
+    {
+        return valueFrom (amountIn (hertz, text), [valueForHz] (double hz) { return hz > 0.0 ? valueForHz (hz) : 0.0; });
+    }
+
+    std::optional<double> switchToValue (const juce::String& text)
+    {
+        const auto word = withoutSpaces (text);
+        for (const char* on : { "on", "true", "yes" })
+            if (word == on)
+                return 1.0;
+        for (const char* off : { "off", "false", "no" })
+            if (word == off)
+                return 0.0;
+        const auto typed = readNumber (text);
+        if (! typed || ! typed->unit.empty())
+            return std::nullopt;
+        return typed->number;
+    }
+
+    std::optional<double> plainValueNamedBy (const ParameterSpec& spec, const juce::String& text)
+    {
+        switch (spec.text)
+        {
+            case ParameterSpec::Text::semitones:
+                return valueFrom (amountIn (semitoneUnits, text), [] (double st) { return st / 24.0; });
+            case ParameterSpec::Text::percent:
+                return valueFrom (amountIn (percentUnits, text), [] (double p) { return p / 100.0; });
+            case ParameterSpec::Text::cutoff:  return frequencyToValue (text, KnobFrequencies::cutoffValueFor);
+            case ParameterSpec::Text::lfoRate: return frequencyToValue (text, KnobFrequencies::lfoRateValueFor);
+            case ParameterSpec::Text::onOff:   break;
+        }
+        return switchToValue (text);
+    }
+
+    // Of the step nearest a typed value and its two neighbours, the nearest
+    // that shows the value as the value itself reads, else the nearest. A
+    // text may stand for values on both sides of a step: "1.00 kHz" for
+    // 999.5 to 1005 Hz, where the step nearest 1000 Hz shows "998 Hz". So a
+    // shown text, typed, shows itself again.
+    std::optional<float> stepShowing (const ParameterSpec& spec, double plain)
+    {
+        const auto nearest = legalValue (spec, plain);
+        if (! nearest)
+            return std::nullopt;
+
+        const auto reads = ParameterText::of (spec, (float) plain);
+        const double step = spec.isSwitch() ? 1.0 : (double) parameterStep;
+        std::optional<float> best;
+        for (const auto candidate : { *nearest, *legalValue (spec, *nearest - step), *legalValue (spec, *nearest + step) })
+            if (ParameterText::of (spec, candidate) == reads
+                && (! best || std::abs (candidate - plain) < std::abs (*best - plain)))
+                best = candidate;
+        return best.value_or (*nearest);
     }
 }
 
@@ -81,42 +234,12 @@ namespace ParameterText
 
     juce::String cutoff (float value)
     {
-        // Kilohertz as soon as they read 1.0, so the step nearest 1000 Hz
-        // reads "1.0 kHz", as typing "1.0 kHz" sets it.
-        const double hz = KnobFrequencies::cutoffHz (value);
-        if (hz < 950.0)
-            return general (hz) + " Hz";
-        return fixed (hz / 1000.0, 1) + " kHz";
+        return frequency (KnobFrequencies::cutoffHz (value));
     }
 
     juce::String lfoRate (float value)
     {
-        // Two decimals only while they read less than 1.00, so the step
-        // nearest 1 Hz reads "1.0 Hz", as typing "1.0 Hz" sets it.
-        const double hz = KnobFrequencies::lfoRateHz (value);
-        return fixed (hz, hz < 0.995 ? 2 : 1) + " Hz";
-    }
-
-    float semitonesToValue (const juce::String& text)
-    {
-        const auto [number, unit] = split (text);
-        return (float) (unit == "st" ? number / 24.0 : number);
-    }
-
-    float percentToValue (const juce::String& text)
-    {
-        const auto [number, unit] = split (text);
-        return (float) (unit == "%" ? number / 100.0 : number);
-    }
-
-    float cutoffToValue (const juce::String& text)
-    {
-        return frequencyTextToValue (text, KnobFrequencies::cutoffValueFor);
-    }
-
-    float lfoRateToValue (const juce::String& text)
-    {
-        return frequencyTextToValue (text, KnobFrequencies::lfoRateValueFor);
+        return frequency (KnobFrequencies::lfoRateHz (value));
     }
 
     juce::String of (const ParameterSpec& spec, float value)
@@ -132,17 +255,9 @@ namespace ParameterText
         return value > 0.5f ? "On" : "Off";
     }
 
-    float valueOf (const ParameterSpec& spec, const juce::String& text)
+    std::optional<float> valueOf (const ParameterSpec& spec, const juce::String& text)
     {
-        switch (spec.text)
-        {
-            case ParameterSpec::Text::semitones: return semitonesToValue (text);
-            case ParameterSpec::Text::cutoff:    return cutoffToValue (text);
-            case ParameterSpec::Text::lfoRate:   return lfoRateToValue (text);
-            case ParameterSpec::Text::percent:   return percentToValue (text);
-            case ParameterSpec::Text::onOff:     break;
-        }
-        const auto word = text.trim().toLowerCase();
-        return word == "on" || word == "yes" || word == "true" || word.getFloatValue() > 0.5f ? 1.0f : 0.0f;
+        const auto plain = plainValueNamedBy (spec, text);
+        return plain ? stepShowing (spec, *plain) : std::nullopt;
     }
 }

@@ -4,9 +4,16 @@
 
 #include <juce_core/juce_core.h>
 
-// What a parameter shows and how typed text reads back. Each text function
-// reads its own display text back as the value it names ("4.6 kHz", "50%"),
-// and reads a bare number as the plain value.
+#include <optional>
+
+// What a parameter shows, and the value a text typed into a host's box, the
+// editor or a CLAP host names: the one reading every format uses.
+//
+// A typed number is in the unit the parameter shows (hertz for the cutoff and
+// the LFO, percent, semitones for the tune) unless it says otherwise; "k" or
+// "kHz" is a thousand hertz; a comma may be the decimal mark; units and
+// spaces may be left out and case does not matter. The switches take on/off,
+// 1/0, true/false and yes/no.
 namespace ParameterText
 {
     juce::String semitones (float value);
@@ -14,13 +21,11 @@ namespace ParameterText
     juce::String cutoff (float value);
     juce::String lfoRate (float value);
 
-    float semitonesToValue (const juce::String& text);
-    float percentToValue (const juce::String& text);
-    float cutoffToValue (const juce::String& text);
-    float lfoRateToValue (const juce::String& text);
-
-    // A parameter's text for a plain value, and the value a typed text names;
-    // the switches show "On" and "Off".
+    // A parameter's text for a plain value; the switches show "On" and "Off".
     juce::String of (const ParameterSpec& spec, float value);
-    float valueOf (const ParameterSpec& spec, const juce::String& text);
+
+    // The value a typed text names, as the parameter keeps it (in range, on
+    // a step, and on one that shows the text again where one does), or
+    // nothing for a text that names no value, which should change nothing.
+    std::optional<float> valueOf (const ParameterSpec& spec, const juce::String& text);
 }

@@ -11,17 +11,45 @@
 
 namespace
 {
-    using StringFromValue = std::function<juce::String (float, int)>;
-    using ValueFromString = std::function<float (const juce::String&)>;
-
-    std::unique_ptr<juce::AudioParameterFloat> makeFloat (const ParameterSpec& spec)
+    // A parameter that reads typed text through ParameterText. JUCE's VST3
+    // wrapper tells the host every text named a value, so a text that names
+    // none gives the value the parameter already has, which changes nothing.
+    template <typename JuceParameter>
+    class TypedTextParameter final : public JuceParameter
     {
-        return std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { spec.id, 1 }, spec.name,
-            juce::NormalisableRange<float> (spec.minimum, spec.maximum, parameterStep), spec.defaultValue,
-            juce::String(), juce::AudioProcessorParameter::genericParameter,
-            StringFromValue ([&spec] (float v, int) { return ParameterText::of (spec, v); }),
-            ValueFromString ([&spec] (const juce::String& text) { return ParameterText::valueOf (spec, text); }));
+    public:
+        template <typename... Arguments>
+        explicit TypedTextParameter (const ParameterSpec& parameterSpec, Arguments&&... arguments)
+            : JuceParameter (std::forward<Arguments> (arguments)...), spec (parameterSpec)
+        {
+        }
+
+        float getValueForText (const juce::String& text) const override
+        {
+            const auto plain = ParameterText::valueOf (spec, text);
+            return plain ? this->convertTo0to1 (*plain) : currentValue();
+        }
+
+    private:
+        // JUCE's parameters keep getValue private, and public where it is declared.
+        float currentValue() const { return static_cast<const juce::AudioProcessorParameter&> (*this).getValue(); }
+
+        const ParameterSpec& spec;
+    };
+
+    std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& spec)
+    {
+        const juce::ParameterID id { spec.id, 1 };
+        if (spec.isSwitch())
+            return std::make_unique<TypedTextParameter<juce::AudioParameterBool>> (
+                spec, id, spec.name, spec.defaultValue > 0.5f,
+                juce::AudioParameterBoolAttributes().withStringFromValueFunction (
+                    [&spec] (bool on, int) { return ParameterText::of (spec, on ? 1.0f : 0.0f); }));
+
+        return std::make_unique<TypedTextParameter<juce::AudioParameterFloat>> (
+            spec, id, spec.name, juce::NormalisableRange<float> (spec.minimum, spec.maximum, parameterStep), spec.defaultValue,
+            juce::AudioParameterFloatAttributes().withStringFromValueFunction (
+                [&spec] (float plain, int) { return ParameterText::of (spec, plain); }));
     }
 
     std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& tree, const char* id)
@@ -112,13 +140,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout CrumbotronAudioProcessor::cr
 {
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> list;
     for (const auto& spec : parameterSpecs)
-    {
-        if (spec.isSwitch())
-            list.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { spec.id, 1 }, spec.name,
-                                                                        spec.defaultValue > 0.5f));
-        else
-            list.push_back (makeFloat (spec));
-    }
+        list.push_back (makeParameter (spec));
     return { list.begin(), list.end() };
 }
 

@@ -157,7 +157,7 @@ extern "C"
         return legal ? *legal : std::numeric_limits<float>::quiet_NaN();
     }
 
-    // What the plug-in shows for a value: "4.6 kHz", "50%", "On".
+    // What the plug-in shows for a value: "6.37 kHz", "50%", "On".
     EMSCRIPTEN_KEEPALIVE const char* crumbotron_parameter_text (int index, float value)
     {
         return handOut (validIndex (index) ? ParameterText::of (parameterSpecs[(size_t) index], value) : juce::String());

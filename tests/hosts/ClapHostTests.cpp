@@ -505,7 +505,18 @@ TEST_F (ClapFixture, TheNineParametersHaveTheirIdsRangesDefaultsAndFlags)
     EXPECT_FALSE (instance.params->get_value (instance.plugin, beyondTheLast, &unused)) << "no parameter has that CLAP id";
 }
 
-// The texts a host shows are the processor's, and each reads back as its value.
+namespace
+{
+    std::string textOf (const ClapInstance& instance, clap_id id, double value)
+    {
+        std::array<char, CLAP_NAME_SIZE> text {};
+        EXPECT_TRUE (instance.params->value_to_text (instance.plugin, id, value, text.data(), (uint32_t) text.size())) << id;
+        return text.data();
+    }
+}
+
+// The texts a host shows are the processor's, and each, typed back, gives a
+// value that shows it again: at every step of every parameter.
 TEST_F (ClapFixture, ValueTextsAreTheProcessorsAndReadBack)
 {
     ClapInstance instance (host);
@@ -513,25 +524,55 @@ TEST_F (ClapFixture, ValueTextsAreTheProcessorsAndReadBack)
     for (uint32_t i = 0; i < parameterSpecs.size(); ++i)
     {
         const auto& spec = parameterSpecs[i];
-        for (const float fraction : { 0.0f, 0.25f, 0.5f, 0.8f, 1.0f })
+        const double step = spec.isSwitch() ? 1.0 : (double) parameterStep;
+        const int steps = juce::roundToInt ((spec.maximum - spec.minimum) / step);
+        for (int s = 0; s <= steps; ++s)
         {
-            const auto value = spec.minimum + fraction * (spec.maximum - spec.minimum);
-            std::array<char, CLAP_NAME_SIZE> text {};
-            ASSERT_TRUE (instance.params->value_to_text (instance.plugin, i, value, text.data(), (uint32_t) text.size()));
-            EXPECT_EQ (juce::String::fromUTF8 (text.data()), ParameterText::of (spec, value)) << spec.id << " at " << value;
+            const auto value = *legalValue (spec, spec.minimum + s * step);
+            const auto text = textOf (instance, i, value);
+            ASSERT_EQ (juce::String::fromUTF8 (text.c_str()), ParameterText::of (spec, value)) << spec.id << " at " << value;
 
             double readBack = -100.0;
-            ASSERT_TRUE (instance.params->text_to_value (instance.plugin, i, text.data(), &readBack)) << text.data();
-            EXPECT_EQ (readBack, *legalValue (spec, ParameterText::valueOf (spec, text.data()))) << text.data() << ", on its step";
-            std::array<char, CLAP_NAME_SIZE> again {};
-            instance.params->value_to_text (instance.plugin, i, readBack, again.data(), (uint32_t) again.size());
-            EXPECT_STREQ (again.data(), text.data()) << spec.id;
+            ASSERT_TRUE (instance.params->text_to_value (instance.plugin, i, text.c_str(), &readBack)) << text;
+            ASSERT_EQ (textOf (instance, i, readBack), text) << spec.id << " at " << value;
         }
     }
     // A host's buffer too short for the text gets as much as fits, ended.
     std::array<char, 3> shortBuffer { 'x', 'x', 'x' };
     ASSERT_TRUE (instance.params->value_to_text (instance.plugin, (clap_id) indexOf ("filterCutoff"), 0.8, shortBuffer.data(), 3));
     EXPECT_EQ (shortBuffer[2], 0);
+}
+
+// What a player types into the host's box: a bare number in the unit shown,
+// and a text that names no value refused (nullptr), so the host keeps its own.
+TEST_F (ClapFixture, TypedTextNamesAValueInTheUnitShownOrIsRefused)
+{
+    ClapInstance instance (host);
+    ASSERT_TRUE (instance.isValid());
+
+    struct Row { const char* id; const char* typed; const char* shown; };
+    const Row rows[] { { "filterCutoff", "1000", "1.00 kHz" }, { "filterCutoff", "6400", "6.40 kHz" },
+                       { "filterCutoff", "6.4k", "6.40 kHz" }, { "filterCutoff", "6,4 KHZ", "6.40 kHz" },
+                       { "resonance", "50", "50%" },           { "release", "20", "20%" },
+                       { "pulseWidth", "30", "30%" },          { "masterTune", "12", "12.0 st" },
+                       { "lfoRate", "5", "4.99 Hz" },          { "lfoRate", "2,5 hz", "2.50 Hz" },
+                       { "waveSelect", "1", "On" },            { "chaosMode", "false", "Off" },
+                       { "filterCutoff", "abc", nullptr },     { "filterCutoff", "", nullptr },
+                       { "lfoRate", "abc", nullptr },          { "pulseWidth", "30 st", nullptr },
+                       { "waveSelect", "maybe", nullptr } };
+    for (const auto& row : rows)
+    {
+        const auto id = (clap_id) indexOf (row.id);
+        double value = -100.0;
+        const bool named = instance.params->text_to_value (instance.plugin, id, row.typed, &value);
+        if (row.shown == nullptr)
+        {
+            EXPECT_FALSE (named) << row.id << " \"" << row.typed << "\"";
+            continue;
+        }
+        ASSERT_TRUE (named) << row.id << " \"" << row.typed << "\"";
+        EXPECT_EQ (textOf (instance, id, value), row.shown) << row.id << " \"" << row.typed << "\"";
+    }
 }
 
 TEST_F (ClapFixture, ANoteSoundsAtItsPitchInBothDialects)

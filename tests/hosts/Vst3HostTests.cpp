@@ -438,22 +438,34 @@ TEST_F (Vst3Fixture, BlocksLongerThanTheHostPromisedAreHeardWhole)
 }
 
 // What a host does with text typed into a parameter's field: it asks the
-// plug-in for the value the text names, and shows the value's text.
-TEST_F (Vst3Fixture, TypedTextSetsTheValueThatShowsIt)
+// plug-in for the value the text names, and shows the value's text. A bare
+// number is in the unit shown; a text that names no value changes nothing,
+// though the VST3 cannot refuse it (nullptr: the text shown before).
+TEST_F (Vst3Fixture, TypedTextSetsTheValueThatShowsItOrChangesNothing)
 {
     auto instance = instantiate();
     ASSERT_NE (instance, nullptr);
 
     struct Row { const char* id; const char* typed; const char* shown; };
-    const Row rows[] { { "filterCutoff", "4.6 kHz", "4.6 kHz" }, { "filterCutoff", "1200 Hz", "1.2 kHz" },
-                       { "lfoRate", "2.5Hz", "2.5 Hz" },         { "pulseWidth", "50 %", "50%" },
-                       { "masterTune", "+0.5 st", "0.5 st" },    { "waveSelect", "On", "On" } };
+    const Row rows[] { { "filterCutoff", "1000", "1.00 kHz" }, { "filterCutoff", "6.4k", "6.40 kHz" },
+                       { "filterCutoff", "6,4 kHz", "6.40 kHz" }, { "filterCutoff", "1200 Hz", "1.20 kHz" },
+                       { "lfoRate", "2.5Hz", "2.50 Hz" },       { "lfoRate", "5", "4.99 Hz" },
+                       { "resonance", "50", "50%" },             { "pulseWidth", "30", "30%" },
+                       { "release", "20 %", "20%" },             { "masterTune", "12", "12.0 st" },
+                       { "masterTune", "+0.5 st", "0.5 st" },    { "waveSelect", "On", "On" },
+                       { "filterCutoff", "abc", nullptr },       { "filterCutoff", "", nullptr },
+                       { "lfoRate", "abc", nullptr },            { "resonance", "loud", nullptr },
+                       { "masterTune", "12 Hz", nullptr },       { "chaosMode", "maybe", nullptr } };
     for (const auto& row : rows)
     {
         auto* parameter = parameterNamed (*instance, row.id);
         ASSERT_NE (parameter, nullptr) << row.id;
+        // From a value in the middle (a switch on), which no refused text would keep by chance.
+        parameter->setValueNotifyingHost (parameter->getNumSteps() == 2 ? 1.0f : 0.37f);
+        const auto before = parameter->getCurrentValueAsText();
         parameter->setValueNotifyingHost (parameter->getValueForText (row.typed));
-        EXPECT_EQ (parameter->getCurrentValueAsText(), row.shown) << row.id << " typed \"" << row.typed << "\"";
+        EXPECT_EQ (parameter->getCurrentValueAsText(), row.shown != nullptr ? juce::String (row.shown) : before)
+            << row.id << " typed \"" << row.typed << "\"";
     }
 }
 
