@@ -47,40 +47,49 @@ namespace
         return std::move (contents.bytes);
     }
 
-    // The file's messages, each stamped with its time in seconds.
-    std::vector<juce::MidiMessage> readMidiFile (const juce::File& file)
+    // Fine enough to tell a sample past the hour from the hour at any rate.
+    juce::String secondsToTheMicrosecond (double seconds)
     {
-        juce::MemoryInputStream stream (readMidiBytes (file), true);
-        juce::MidiFile midi;
-        int fileType = 0;
-        if (! midi.readFrom (stream, true, &fileType))
-            throw RenderError ((file.getFullPathName() + " is not a readable Standard MIDI File").toStdString());
-        if (fileType != 0 && fileType != 1)
-            throw RenderError ((file.getFullPathName() + " is a type " + juce::String (fileType)
-                                + " MIDI file; only types 0 and 1 are played").toStdString());
-
-        // JUCE leaves times in ticks for a division of 0, and divides by the
-        // SMPTE code itself, which makes 29.97 frames a second 29.
-        const auto timeFormat = midi.getTimeFormat();
-        std::optional<double> ticksPerSecond;
-        if (timeFormat == 0)
-            throw RenderError ((file.getFullPathName() + " has a time division of 0 ticks; it cannot be timed").toStdString());
-        if (timeFormat < 0 && ! (ticksPerSecond = smpteTicksPerSecond (timeFormat)))
-            throw RenderError ((file.getFullPathName() + " has an SMPTE time division that names no frame rate"
-                                " (24, 25, 29.97 or 30 frames a second, at least one tick a frame)").toStdString());
-        if (! ticksPerSecond)
-            midi.convertTimestampTicksToSeconds();
-
-        std::vector<juce::MidiMessage> messages;
-        for (int track = 0; track < midi.getNumTracks(); ++track)
-            for (const auto* holder : *midi.getTrack (track))
-            {
-                messages.push_back (holder->message);
-                if (ticksPerSecond)
-                    messages.back().setTimeStamp (holder->message.getTimeStamp() / *ticksPerSecond);
-            }
-        return messages;
+        return juce::String (seconds, 6).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
     }
+}
+
+std::vector<juce::MidiMessage> midiFileMessages (juce::MemoryBlock bytes, const juce::String& name)
+{
+    juce::MemoryInputStream stream (bytes, true);
+    juce::MidiFile midi;
+    int fileType = 0;
+    if (! midi.readFrom (stream, true, &fileType))
+        throw RenderError ((name + " is not a readable Standard MIDI File").toStdString());
+    if (fileType != 0 && fileType != 1)
+        throw RenderError ((name + " is a type " + juce::String (fileType) + " MIDI file; only types 0 and 1 are played").toStdString());
+
+    // JUCE leaves times in ticks for a division of 0, and divides by the
+    // SMPTE code itself, which makes 29.97 frames a second 29.
+    const auto timeFormat = midi.getTimeFormat();
+    std::optional<double> ticksPerSecond;
+    if (timeFormat == 0)
+        throw RenderError ((name + " has a time division of 0 ticks; it cannot be timed").toStdString());
+    if (timeFormat < 0 && ! (ticksPerSecond = smpteTicksPerSecond (timeFormat)))
+        throw RenderError ((name + " has an SMPTE time division that names no frame rate"
+                            " (24, 25, 29.97 or 30 frames a second, at least one tick a frame)").toStdString());
+    if (! ticksPerSecond)
+        midi.convertTimestampTicksToSeconds();
+
+    std::vector<juce::MidiMessage> messages;
+    for (int track = 0; track < midi.getNumTracks(); ++track)
+        for (const auto* holder : *midi.getTrack (track))
+        {
+            if (holder->message.isMetaEvent())
+                continue;
+            messages.push_back (holder->message);
+            if (ticksPerSecond)
+                messages.back().setTimeStamp (holder->message.getTimeStamp() / *ticksPerSecond);
+            if (messages.back().getTimeStamp() > longestRenderSeconds)
+                throw RenderError ((name + " plays for longer than " + longestRenderInWords()
+                                    + ", the longest a render may last").toStdString());
+        }
+    return messages;
 }
 
 Timeline buildTimeline (const RenderOptions& options)
@@ -112,11 +121,8 @@ Timeline buildTimeline (const RenderOptions& options)
         ranked.push_back ({ toSample (bend.time, rate), juce::MidiMessage::pitchWheel (1, wheelPosition (bend.position)) });
 
     if (options.midiFile)
-    {
-        for (auto& message : readMidiFile (*options.midiFile))
-            if (! message.isMetaEvent())
-                ranked.push_back ({ toSample (message.getTimeStamp(), rate), std::move (message) });
-    }
+        for (auto& message : midiFileMessages (readMidiBytes (*options.midiFile), options.midiFile->getFullPathName()))
+            ranked.push_back ({ toSample (message.getTimeStamp(), rate), std::move (message) });
 
     std::stable_sort (ranked.begin(), ranked.end(), [] (const Ranked& a, const Ranked& b) {
         return a.sample != b.sample ? a.sample < b.sample : a.rank < b.rank;
@@ -152,8 +158,15 @@ Timeline buildTimeline (const RenderOptions& options)
 
 juce::int64 renderLength (const Timeline& timeline, const RenderOptions& options)
 {
-    return options.seconds ? toSample (*options.seconds, options.sampleRate)
-                           : timeline.lastSample + (juce::int64) (2.0 * options.sampleRate);
+    if (options.seconds)
+        return toSample (*options.seconds, options.sampleRate);
+
+    const auto length = timeline.lastSample + (juce::int64) (2.0 * options.sampleRate);
+    if (length > toSample (longestRenderSeconds, options.sampleRate))
+        throw RenderError (("the render would last " + secondsToTheMicrosecond ((double) length / options.sampleRate)
+                            + " s, to 2 s past its last event, which is longer than " + longestRenderInWords()
+                            + "; --seconds can end it sooner").toStdString());
+    return length;
 }
 
 size_t requireParameterIndex (const juce::String& id)
