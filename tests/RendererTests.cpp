@@ -915,3 +915,100 @@ TEST_F (RendererFixture, ARenderItsDiskCannotHoldIsRefusedBeforeItBegins)
         EXPECT_EQ (result.out, "") << row.name << ": nothing written, not even the state";
     }
 }
+
+//==============================================================================
+// MIDI files cut short.
+namespace
+{
+    juce::MemoryBlock midiChunk (const char* type, std::initializer_list<uint8_t> body)
+    {
+        juce::MemoryOutputStream chunk;
+        chunk.write (type, 4);
+        chunk.writeIntBigEndian ((int) body.size());
+        for (const auto byte : body)
+            chunk.writeByte ((char) byte);
+        return chunk.getMemoryBlock();
+    }
+
+    juce::MemoryBlock firstBytes (const juce::MemoryBlock& bytes, size_t count)
+    {
+        return { bytes.getData(), count };
+    }
+
+    juce::MemoryBlock joined (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+    {
+        auto both = a;
+        both.append (b.getData(), b.getSize());
+        return both;
+    }
+
+    // Type 1 at 960 ticks a beat: a tempo track (120 bpm), then a note from 0.5 s.
+    juce::MemoryBlock wholeMidiFile()
+    {
+        const auto header = midiChunk ("MThd", { 0, 1, 0, 2, 0x03, 0xc0 });
+        const auto tempo = midiChunk ("MTrk", { 0x00, 0xff, 0x51, 3, 0x07, 0xa1, 0x20, 0x00, 0xff, 0x2f, 0x00 });
+        const auto notes = midiChunk ("MTrk", { 0x87, 0x40, 0x90, 69, 100, 0x83, 0x60, 0x80, 69, 0, 0x00, 0xff, 0x2f, 0x00 });
+        return joined (joined (header, tempo), notes);
+    }
+
+    // Even no bytes at all, which JUCE's replaceWithData takes as "remove the file".
+    bool writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
+    {
+        return file.deleteFile() && file.create().wasOk() && (bytes.isEmpty() || file.appendData (bytes.getData(), bytes.getSize()));
+    }
+
+    // The SMF as a RIFF file's data chunk (an .rmi file).
+    juce::MemoryBlock inRiff (const juce::MemoryBlock& smf)
+    {
+        juce::MemoryOutputStream riff;
+        riff.write ("RIFF", 4);
+        riff.writeInt ((int) smf.getSize() + 12);
+        riff.write ("RMIDdata", 8);
+        riff.writeInt ((int) smf.getSize());
+        riff.write (smf.getData(), smf.getSize());
+        return riff.getMemoryBlock();
+    }
+}
+
+// Refused in the same sentence wherever a file is cut, and read on the way
+// only from bytes that are there (the checked build's sanitizers watch).
+TEST_F (RendererFixture, MidiFilesCutShortOrWithAnEmptyTrackAreRefused)
+{
+    const auto whole = wholeMidiFile();
+    const size_t header = 14, tempoTrack = 19;
+    const auto header0 = midiChunk ("MThd", { 0, 0, 0, 1, 0x03, 0xc0 });
+    struct Row { const char* name; juce::MemoryBlock bytes; };
+    const Row rows[] {
+        { "no bytes at all", {} },
+        { "cut inside the header's type and length", firstBytes (whole, 6) },
+        { "cut inside the header's fields", firstBytes (whole, 10) },
+        { "cut inside a track chunk's type", firstBytes (whole, header + 2) },
+        { "cut inside a track chunk's length", firstBytes (whole, header + 6) },
+        { "cut inside the second track's chunk header", firstBytes (whole, header + tempoTrack + 5) },
+        { "cut inside a track's events", firstBytes (whole, whole.getSize() - 5) },
+        { "one byte short", firstBytes (whole, whole.getSize() - 1) },
+        { "a track chunk of length 0", joined (header0, midiChunk ("MTrk", {})) },
+        { "a track without its End of Track", joined (header0, midiChunk ("MTrk", { 0x87, 0x40, 0x90, 69, 100 })) },
+        { "a header longer than its three fields", joined (midiChunk ("MThd", { 0, 0, 0, 1, 0x03, 0xc0, 0, 0 }),
+                                                           midiChunk ("MTrk", { 0x00, 0xff, 0x2f, 0x00 })) },
+    };
+    for (const auto& row : rows)
+    {
+        ASSERT_TRUE (writeBytes (file ("cut.mid"), row.bytes)) << row.name;
+        const auto before = contentsOf (folder);
+        const auto result = run ("out.wav --midi cut.mid --seconds 1");
+        EXPECT_EQ (result.exitCode, 1) << row.name << ": " << result.err;
+        EXPECT_EQ (result.err, "crumbotron-render: " + file ("cut.mid").getFullPathName() + " is not a readable Standard MIDI File\n")
+            << row.name;
+        EXPECT_TRUE (contentsOf (folder) == before) << row.name;
+    }
+
+    const Row played[] { { "the whole file", whole }, { "the whole file in a RIFF file", inRiff (whole) } };
+    for (const auto& kind : played)
+    {
+        ASSERT_TRUE (writeBytes (file ("whole.mid"), kind.bytes)) << kind.name;
+        const auto result = run ("out.wav --midi whole.mid --seconds 1");
+        ASSERT_EQ (result.exitCode, 0) << kind.name << ": " << result.err;
+        EXPECT_EQ (firstSampleAbove (readWav (file ("out.wav")), 0.0f), 24000) << kind.name << ": the note at 0.5 s";
+    }
+}

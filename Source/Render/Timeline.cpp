@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -52,15 +53,63 @@ namespace
     {
         return juce::String (seconds, 6).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
     }
+
+    bool startsWith (const juce::uint8* data, size_t size, const char (&type)[5])
+    {
+        return size >= 4 && std::memcmp (data, type, 4) == 0;
+    }
+
+    // The standard ends every track with this event; a track without it was
+    // cut short, and one of no bytes at all is no track.
+    bool endsWithEndOfTrack (const juce::uint8* track, size_t size)
+    {
+        static constexpr juce::uint8 endOfTrack[] { 0xff, 0x2f, 0x00 };
+        return size > sizeof endOfTrack && std::memcmp (track + size - sizeof endOfTrack, endOfTrack, sizeof endOfTrack) == 0;
+    }
+
+    // Every chunk whole, each a four-letter type and a 32-bit length, the
+    // header first with its three 16-bit fields and no more (JUCE's reader
+    // takes whatever follows them as the next chunk), and every track ending
+    // with its End of Track: JUCE's reader is handed nothing less. A RIFF
+    // (RMID) file wraps the chunks where JUCE's reader finds them, in one of
+    // the eight words after "RIFF".
+    bool holdsWholeChunks (const juce::MemoryBlock& bytes)
+    {
+        auto data = static_cast<const juce::uint8*> (bytes.getData());
+        auto size = bytes.getSize();
+        if (startsWith (data, size, "RIFF"))
+            for (int word = 1; word <= 8 && size >= 4 && ! startsWith (data, size, "MThd"); ++word)
+                data += 4, size -= 4;
+        if (! startsWith (data, size, "MThd"))
+            return false;
+
+        for (bool header = true; size > 0; header = false)
+        {
+            constexpr size_t chunkHead = 8;
+            if (size < chunkHead)
+                return false;
+            const auto length = (size_t) juce::ByteOrder::bigEndianInt (data + 4);
+            if (length > size - chunkHead || (header && length != 6)
+                || (startsWith (data, size, "MTrk") && ! endsWithEndOfTrack (data + chunkHead, length)))
+                return false;
+            data += chunkHead + length;
+            size -= chunkHead + length;
+        }
+        return true;
+    }
 }
 
 std::vector<juce::MidiMessage> midiFileMessages (juce::MemoryBlock bytes, const juce::String& name)
 {
-    juce::MemoryInputStream stream (bytes, true);
+    const RenderError unreadable ((name + " is not a readable Standard MIDI File").toStdString());
+    if (! holdsWholeChunks (bytes))
+        throw unreadable;
+
+    juce::MemoryInputStream stream (std::move (bytes));
     juce::MidiFile midi;
     int fileType = 0;
     if (! midi.readFrom (stream, true, &fileType))
-        throw RenderError ((name + " is not a readable Standard MIDI File").toStdString());
+        throw unreadable;
     if (fileType != 0 && fileType != 1)
         throw RenderError ((name + " is a type " + juce::String (fileType) + " MIDI file; only types 0 and 1 are played").toStdString());
 
