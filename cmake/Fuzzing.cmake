@@ -4,7 +4,7 @@
 # goes into the build folder, never into the source tree.
 set(CRUMBOTRON_FUZZ_SECONDS 15 CACHE STRING "How long each fuzz target runs as a test")
 
-set(CRUMBOTRON_FUZZ_TARGETS state preset midi parameters state_values lv2_run)
+set(CRUMBOTRON_FUZZ_TARGETS state preset midi midi_file parameters state_values lv2_run)
 foreach(name IN LISTS CRUMBOTRON_FUZZ_TARGETS)
     set(target crumbotron_fuzz_${name})
     add_executable(${target} "${PROJECT_SOURCE_DIR}/tests/fuzz/fuzz_${name}.cpp")
@@ -16,6 +16,10 @@ foreach(name IN LISTS CRUMBOTRON_FUZZ_TARGETS)
         target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Plugin.cpp"
                                          "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Protocol.cpp")
         target_link_libraries(${target} PRIVATE crumbotron_identity)
+    endif()
+    if(name STREQUAL "midi_file")
+        # The renderer's reading of a MIDI file.
+        target_link_libraries(${target} PRIVATE crumbotron_render_core)
     endif()
 
     set(found "${CMAKE_CURRENT_BINARY_DIR}/fuzz/${name}/found")

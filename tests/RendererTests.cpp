@@ -756,7 +756,7 @@ TEST_F (RendererFixture, AnInterruptedRenderLeavesNoFileBehind)
     for (const int signalNumber : { SIGINT, SIGTERM })
     {
         const auto before = contentsOf (folder);
-        RendererProcess renderer (folder, { "out.wav", "--note", "60", "--seconds", "36000", "--rate", "8000", "--channels", "1" }, home);
+        RendererProcess renderer (folder, { "out.wav", "--note", "60", "--seconds", "3600", "--rate", "96000", "--channels", "1" }, home);
         ASSERT_GT (renderer.pid, 0);
 
         // Waits (for at most a minute) until the render has begun writing.
@@ -773,5 +773,242 @@ TEST_F (RendererFixture, AnInterruptedRenderLeavesNoFileBehind)
         EXPECT_EQ (result.exitCode, 128 + signalNumber) << result.err;
         EXPECT_TRUE (result.err.contains ("interrupted")) << result.err;
         EXPECT_TRUE (contentsOf (folder) == before) << "signal " << signalNumber;
+    }
+}
+
+//==============================================================================
+// Renders too long to be meant, and renders the disk cannot hold: refused in
+// one line before anything is written.
+namespace
+{
+    // One note-on at the given time, on the tempo the file leaves to its reader (120 bpm).
+    juce::MidiMessageSequence noteOnAtSecond (double seconds)
+    {
+        juce::MidiMessageSequence track;
+        track.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), seconds * 2 * 960);
+        return track;
+    }
+}
+
+// Run under a limit on the size of a file, so that a renderer which let such
+// a render begin would fail at a megabyte rather than fill the disk.
+TEST_F (RendererFixture, TimesAndLengthsPastAnHourAreRefusedBeforeAnythingIsWritten)
+{
+    const auto home = file ("home").getFullPathName();
+    ASSERT_EQ (RendererProcess (folder, { "--list-presets" }, home).finish().exitCode, 0) << "installs the factory presets";
+    ASSERT_TRUE (writeMidiFile ("late.mid", noteOnAtSecond (3600.5)));
+
+    struct Row { const char* name; std::vector<std::string> arguments; const char* error; };
+    const Row rows[] {
+        { "--seconds", { "--note", "60", "--seconds", "1e7" }, "the length in seconds must be at most an hour (3600 s), not \"1e7\"" },
+        { "--seconds just past", { "--note", "60", "--seconds", "3600.001" }, "the length in seconds must be at most an hour (3600 s), not \"3600.001\"" },
+        { "a note's start", { "--note", "60:100:3600.5" }, "note start must be at most an hour (3600 s), not \"3600.5\"" },
+        { "a note's length", { "--note", "60:100:0:1e9" }, "note length must be at most an hour (3600 s), not \"1e9\"" },
+        { "a controller's time", { "--cc", "1:64:3601" }, "controller time must be at most an hour (3600 s), not \"3601\"" },
+        { "a pad's time", { "--pad", "0:5000" }, "pad time must be at most an hour (3600 s), not \"5000\"" },
+        { "a bend's time", { "--bend", "0.5:1e300" }, "bend time must be at most an hour (3600 s), not \"1e300\"" },
+        { "an automation time", { "--note", "60", "--set", "resonance=0.5@3601" }, "the time for resonance must be at most an hour (3600 s), not \"3601\"" },
+        { "the MIDI file's end", { "--midi", "late.mid", "--seconds", "1" }, "late.mid plays for longer than an hour (3600 s), the longest a render may last" },
+        { "a note ending past the hour", { "--note", "60:100:3000:700" },
+          "the render would last 3702 s, to 2 s past its last event, which is longer than an hour (3600 s); --seconds can end it sooner" },
+        { "the last event's two seconds a sample past the hour", { "--pad", "0:3598.000125", "--rate", "8000" },
+          "the render would last 3600.000125 s, to 2 s past its last event" },
+    };
+    for (const auto& row : rows)
+    {
+        auto arguments = row.arguments;
+        arguments.insert (arguments.begin(), "out.wav");
+        arguments.insert (arguments.end(), { "--state-out", "out.state" });
+        const auto before = contentsOf (folder);
+        const auto result = RendererProcess (folder, arguments, home, 1 << 20).finish();
+        EXPECT_EQ (result.exitCode, 1) << row.name << ": " << result.err;
+        EXPECT_TRUE (isOneLine (result.err)) << row.name << ": " << result.err;
+        EXPECT_TRUE (result.err.contains (row.error)) << row.name << ": " << result.err;
+        EXPECT_TRUE (contentsOf (folder) == before) << row.name << ": nothing written, not even the state";
+    }
+}
+
+TEST_F (RendererFixture, TimesOfAnHourAreAccepted)
+{
+    ASSERT_TRUE (writeMidiFile ("on-the-hour.mid", noteOnAtSecond (3600)));
+    const juce::String times[] {
+        "--note 60:100:3600:0", "--note 60:100:0:3600", "--cc 1:64:3600", "--pad 0:3600", "--bend 0.5:3600",
+        "--note 60 --set resonance=0.5@3600", "--midi on-the-hour.mid",
+    };
+    for (const auto& time : times)
+    {
+        const auto result = run ("out.wav " + time + " --seconds 1");
+        ASSERT_EQ (result.exitCode, 0) << time << ": " << result.err;
+        EXPECT_EQ (openWav (file ("out.wav"))->lengthInSamples, 48000) << time;
+    }
+}
+
+// A render of a whole hour, whether --seconds or the last event sets it, gets
+// past every check and begins to write; a limit on the size of a file then
+// stops it early, so that no hour is rendered.
+TEST_F (RendererFixture, ARenderOfAnHourBegins)
+{
+    const auto home = file ("home").getFullPathName();
+    ASSERT_EQ (RendererProcess (folder, { "--list-presets" }, home).finish().exitCode, 0) << "installs the factory presets";
+
+    const std::vector<std::string> lengths[] { { "--note", "60", "--seconds", "3600" }, { "--pad", "0:3598" } };
+    for (const auto& length : lengths)
+    {
+        auto arguments = length;
+        arguments.insert (arguments.begin(), "out.wav");
+        arguments.insert (arguments.end(), { "--rate", "8000", "--channels", "1" });
+        const auto result = RendererProcess (folder, arguments, home, 1 << 20).finish();
+        EXPECT_EQ (result.exitCode, 1) << length[0] << ": " << result.err;
+        EXPECT_TRUE (result.err.startsWith ("crumbotron-render: cannot write ")) << length[0] << ": " << result.err;
+        EXPECT_FALSE (file ("out.wav").exists());
+    }
+}
+
+// A filesystem of its own, 32 MB of memory, seen only by the renderer run on
+// it (in a mount namespace, which ends with it). What the renderer leaves on
+// it is listed on stdout.
+namespace
+{
+    constexpr const char* smallDisk = "small";
+
+    bool canMountASmallDisk()
+    {
+        return std::system ("unshare --user --map-root-user --mount sh -c 'mount -t tmpfs -o size=1m tmpfs /mnt' >/dev/null 2>&1") == 0;
+    }
+
+    Outcome runOnASmallDisk (const RendererFixture& fixture, const juce::String& arguments)
+    {
+        const auto out = fixture.file ("stdout.txt"), err = fixture.file ("stderr.txt");
+        fixture.file (smallDisk).createDirectory();
+        const auto script = juce::String ("mount -t tmpfs -o size=32m tmpfs ") + smallDisk + " && "
+                            + juce::String (CRUMBOTRON_RENDER_PATH).quoted() + " " + arguments
+                            + "; status=$?; ls -A " + smallDisk + "; exit $status";
+        const auto command = "cd " + fixture.folder.getFullPathName().quoted() + " && unshare --user --map-root-user --mount sh -c "
+                             + script.quoted ('\'') + " > " + out.getFullPathName().quoted() + " 2> " + err.getFullPathName().quoted();
+        const int status = std::system (command.toRawUTF8());
+        return { WIFEXITED (status) ? WEXITSTATUS (status) : -1, out.loadFileAsString(), err.loadFileAsString() };
+    }
+}
+
+TEST_F (RendererFixture, ARenderItsDiskCannotHoldIsRefusedBeforeItBegins)
+{
+    if (! canMountASmallDisk())
+        GTEST_SKIP() << "no filesystem of its own can be mounted here (unshare and mount)";
+
+    // 384,000 bytes a second: 48 kHz, two channels of 32-bit floats.
+    const auto fits = runOnASmallDisk (*this, "small/out.wav --note 60 --seconds 10");
+    EXPECT_EQ (fits.exitCode, 0) << fits.err;
+    EXPECT_EQ (fits.out, "out.wav\n") << "3.8 MB and 16 MB to spare fit in 32 MB";
+
+    struct Row { const char* name; juce::String seconds; const char* needed; };
+    const Row rows[] {
+        { "the WAV file larger than the disk", "120", "59.9 MB" },
+        { "the WAV file with less than 16 MB to spare", "60", "38.0 MB" },
+    };
+    for (const auto& row : rows)
+    {
+        const auto result = runOnASmallDisk (*this, "small/out.wav --note 60 --state-out small/out.state --seconds " + row.seconds);
+        EXPECT_EQ (result.exitCode, 1) << row.name << ": " << result.err;
+        EXPECT_EQ (result.err, "crumbotron-render: not enough room for " + file ("small/out.wav").getFullPathName()
+                                   + " on its disk: " + row.needed + " must be free (the WAV file and 16.0 MB to spare), and 32.0 MB are\n")
+            << row.name;
+        EXPECT_EQ (result.out, "") << row.name << ": nothing written, not even the state";
+    }
+}
+
+//==============================================================================
+// MIDI files cut short.
+namespace
+{
+    juce::MemoryBlock midiChunk (const char* type, std::initializer_list<uint8_t> body)
+    {
+        juce::MemoryOutputStream chunk;
+        chunk.write (type, 4);
+        chunk.writeIntBigEndian ((int) body.size());
+        for (const auto byte : body)
+            chunk.writeByte ((char) byte);
+        return chunk.getMemoryBlock();
+    }
+
+    juce::MemoryBlock firstBytes (const juce::MemoryBlock& bytes, size_t count)
+    {
+        return { bytes.getData(), count };
+    }
+
+    juce::MemoryBlock joined (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+    {
+        auto both = a;
+        both.append (b.getData(), b.getSize());
+        return both;
+    }
+
+    // Type 1 at 960 ticks a beat: a tempo track (120 bpm), then a note from 0.5 s.
+    juce::MemoryBlock wholeMidiFile()
+    {
+        const auto header = midiChunk ("MThd", { 0, 1, 0, 2, 0x03, 0xc0 });
+        const auto tempo = midiChunk ("MTrk", { 0x00, 0xff, 0x51, 3, 0x07, 0xa1, 0x20, 0x00, 0xff, 0x2f, 0x00 });
+        const auto notes = midiChunk ("MTrk", { 0x87, 0x40, 0x90, 69, 100, 0x83, 0x60, 0x80, 69, 0, 0x00, 0xff, 0x2f, 0x00 });
+        return joined (joined (header, tempo), notes);
+    }
+
+    // Even no bytes at all, which JUCE's replaceWithData takes as "remove the file".
+    bool writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
+    {
+        return file.deleteFile() && file.create().wasOk() && (bytes.isEmpty() || file.appendData (bytes.getData(), bytes.getSize()));
+    }
+
+    // The SMF as a RIFF file's data chunk (an .rmi file).
+    juce::MemoryBlock inRiff (const juce::MemoryBlock& smf)
+    {
+        juce::MemoryOutputStream riff;
+        riff.write ("RIFF", 4);
+        riff.writeInt ((int) smf.getSize() + 12);
+        riff.write ("RMIDdata", 8);
+        riff.writeInt ((int) smf.getSize());
+        riff.write (smf.getData(), smf.getSize());
+        return riff.getMemoryBlock();
+    }
+}
+
+// Refused in the same sentence wherever a file is cut, and read on the way
+// only from bytes that are there (the checked build's sanitizers watch).
+TEST_F (RendererFixture, MidiFilesCutShortOrWithAnEmptyTrackAreRefused)
+{
+    const auto whole = wholeMidiFile();
+    const size_t header = 14, tempoTrack = 19;
+    const auto header0 = midiChunk ("MThd", { 0, 0, 0, 1, 0x03, 0xc0 });
+    struct Row { const char* name; juce::MemoryBlock bytes; };
+    const Row rows[] {
+        { "no bytes at all", {} },
+        { "cut inside the header's type and length", firstBytes (whole, 6) },
+        { "cut inside the header's fields", firstBytes (whole, 10) },
+        { "cut inside a track chunk's type", firstBytes (whole, header + 2) },
+        { "cut inside a track chunk's length", firstBytes (whole, header + 6) },
+        { "cut inside the second track's chunk header", firstBytes (whole, header + tempoTrack + 5) },
+        { "cut inside a track's events", firstBytes (whole, whole.getSize() - 5) },
+        { "one byte short", firstBytes (whole, whole.getSize() - 1) },
+        { "a track chunk of length 0", joined (header0, midiChunk ("MTrk", {})) },
+        { "a track without its End of Track", joined (header0, midiChunk ("MTrk", { 0x87, 0x40, 0x90, 69, 100 })) },
+        { "a header longer than its three fields", joined (midiChunk ("MThd", { 0, 0, 0, 1, 0x03, 0xc0, 0, 0 }),
+                                                           midiChunk ("MTrk", { 0x00, 0xff, 0x2f, 0x00 })) },
+    };
+    for (const auto& row : rows)
+    {
+        ASSERT_TRUE (writeBytes (file ("cut.mid"), row.bytes)) << row.name;
+        const auto before = contentsOf (folder);
+        const auto result = run ("out.wav --midi cut.mid --seconds 1");
+        EXPECT_EQ (result.exitCode, 1) << row.name << ": " << result.err;
+        EXPECT_EQ (result.err, "crumbotron-render: " + file ("cut.mid").getFullPathName() + " is not a readable Standard MIDI File\n")
+            << row.name;
+        EXPECT_TRUE (contentsOf (folder) == before) << row.name;
+    }
+
+    const Row played[] { { "the whole file", whole }, { "the whole file in a RIFF file", inRiff (whole) } };
+    for (const auto& kind : played)
+    {
+        ASSERT_TRUE (writeBytes (file ("whole.mid"), kind.bytes)) << kind.name;
+        const auto result = run ("out.wav --midi whole.mid --seconds 1");
+        ASSERT_EQ (result.exitCode, 0) << kind.name << ": " << result.err;
+        EXPECT_EQ (firstSampleAbove (readWav (file ("out.wav")), 0.0f), 24000) << kind.name << ": the note at 0.5 s";
     }
 }

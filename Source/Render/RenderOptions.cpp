@@ -33,6 +33,8 @@ namespace
         const double value = parseNumber (text, what);
         if (value < 0.0)
             throw RenderError ((what + " cannot be negative: \"" + text + "\"").toStdString());
+        if (value > longestRenderSeconds)
+            throw RenderError ((what + " must be at most " + longestRenderInWords() + ", not \"" + text + "\"").toStdString());
         return value;
     }
 
@@ -98,6 +100,11 @@ namespace
     }
 }
 
+juce::String longestRenderInWords()
+{
+    return "an hour (" + juce::String (juce::roundToInt (longestRenderSeconds)) + " s)";
+}
+
 juce::String renderUsage()
 {
     return "usage: crumbotron-render OUT.wav [options]\n"
@@ -120,7 +127,11 @@ juce::String renderUsage()
            "  --seed N                      fixed generator seed\n"
            "  --png FILE                    also draw the render: waveform, spectrogram and these options\n"
            "  --list-params                 each parameter: id, name, range, default and current value; then exit\n"
-           "  --list-presets                the preset names, one a line; then exit\n";
+           "  --list-presets                the preset names, one a line; then exit\n"
+           "Every time and length is at most " + longestRenderInWords() + ", and so is the render, whether --seconds or the\n"
+           "last event sets it; a longer one, or a render whose WAV file would not fit on its disk with "
+           + juce::String (spareDiskBytes >> 20) + " MB\n"
+           "to spare, is refused before anything is written.\n";
 }
 
 RenderOptions parseRenderOptions (const juce::StringArray& args)

@@ -7,6 +7,18 @@
 #include <stdexcept>
 #include <vector>
 
+// The longest render, and so the latest time anything can be placed at: far
+// past any take, and short of a typing slip ("1e9" for "1") filling a disk.
+constexpr double longestRenderSeconds = 3600.0;
+
+// What a render leaves free on the disk it writes to, beside its WAV file:
+// room for the file's header, a picture or state written next to it, and
+// whatever else runs on the machine.
+constexpr juce::int64 spareDiskBytes = 16 << 20;
+
+// The longest render in words, for the sentences that refuse a longer one.
+juce::String longestRenderInWords();
+
 // Bad input on the command line or in a file it names: one sentence for stderr.
 struct RenderError : std::runtime_error
 {

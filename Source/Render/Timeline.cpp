@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -47,40 +48,97 @@ namespace
         return std::move (contents.bytes);
     }
 
-    // The file's messages, each stamped with its time in seconds.
-    std::vector<juce::MidiMessage> readMidiFile (const juce::File& file)
+    // Fine enough to tell a sample past the hour from the hour at any rate.
+    juce::String secondsToTheMicrosecond (double seconds)
     {
-        juce::MemoryInputStream stream (readMidiBytes (file), true);
-        juce::MidiFile midi;
-        int fileType = 0;
-        if (! midi.readFrom (stream, true, &fileType))
-            throw RenderError ((file.getFullPathName() + " is not a readable Standard MIDI File").toStdString());
-        if (fileType != 0 && fileType != 1)
-            throw RenderError ((file.getFullPathName() + " is a type " + juce::String (fileType)
-                                + " MIDI file; only types 0 and 1 are played").toStdString());
-
-        // JUCE leaves times in ticks for a division of 0, and divides by the
-        // SMPTE code itself, which makes 29.97 frames a second 29.
-        const auto timeFormat = midi.getTimeFormat();
-        std::optional<double> ticksPerSecond;
-        if (timeFormat == 0)
-            throw RenderError ((file.getFullPathName() + " has a time division of 0 ticks; it cannot be timed").toStdString());
-        if (timeFormat < 0 && ! (ticksPerSecond = smpteTicksPerSecond (timeFormat)))
-            throw RenderError ((file.getFullPathName() + " has an SMPTE time division that names no frame rate"
-                                " (24, 25, 29.97 or 30 frames a second, at least one tick a frame)").toStdString());
-        if (! ticksPerSecond)
-            midi.convertTimestampTicksToSeconds();
-
-        std::vector<juce::MidiMessage> messages;
-        for (int track = 0; track < midi.getNumTracks(); ++track)
-            for (const auto* holder : *midi.getTrack (track))
-            {
-                messages.push_back (holder->message);
-                if (ticksPerSecond)
-                    messages.back().setTimeStamp (holder->message.getTimeStamp() / *ticksPerSecond);
-            }
-        return messages;
+        return juce::String (seconds, 6).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
     }
+
+    bool startsWith (const juce::uint8* data, size_t size, const char (&type)[5])
+    {
+        return size >= 4 && std::memcmp (data, type, 4) == 0;
+    }
+
+    // The standard ends every track with this event; a track without it was
+    // cut short, and one of no bytes at all is no track.
+    bool endsWithEndOfTrack (const juce::uint8* track, size_t size)
+    {
+        static constexpr juce::uint8 endOfTrack[] { 0xff, 0x2f, 0x00 };
+        return size > sizeof endOfTrack && std::memcmp (track + size - sizeof endOfTrack, endOfTrack, sizeof endOfTrack) == 0;
+    }
+
+    // Every chunk whole, each a four-letter type and a 32-bit length, the
+    // header first with its three 16-bit fields and no more (JUCE's reader
+    // takes whatever follows them as the next chunk), and every track ending
+    // with its End of Track: JUCE's reader is handed nothing less. A RIFF
+    // (RMID) file wraps the chunks where JUCE's reader finds them, in one of
+    // the eight words after "RIFF".
+    bool holdsWholeChunks (const juce::MemoryBlock& bytes)
+    {
+        auto data = static_cast<const juce::uint8*> (bytes.getData());
+        auto size = bytes.getSize();
+        if (startsWith (data, size, "RIFF"))
+            for (int word = 1; word <= 8 && size >= 4 && ! startsWith (data, size, "MThd"); ++word)
+                data += 4, size -= 4;
+        if (! startsWith (data, size, "MThd"))
+            return false;
+
+        for (bool header = true; size > 0; header = false)
+        {
+            constexpr size_t chunkHead = 8;
+            if (size < chunkHead)
+                return false;
+            const auto length = (size_t) juce::ByteOrder::bigEndianInt (data + 4);
+            if (length > size - chunkHead || (header && length != 6)
+                || (startsWith (data, size, "MTrk") && ! endsWithEndOfTrack (data + chunkHead, length)))
+                return false;
+            data += chunkHead + length;
+            size -= chunkHead + length;
+        }
+        return true;
+    }
+}
+
+std::vector<juce::MidiMessage> midiFileMessages (juce::MemoryBlock bytes, const juce::String& name)
+{
+    const RenderError unreadable ((name + " is not a readable Standard MIDI File").toStdString());
+    if (! holdsWholeChunks (bytes))
+        throw unreadable;
+
+    juce::MemoryInputStream stream (std::move (bytes));
+    juce::MidiFile midi;
+    int fileType = 0;
+    if (! midi.readFrom (stream, true, &fileType))
+        throw unreadable;
+    if (fileType != 0 && fileType != 1)
+        throw RenderError ((name + " is a type " + juce::String (fileType) + " MIDI file; only types 0 and 1 are played").toStdString());
+
+    // JUCE leaves times in ticks for a division of 0, and divides by the
+    // SMPTE code itself, which makes 29.97 frames a second 29.
+    const auto timeFormat = midi.getTimeFormat();
+    std::optional<double> ticksPerSecond;
+    if (timeFormat == 0)
+        throw RenderError ((name + " has a time division of 0 ticks; it cannot be timed").toStdString());
+    if (timeFormat < 0 && ! (ticksPerSecond = smpteTicksPerSecond (timeFormat)))
+        throw RenderError ((name + " has an SMPTE time division that names no frame rate"
+                            " (24, 25, 29.97 or 30 frames a second, at least one tick a frame)").toStdString());
+    if (! ticksPerSecond)
+        midi.convertTimestampTicksToSeconds();
+
+    std::vector<juce::MidiMessage> messages;
+    for (int track = 0; track < midi.getNumTracks(); ++track)
+        for (const auto* holder : *midi.getTrack (track))
+        {
+            if (holder->message.isMetaEvent())
+                continue;
+            messages.push_back (holder->message);
+            if (ticksPerSecond)
+                messages.back().setTimeStamp (holder->message.getTimeStamp() / *ticksPerSecond);
+            if (messages.back().getTimeStamp() > longestRenderSeconds)
+                throw RenderError ((name + " plays for longer than " + longestRenderInWords()
+                                    + ", the longest a render may last").toStdString());
+        }
+    return messages;
 }
 
 Timeline buildTimeline (const RenderOptions& options)
@@ -112,11 +170,8 @@ Timeline buildTimeline (const RenderOptions& options)
         ranked.push_back ({ toSample (bend.time, rate), juce::MidiMessage::pitchWheel (1, wheelPosition (bend.position)) });
 
     if (options.midiFile)
-    {
-        for (auto& message : readMidiFile (*options.midiFile))
-            if (! message.isMetaEvent())
-                ranked.push_back ({ toSample (message.getTimeStamp(), rate), std::move (message) });
-    }
+        for (auto& message : midiFileMessages (readMidiBytes (*options.midiFile), options.midiFile->getFullPathName()))
+            ranked.push_back ({ toSample (message.getTimeStamp(), rate), std::move (message) });
 
     std::stable_sort (ranked.begin(), ranked.end(), [] (const Ranked& a, const Ranked& b) {
         return a.sample != b.sample ? a.sample < b.sample : a.rank < b.rank;
@@ -152,8 +207,15 @@ Timeline buildTimeline (const RenderOptions& options)
 
 juce::int64 renderLength (const Timeline& timeline, const RenderOptions& options)
 {
-    return options.seconds ? toSample (*options.seconds, options.sampleRate)
-                           : timeline.lastSample + (juce::int64) (2.0 * options.sampleRate);
+    if (options.seconds)
+        return toSample (*options.seconds, options.sampleRate);
+
+    const auto length = timeline.lastSample + (juce::int64) (2.0 * options.sampleRate);
+    if (length > toSample (longestRenderSeconds, options.sampleRate))
+        throw RenderError (("the render would last " + secondsToTheMicrosecond ((double) length / options.sampleRate)
+                            + " s, to 2 s past its last event, which is longer than " + longestRenderInWords()
+                            + "; --seconds can end it sooner").toStdString());
+    return length;
 }
 
 size_t requireParameterIndex (const juce::String& id)

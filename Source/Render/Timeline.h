@@ -32,10 +32,17 @@ struct Timeline
     juce::int64 lastSample = 0;  // where the last event or pad lies
 };
 
-// Throws RenderError when the MIDI file cannot be read.
+// Throws RenderError when the MIDI file cannot be read or plays past the longest render.
 Timeline buildTimeline (const RenderOptions& options);
 
-// How long a render runs: the seconds asked for, or two seconds past the last event or pad.
+// The messages a Standard MIDI File's bytes play (its meta events left out),
+// each stamped with its time in seconds. Throws RenderError, naming the file
+// as `name`, for bytes that are not a whole file of type 0 or 1 with a usable
+// time division, and for a file that plays past the longest render.
+std::vector<juce::MidiMessage> midiFileMessages (juce::MemoryBlock bytes, const juce::String& name);
+
+// How long a render runs: the seconds asked for, or two seconds past the last
+// event or pad; throws RenderError when that is longer than the longest render.
 juce::int64 renderLength (const Timeline& timeline, const RenderOptions& options);
 
 // The parameter an ID names, by its place in the table; throws RenderError for an unknown one.

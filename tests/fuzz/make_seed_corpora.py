@@ -111,6 +111,45 @@ def short_midi_seeds() -> None:
     write("midi", "short-and-stray-bytes", midi_seed(64, 1, stray))
 
 
+def smf_chunk(kind: bytes, body: bytes) -> bytes:
+    return kind + struct.pack(">I", len(body)) + body
+
+
+def smf_header(file_type: int, tracks: int, division: int) -> bytes:
+    return smf_chunk(b"MThd", struct.pack(">HHH", file_type, tracks, division))
+
+
+END_OF_TRACK = bytes([0x00, 0xFF, 0x2F, 0x00])
+
+
+def midi_file_seeds() -> None:
+    # Whole files as sequencers write them: a tempo map, running status,
+    # sysex, text, SMPTE time, an .rmi wrapping; then one cut at each kind of
+    # place, and tracks of no bytes or without their End of Track.
+    tempo = smf_chunk(b"MTrk", bytes([0x00, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x03, 4]) + b"Lead"
+                      + bytes([0x8F, 0x00, 0xFF, 0x51, 3, 0x0F, 0x42, 0x40]) + END_OF_TRACK)
+    notes = smf_chunk(b"MTrk", bytes([0x00, 0xC0, 5, 0x87, 0x40, 0x90, 69, 100, 0x83, 0x60, 69, 0,   # running status
+                                      0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7,
+                                      0x10, 0xB0, 1, 64, 0x10, 0xE0, 0, 0x50]) + END_OF_TRACK)
+    type1 = smf_header(1, 2, 960) + tempo + notes
+    write("midi_file", "type-1-tempo-map", type1)
+    write("midi_file", "type-0", smf_header(0, 1, 96) + smf_chunk(b"MTrk", bytes([0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0]) + END_OF_TRACK))
+    smpte_division = ((256 - 29) << 8) | 100
+    write("midi_file", "smpte-29.97", smf_header(0, 1, smpte_division) + smf_chunk(b"MTrk", bytes([0x97, 0x35, 0x90, 69, 100]) + END_OF_TRACK))
+    write("midi_file", "riff-wrapped", b"RIFF" + struct.pack("<I", len(type1) + 12) + b"RMIDdata" + struct.pack("<I", len(type1)) + type1)
+    write("midi_file", "foreign-chunk", smf_header(1, 2, 960) + tempo + smf_chunk(b"XPAD", bytes(16)))
+
+    header, first_track = 14, 14 + len(tempo)
+    for name, at in [("cut-inside-the-header-type", 3), ("cut-inside-the-header-fields", 10),
+                     ("cut-after-the-header", header), ("cut-inside-a-track-type", header + 2),
+                     ("cut-inside-a-track-length", header + 6), ("cut-inside-a-track", header + 12),
+                     ("cut-inside-the-second-track-header", first_track + 5), ("cut-one-byte-short", len(type1) - 1)]:
+        write("midi_file", name, type1[:at])
+    write("midi_file", "track-of-no-bytes", smf_header(0, 1, 960) + smf_chunk(b"MTrk", b""))
+    write("midi_file", "tracks-of-no-bytes", smf_header(1, 2, 960) + smf_chunk(b"MTrk", b"") + smf_chunk(b"MTrk", b""))
+    write("midi_file", "track-without-its-end", smf_header(0, 1, 960) + smf_chunk(b"MTrk", bytes([0x87, 0x40, 0x90, 69, 100])))
+
+
 # The LV2 run target's commands (see fuzz_lv2_run.cpp).
 RUN, MIDI, PATCH_SET, PATCH_GET, EDITOR_OBJECT, UNKNOWN_OBJECT, ACTIVATION, ENABLED, FREE_WHEELING, PARAMETER_PORT = range(10)
 VALUE_FLOAT, VALUE_DOUBLE, VALUE_INT, VALUE_LONG, VALUE_BOOL, VALUE_STRING, VALUE_URID, VALUE_CONTROL = range(8)
@@ -243,5 +282,6 @@ if __name__ == "__main__":
     preset_seeds()
     midi_seeds()
     short_midi_seeds()
+    midi_file_seeds()
     lv2_run_seeds()
     parameter_seeds()

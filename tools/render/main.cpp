@@ -70,6 +70,26 @@ namespace
             throw RenderError (("cannot write " + file.getFullPathName() + ": it is not a regular file").toStdString());
     }
 
+    // A render that cannot end whole is refused before it begins, rather than
+    // fill the disk and be thrown away. The WAV file is written beside its
+    // place, so it is the output's folder that must hold it; a disk that cannot
+    // say how much room it has is left to the writes to find out.
+    void requireRoomFor (const juce::File& output, juce::int64 totalSamples, int channels)
+    {
+        std::error_code error;
+        const auto space = std::filesystem::space (std::filesystem::u8path (output.getParentDirectory().getFullPathName().toStdString()), error);
+        if (error)
+            return;
+        const auto needed = totalSamples * channels * (juce::int64) sizeof (float) + spareDiskBytes;
+        if ((std::uintmax_t) needed > space.available)
+        {
+            const auto megabytes = [] (double bytes) { return juce::String (bytes / (1 << 20), 1) + " MB"; };
+            throw RenderError (("not enough room for " + output.getFullPathName() + " on its disk: " + megabytes ((double) needed)
+                                + " must be free (the WAV file and " + megabytes ((double) spareDiskBytes)
+                                + " to spare), and " + megabytes ((double) space.available) + " are").toStdString());
+        }
+    }
+
     // Through links, "." and "..": the file a path leads to, as far as it exists.
     juce::File resolved (const juce::File& file)
     {
@@ -194,10 +214,9 @@ namespace
         juce::int64 position = 0;
     };
 
-    void render (CrumbotronAudioProcessor& processor, const Timeline& timeline, const RenderOptions& options,
-                 juce::AudioFormatWriter& writer, std::vector<float>& firstChannel)
+    void render (CrumbotronAudioProcessor& processor, const Timeline& timeline, juce::int64 totalSamples,
+                 const RenderOptions& options, juce::AudioFormatWriter& writer, std::vector<float>& firstChannel)
     {
-        const auto totalSamples = renderLength (timeline, options);
         ProcessorPlayer player (processor, options, writer, firstChannel, totalSamples);
         processor.prepareToPlay (options.sampleRate, options.blockSize);
         playInBlocks (timeline, totalSamples, options.blockSize, player);
@@ -218,8 +237,8 @@ namespace
         juce::OutputStream& target;
     };
 
-    void renderToFile (CrumbotronAudioProcessor& processor, const Timeline& timeline, const RenderOptions& options,
-                       const juce::String& caption)
+    void renderToFile (CrumbotronAudioProcessor& processor, const Timeline& timeline, juce::int64 totalSamples,
+                       const RenderOptions& options, const juce::String& caption)
     {
         std::vector<float> firstChannel;
         WholeFileWriter wavFile (options.output);
@@ -231,7 +250,7 @@ namespace
             if (writer == nullptr)
                 throw RenderError ("cannot make a WAV file at this rate and channel count");
 
-            render (processor, timeline, options, *writer, firstChannel);
+            render (processor, timeline, totalSamples, options, *writer, firstChannel);
         }
         if (options.picture
             && ! RenderPicture::write (RenderPicture::draw (firstChannel, options.sampleRate, caption), *options.picture))
@@ -255,6 +274,9 @@ namespace
         requireUsablePresetNames (options);
 
         const auto timeline = buildTimeline (options);
+        const auto totalSamples = wantsAudio ? renderLength (timeline, options) : 0;
+        if (wantsAudio)
+            requireRoomFor (options.output, totalSamples, options.channels);
 
         CrumbotronAudioProcessor processor;
         if (options.seed)
@@ -285,7 +307,7 @@ namespace
         if (wantsAudio)
         {
             useChannels (processor, options.channels);
-            renderToFile (processor, timeline, options, caption);
+            renderToFile (processor, timeline, totalSamples, options, caption);
         }
         else if (! options.stateOut)
         {
