@@ -135,6 +135,19 @@ namespace
         return valuesInChunk (component);
     }
 
+    // Runs both message loops (the host's here, the plug-in's on its own
+    // thread) until the condition holds, or gives up after a generous while.
+    template <typename Condition>
+    bool pumpMessagesUntil (Condition condition)
+    {
+        for (int i = 0; i < 1000 && ! condition(); ++i)
+        {
+            while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+            juce::Thread::sleep (5);
+        }
+        return condition();
+    }
+
     Values defaults()
     {
         Values values;
@@ -233,10 +246,17 @@ TEST_F (Vst3Fixture, ListsTheFactoryPresetsAsProgramsThenCustom)
 // The host shows the program the plug-in reports and JUCE's wrapper only
 // loads a program that differs from it: the report must follow the sound, on
 // a fresh instance and after an edit, and every choice must load its preset.
+// A choice that reaches the plug-in on a thread other than its message
+// thread (on Linux the host's own) loads from the message thread a moment later.
 TEST_F (Vst3Fixture, TheProgramShownIsWhatPlaysAndEveryChoiceLoads)
 {
     auto instance = instantiate();
     ASSERT_NE (instance, nullptr);
+    const auto choose = [&] (int program) {
+        const auto before = savedValues (*instance);
+        instance->setCurrentProgram (program);
+        pumpMessagesUntil ([&] { return savedValues (*instance) != before; });
+    };
     // The plug-in tells the host from its message thread, a moment later:
     // what the host shows once it has been told, or after a few seconds.
     const auto shown = [&] (const juce::String& expected) {
@@ -251,16 +271,16 @@ TEST_F (Vst3Fixture, TheProgramShownIsWhatPlaysAndEveryChoiceLoads)
     EXPECT_EQ (shown ("Custom"), "Custom") << "a fresh instance plays the default sound";
     expectValues (savedValues (*instance), defaults());
 
-    instance->setCurrentProgram (badConnection);
+    choose (badConnection);
     EXPECT_EQ (shown ("Bad connection"), "Bad connection");
     EXPECT_NEAR (savedValues (*instance)["resonance"], 1.0f, 1.0e-6f) << "the first preset loads on a fresh instance";
 
-    instance->setCurrentProgram (killer);
+    choose (killer);
     expectValues (savedValues (*instance), killerLead);
     setPlain (*instance, "masterTune", -0.5f);
     EXPECT_EQ (shown ("Custom"), "Custom") << "an edited preset is no longer that preset";
 
-    instance->setCurrentProgram (killer);
+    choose (killer);
     EXPECT_EQ (shown ("Killer lead"), "Killer lead");
     expectValues (savedValues (*instance), killerLead);
     EXPECT_NEAR (semitonesBetween (pitchOfNote (*instance, 57), 880.0), 0.0, pitchTolerance) << "the preset plays again";
@@ -596,19 +616,6 @@ namespace
         std::atomic<bool> gestureOpen { false };
         std::atomic<float> lastValue { -1.0f };
     };
-
-    // Runs both message loops (the host's here, the plug-in's on its own
-    // thread) until the condition holds, or gives up after a generous while.
-    template <typename Condition>
-    bool pumpMessagesUntil (Condition condition)
-    {
-        for (int i = 0; i < 1000 && ! condition(); ++i)
-        {
-            while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-            juce::Thread::sleep (5);
-        }
-        return condition();
-    }
 
     void sendController (juce::AudioPluginInstance& instance, int number, int value)
     {
