@@ -55,12 +55,10 @@ namespace
     public:
         Lv2Plugin (double rate, LV2_URID_Map& map, const LV2_Options_Option* options)
             : urids (map), sampleRate (rate), maxBlockSize (maxBlockSizeFrom (options, map, urids)),
-              unkeptLearnLapsesAfterFrames ((int64_t) (rate * unkeptLearnLapsesAfterSeconds)),
-              core (UserControllerDefaults::read (UserSettings()))
+              unkeptLearnLapsesAfterFrames ((int64_t) (rate * unkeptLearnLapsesAfterSeconds))
         {
             portValuesSeen.fill (std::numeric_limits<float>::quiet_NaN());
             lv2_atom_forge_init (&forge, &map);
-            loadEmbeddedRecordings (core.engine);
         }
 
         void connect (uint32_t port, void* data)
@@ -81,10 +79,16 @@ namespace
         }
 
         // Hosts instantiate to scan, to read presets and to build a session,
-        // and activate only what is about to play: the recordings' resamplers
-        // and buffers are made ready here, before the first run.
+        // and activate only what is about to play: the player's controllers
+        // are read and the recordings handed over (decoded by the first
+        // activation in the process), and their resamplers and buffers made
+        // ready here, before the first run.
         void activate()
         {
+            takeThePlayersControllersUnlessGiven();
+            if (! recordingsLoaded)
+                loadEmbeddedRecordings (core.engine);
+            recordingsLoaded = true;
             core.prepare (sampleRate, maxBlockSize);
             active = true;
         }
@@ -118,6 +122,7 @@ namespace
         // Instantiation thread, or alongside run: the map is read from atomics.
         LV2_State_Status save (LV2_State_Store_Function store, LV2_State_Handle handle)
         {
+            takeThePlayersControllersUnlessGiven();
             const auto text = core.controllers.map().toText();
             return store (handle, urids.controllersState, text.toRawUTF8(), text.getNumBytesAsUTF8() + 1,
                           urids.atomString, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
@@ -131,11 +136,27 @@ namespace
             uint32_t type = 0, flags = 0;
             const auto* text = static_cast<const char*> (retrieve (handle, urids.controllersState, &size, &type, &flags));
             if (text != nullptr && type == urids.atomString && size > 0)
+            {
                 core.controllers.useMap (ControllerMap::fromText (juce::String::fromUTF8 (text, (int) ::strnlen (text, size))));
+                controllersGiven = true;
+            }
             return LV2_STATE_SUCCESS;
         }
 
     private:
+        // A new instance plays by the controllers its player taught the
+        // instrument (kept in their settings), unless a state gave it a map
+        // first. The settings are read only once the instance needs a map,
+        // as it plays or is saved: hosts make many instances only to scan
+        // them, read their presets or restore a session over them.
+        void takeThePlayersControllersUnlessGiven()
+        {
+            if (controllersGiven)
+                return;
+            core.controllers.useMap (UserControllerDefaults::read (UserSettings()));
+            controllersGiven = true;
+        }
+
         // Bypassed, the instrument is silent but still follows the player, so
         // a note let go meanwhile does not come back with it.
         bool isBypassed() const { return enabledPort != nullptr && *enabledPort < 0.5f; }
@@ -352,7 +373,7 @@ namespace
         LV2_Atom_Forge forge {};
         double sampleRate;
         int maxBlockSize;
-        bool active = false;
+        bool active = false, recordingsLoaded = false, controllersGiven = false;
         const int64_t unkeptLearnLapsesAfterFrames;
         int64_t learnFramesLeft = 0;
 
