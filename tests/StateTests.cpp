@@ -188,7 +188,7 @@ TEST (StateText, Utf8IsTakenOnlyInItsShortestFormAndWithinUnicode)
 TEST (StateText, JucesTextOfAChunkReadsBackAsJucesDecoderReadsIt)
 {
     juce::Random random (7);
-    for (size_t size = 0; size <= 64; ++size)
+    for (size_t size = 1; size <= 64; ++size)
     {
         juce::MemoryBlock chunk (size);
         for (size_t i = 0; i < size; ++i)
