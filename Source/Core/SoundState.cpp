@@ -45,8 +45,8 @@ juce::String SoundState::saveEncoded (const ParameterValues& values, const Contr
     return StateDocument::encodedChunk (save (values, controllers));
 }
 
-std::optional<SoundState::Restored> SoundState::loadEncoded (const char* text, size_t size)
+std::optional<SoundState::Restored> SoundState::loadEncoded (const char* text, size_t size, const ParameterValues& current)
 {
     const auto chunk = StateDocument::chunkFromEncoded (text, size);
-    return chunk ? load (chunk->getData(), chunk->getSize()) : std::nullopt;
+    return chunk ? load (chunk->getData(), chunk->getSize(), current) : std::nullopt;
 }

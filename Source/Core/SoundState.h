@@ -41,7 +41,7 @@ public:
     // The chunk as text, as JUCE's LV2 wrapper kept a session's state
     // (StateDocument::encodedChunk), and the sound such text holds.
     juce::String saveEncoded (const ParameterValues& values, const ControllerMap* controllers) const;
-    std::optional<Restored> loadEncoded (const char* text, size_t size);
+    std::optional<Restored> loadEncoded (const char* text, size_t size, const ParameterValues& current = defaultParameterValues());
 
 private:
     mutable juce::CriticalSection lock;

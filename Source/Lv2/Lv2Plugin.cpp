@@ -154,7 +154,7 @@ namespace
         {
             const auto map = retrieveText (retrieve, handle, urids.controllersState);
             const auto sound = retrieveText (retrieve, handle, urids.soundState);
-            const auto restored = sound ? soundState.loadEncoded (sound->data(), sound->size()) : std::nullopt;
+            const auto restored = sound ? soundState.loadEncoded (sound->data(), sound->size(), soundAsPlayed()) : std::nullopt;
 
             if (map)
                 useControllers (ControllerMap::fromText (juce::String::fromUTF8 (map->data(), (int) map->size())));
@@ -201,6 +201,14 @@ namespace
                           LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
         }
 
+        ParameterValues soundAsPlayed() const
+        {
+            ParameterValues sound;
+            for (size_t i = 0; i < sound.size(); ++i)
+                sound[i] = soundPlayed[i].load (std::memory_order_relaxed);
+            return sound;
+        }
+
         // The whole sound, when part of it is held over the ports: the values
         // a restore is about to hold, or those the last block held, with the
         // rest as it played.
@@ -208,14 +216,14 @@ namespace
         {
             const bool restoring = restoredSoundWaits.load (std::memory_order_acquire);
             const auto& held = restoring ? restoredSound : heldOverPort;
-            auto sound = defaultParameterValues();
+            auto sound = soundAsPlayed();
             bool anyHeld = false;
             for (size_t i = 0; i < sound.size(); ++i)
-            {
-                const auto value = held[i].load (std::memory_order_relaxed);
-                anyHeld = anyHeld || ! std::isnan (value);
-                sound[i] = std::isnan (value) ? soundPlayed[i].load (std::memory_order_relaxed) : value;
-            }
+                if (const auto value = held[i].load (std::memory_order_relaxed); ! std::isnan (value))
+                {
+                    sound[i] = value;
+                    anyHeld = true;
+                }
             if (! anyHeld)
                 return std::nullopt;
             return sound;
