@@ -97,7 +97,7 @@ done
 for round in $(seq "$runs"); do
     for uri in "${contenders[@]}"; do
         if out=$(timeout 900 "${pin[@]}" "$build/lv2_through_lilv" "$uri" --seconds "$seconds" --rate 48000 --block 256 2>/dev/null); then
-            awk -v r="$round" -v u="$uri" '/^ns_per_frame:/{n=$2} /^instantiate_ms:/{i=$2} END{print r, u, n, i}' <<<"$out" >>"$results"
+            awk -v r="$round" -v u="$uri" '/^ns_per_frame:/{n=$2} /^describe_ms:/{d=$2} /^instantiate_ms:/{i=$2} END{print r, u, n, d, i}' <<<"$out" >>"$results"
         else
             echo "$uri failed" >&2
         fi
@@ -110,18 +110,21 @@ python3 - "$results" "$ours" <<'PY'
 import statistics, sys
 runs = {}
 for line in open(sys.argv[1]):
-    round_, uri, ns, inst = line.split()
-    runs.setdefault(uri, {})[round_] = (float(ns), float(inst))
+    round_, uri, ns, describe, inst = line.split()
+    runs.setdefault(uri, {})[round_] = (float(ns), float(describe), float(inst))
 ours = runs.get(sys.argv[2], {})
-print(f"{'plug-in':44} {'ns/frame':>9} {'fastest':>8} {'ours/it':>8} {'inst ms':>8} {'ours/it':>8}")
+# describe: lilv reading the plug-in's data file, at the host's first question
+# about its ports; inst: making the instance once the ports are known.
+print(f"{'plug-in':44} {'ns/frame':>9} {'fastest':>8} {'ours/it':>8} {'describe':>9} {'inst ms':>8} {'ours/it':>8}")
 for uri, by_round in runs.items():
     ns = [r[0] for r in by_round.values()]
-    inst = [r[1] for r in by_round.values()]
+    describe = [r[1] for r in by_round.values()]
+    inst = [r[2] for r in by_round.values()]
     shared = [k for k in by_round if k in ours]
     ns_ratio = statistics.median(ours[k][0] / by_round[k][0] for k in shared) if shared else float("nan")
-    inst_ratio = statistics.median(ours[k][1] / by_round[k][1] for k in shared) if shared else float("nan")
+    inst_ratio = statistics.median(ours[k][2] / by_round[k][2] for k in shared) if shared else float("nan")
     print(f"{uri:44} {statistics.median(ns):9.2f} {min(ns):8.2f} {ns_ratio:8.2f}"
-          f" {statistics.median(inst):8.2f} {inst_ratio:8.2f}")
+          f" {statistics.median(describe):9.2f} {statistics.median(inst):8.2f} {inst_ratio:8.2f}")
 PY
 rm -f "$results"
 

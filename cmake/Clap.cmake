@@ -17,7 +17,8 @@ set(CRUMBOTRON_CLAP_SOURCES
     "${PROJECT_SOURCE_DIR}/Source/Clap/ClapPlugin.cpp"
     "${PROJECT_SOURCE_DIR}/Source/Clap/ClapInstrument.cpp"
     "${PROJECT_SOURCE_DIR}/Source/Clap/ClapEditor.cpp"
-    "${PROJECT_SOURCE_DIR}/Source/HostWindows/JuceForAnEditor.cpp")
+    "${PROJECT_SOURCE_DIR}/Source/HostWindows/JuceForAnEditor.cpp"
+    "${PROJECT_SOURCE_DIR}/Source/HostWindows/OwnXErrorsIgnored.cpp")
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     list(APPEND CRUMBOTRON_CLAP_SOURCES
         "${PROJECT_SOURCE_DIR}/Source/HostWindows/HostDrivenMessages.cpp"

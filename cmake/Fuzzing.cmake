@@ -4,14 +4,14 @@
 # goes into the build folder, never into the source tree.
 set(CRUMBOTRON_FUZZ_SECONDS 15 CACHE STRING "How long each fuzz target runs as a test")
 
-set(CRUMBOTRON_FUZZ_TARGETS state preset midi midi_file parameters state_values lv2_run)
+set(CRUMBOTRON_FUZZ_TARGETS state preset midi midi_file parameters state_values lv2_run lv2_state)
 foreach(name IN LISTS CRUMBOTRON_FUZZ_TARGETS)
     set(target crumbotron_fuzz_${name})
     add_executable(${target} "${PROJECT_SOURCE_DIR}/tests/fuzz/fuzz_${name}.cpp")
     crumbotron_use_shared_code(${target})
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests/fuzz")
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
-    if(name STREQUAL "lv2_run")
+    if(name MATCHES "^lv2_")
         # The LV2 plug-in's code, compiled here against the shared code's JUCE.
         target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Plugin.cpp"
                                          "${PROJECT_SOURCE_DIR}/Source/Lv2/Lv2Protocol.cpp")

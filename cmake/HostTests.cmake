@@ -48,6 +48,7 @@ add_dependencies(crumbotron_host_tests Crumbotron_LV2 Crumbotron_VST3 Crumbotron
 # A host with Xlib's default error handler, which ends it on any X error.
 add_executable(crumbotron-plain-xlib-host "${PROJECT_SOURCE_DIR}/tests/hosts/plain-xlib-host/PlainXlibHost.cpp")
 target_link_libraries(crumbotron-plain-xlib-host PRIVATE PkgConfig::CRUMBOTRON_LILV PkgConfig::CRUMBOTRON_X11 ${CMAKE_DL_LIBS})
+target_include_directories(crumbotron-plain-xlib-host SYSTEM PRIVATE "${CRUMBOTRON_CLAP_INCLUDE_DIR}")
 target_compile_definitions(crumbotron_host_tests PRIVATE
     CRUMBOTRON_PLAIN_XLIB_HOST="$<TARGET_FILE:crumbotron-plain-xlib-host>")
 # The stand-alone test runs its own X server, JACK server and app; alone on

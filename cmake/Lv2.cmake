@@ -77,6 +77,7 @@ add_library(Crumbotron_LV2_Editor MODULE
     "${PROJECT_SOURCE_DIR}/Source/Lv2/PortInstrument.cpp"
     "${PROJECT_SOURCE_DIR}/Source/HostWindows/HostDrivenMessages.cpp"
     "${PROJECT_SOURCE_DIR}/Source/HostWindows/JuceForAnEditor.cpp"
+    "${PROJECT_SOURCE_DIR}/Source/HostWindows/OwnXErrorsIgnored.cpp"
     "${PROJECT_SOURCE_DIR}/Source/HostWindows/WindowManagerAtoms.cpp")
 target_link_libraries(Crumbotron_LV2_Editor PRIVATE Crumbotron CrumbotronEditorData X11::X11)
 target_include_directories(Crumbotron_LV2_Editor PRIVATE $<TARGET_PROPERTY:Crumbotron,INCLUDE_DIRECTORIES>)

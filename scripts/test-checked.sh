@@ -18,5 +18,6 @@ cmake -S . -B build-checked -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang+
     -DCRUMBOTRON_ASAN_UBSAN=ON -DCRUMBOTRON_FUZZ=ON -DCRUMBOTRON_FUZZ_SECONDS="$fuzz_seconds" \
     -DCRUMBOTRON_BUILD_BENCHMARKS=OFF
 cmake --build build-checked -j"$(nproc)" --target crumbotron_tests crumbotron-render \
-    crumbotron_fuzz_state crumbotron_fuzz_preset crumbotron_fuzz_midi crumbotron_fuzz_midi_file crumbotron_fuzz_parameters crumbotron_fuzz_state_values crumbotron_fuzz_lv2_run
+    crumbotron_fuzz_state crumbotron_fuzz_preset crumbotron_fuzz_midi crumbotron_fuzz_midi_file crumbotron_fuzz_parameters crumbotron_fuzz_state_values crumbotron_fuzz_lv2_run \
+    crumbotron_fuzz_lv2_state
 ctest --test-dir build-checked --output-on-failure -j"$(nproc)"

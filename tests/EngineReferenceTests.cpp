@@ -37,7 +37,7 @@ namespace
             {
                 int size = 0;
                 const auto* data = BinaryData::getNamedResource (names[pad], size);
-                pads.load (pad, *decodeRecording (data, (size_t) size));
+                pads.load (pad, decodeRecording (data, (size_t) size));
             }
             pads.prepare (rate, blockSize);
 

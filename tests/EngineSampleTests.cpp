@@ -297,7 +297,7 @@ TEST (EngineSamples, RecordingsPlayExactlyAsTheFrameworksTransportPlayedThem)
         TransportSlots reference (row.rate, row.maxBlockSize);
         PadRecordings pads;
         for (size_t pad = 0; pad < (size_t) PadRecordings::numPads; ++pad)
-            pads.load ((int) pad, *decodeRecording (embeddedRecordings()[pad].data, embeddedRecordings()[pad].size));
+            pads.load ((int) pad, decodeRecording (embeddedRecordings()[pad].data, embeddedRecordings()[pad].size));
         pads.prepare (row.rate, row.maxBlockSize);
 
         // The engine renders with denormals flushed, and so did the transport.

@@ -182,6 +182,29 @@ TEST (StateText, Utf8IsTakenOnlyInItsShortestFormAndWithinUnicode)
             << juce::String::toHexString (row.bytes.data(), (int) row.bytes.size());
 }
 
+// A chunk kept as text by JUCE's LV2 wrapper reads back as JUCE's own
+// decoder reads it, every bit of every byte value, at every length (so
+// whichever bits the last character carries).
+TEST (StateText, JucesTextOfAChunkReadsBackAsJucesDecoderReadsIt)
+{
+    juce::Random random (7);
+    for (size_t size = 1; size <= 64; ++size)
+    {
+        juce::MemoryBlock chunk (size);
+        for (size_t i = 0; i < size; ++i)
+            chunk[i] = (char) random.nextInt (256);
+        const auto text = StateDocument::encodedChunk (chunk);
+        EXPECT_EQ (text, chunk.toBase64Encoding()) << size;
+
+        juce::MemoryBlock readByJuce;
+        ASSERT_TRUE (readByJuce.fromBase64Encoding (text)) << size;
+        const auto read = StateDocument::chunkFromEncoded (text.toRawUTF8(), (size_t) text.getNumBytesAsUTF8() + 1);
+        ASSERT_TRUE (read.has_value()) << text;
+        EXPECT_EQ (*read, readByJuce) << text;
+        EXPECT_EQ (*read, chunk) << text;
+    }
+}
+
 TEST (HostState, LengthBeyondTheDataUsesTheBytesPresent)
 {
     CrumbotronAudioProcessor processor;

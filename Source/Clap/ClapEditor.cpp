@@ -2,6 +2,7 @@
 
 #include "Editor/ZoomedPanel.h"
 #include "HostWindows/JuceForAnEditor.h"
+#include "HostWindows/OwnXErrorsIgnored.h"
 #include "Presets/PresetManager.h"
 
 #if JUCE_LINUX
@@ -49,17 +50,26 @@ struct ClapEditor::Window : private JuceForAnEditor
     bool hostIsSizing = false;
 };
 
+// Every call of the host's that has JUCE touch the display keeps X errors
+// about the editor's windows from ending the host.
 ClapEditor::ClapEditor (Instrument& instrument, std::function<void (uint32_t, uint32_t)> askHostToResize)
-    : window (std::make_unique<Window> (instrument, std::move (askHostToResize)))
 {
+    const OwnXErrorsIgnored ignored;
+    window = std::make_unique<Window> (instrument, std::move (askHostToResize));
 }
 
-ClapEditor::~ClapEditor() = default;
+// A host may have destroyed its window, and the editor's with it, already.
+ClapEditor::~ClapEditor()
+{
+    const OwnXErrorsIgnored ignored;
+    window.reset();
+}
 
 bool ClapEditor::embedInto (void* parentWindow)
 {
     if (parentWindow == nullptr)
         return false;
+    const OwnXErrorsIgnored ignored;
     auto& panel = window->panel;
     panel.addToDesktop (0, parentWindow);
     panel.setVisible (true);
@@ -70,6 +80,7 @@ bool ClapEditor::setScale (double scale)
 {
     if (! std::isfinite (scale) || scale <= 0.0)
         return false;
+    const OwnXErrorsIgnored ignored;
     window->sizedByHost ([&] { window->panel.setHostScale ((float) scale); });
     return true;
 }
@@ -88,6 +99,7 @@ void ClapEditor::adjustSize (uint32_t& width, uint32_t& height) const
 
 bool ClapEditor::setSize (uint32_t width, uint32_t height)
 {
+    const OwnXErrorsIgnored ignored;
     auto& panel = window->panel;
     window->sizedByHost ([&] { panel.showZoom (largestStepInside (width, height, panel.getHostScale())); });
     return this->width() == width && this->height() == height;
@@ -95,12 +107,14 @@ bool ClapEditor::setSize (uint32_t width, uint32_t height)
 
 void ClapEditor::setVisible (bool shouldBeVisible)
 {
+    const OwnXErrorsIgnored ignored;
     window->panel.setVisible (shouldBeVisible);
 }
 
 void ClapEditor::pumpMessages()
 {
    #if JUCE_LINUX
+    const OwnXErrorsIgnored ignored;
     HostDrivenMessages::dispatchPending();
    #endif
 }

@@ -39,3 +39,14 @@ std::optional<SoundState::Restored> SoundState::read (const juce::XmlElement& do
     return Restored { *values, controllers ? std::optional<ControllerMap> (ControllerMap::fromText (*controllers))
                                            : std::nullopt };
 }
+
+juce::String SoundState::saveEncoded (const ParameterValues& values, const ControllerMap* controllers) const
+{
+    return StateDocument::encodedChunk (save (values, controllers));
+}
+
+std::optional<SoundState::Restored> SoundState::loadEncoded (const char* text, size_t size, const ParameterValues& current)
+{
+    const auto chunk = StateDocument::chunkFromEncoded (text, size);
+    return chunk ? load (chunk->getData(), chunk->getSize(), current) : std::nullopt;
+}

@@ -10,7 +10,8 @@
 #include <optional>
 
 // What an instance saves of its sound and reads back, in every format that
-// keeps a chunk (the VST3, the stand-alone app, the CLAP): the state
+// keeps a chunk (the VST3, the stand-alone app, the CLAP, and the LV2 for a
+// sound a state held beyond its ports, as JUCE's text of the chunk): the state
 // document with the values, the children a later version wrote (kept and
 // written back as they were read), and, in a session, the controllers' map.
 // Every document is read through the one hardened reader (StateChunk.h).
@@ -36,6 +37,11 @@ public:
     // number (NaN) keeps the one the instance holds now.
     std::optional<Restored> load (const void* data, size_t size, const ParameterValues& current = defaultParameterValues());
     std::optional<Restored> read (const juce::XmlElement& document, const ParameterValues& current = defaultParameterValues());
+
+    // The chunk as text, as JUCE's LV2 wrapper kept a session's state
+    // (StateDocument::encodedChunk), and the sound such text holds.
+    juce::String saveEncoded (const ParameterValues& values, const ControllerMap* controllers) const;
+    std::optional<Restored> loadEncoded (const char* text, size_t size, const ParameterValues& current = defaultParameterValues());
 
 private:
     mutable juce::CriticalSection lock;

@@ -35,9 +35,9 @@ void CrumbotronEngine::setSeed (uint32_t seed)
     random.seed (seed);
 }
 
-void CrumbotronEngine::loadRecording (int pad, const DecodedRecording& recording)
+void CrumbotronEngine::loadRecording (int pad, std::shared_ptr<const DecodedRecording> recording)
 {
-    pads.load (pad, recording);
+    pads.load (pad, std::move (recording));
 }
 
 void CrumbotronEngine::prepare (double newSampleRate, int maxBlockSize)

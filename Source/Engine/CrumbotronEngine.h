@@ -46,7 +46,7 @@ public:
     void touchReleaseSlider() { releaseSliderTouches.fetch_add (1, std::memory_order_relaxed); }
 
     // Replaces a pad's recording. Not while rendering.
-    void loadRecording (int pad, const DecodedRecording& recording);
+    void loadRecording (int pad, std::shared_ptr<const DecodedRecording> recording);
 
     // Any thread: the note last played (-1 before any).
     int getCurrentNote() const { return currentNote.load (std::memory_order_relaxed); }

@@ -15,12 +15,12 @@ namespace
     }
 }
 
-void PadRecordings::load (int pad, const DecodedRecording& recording)
+void PadRecordings::load (int pad, std::shared_ptr<const DecodedRecording> recording)
 {
     if (pad < 0 || pad >= numPads)
         return;
 
-    recordings[(size_t) pad] = recording;
+    recordings[(size_t) pad] = std::move (recording);
     playbacks[(size_t) pad] = {};
 
     if (sampleRate > 0.0)
@@ -48,17 +48,17 @@ void PadRecordings::prepare (double newSampleRate, int newMaxBlockSize)
 // resampler's tail. Both are kept, so the recordings sound as they did.
 void PadRecordings::resample (size_t pad)
 {
-    auto& recording = recordings[pad];
+    const auto* recording = recordings[pad].get();
     auto& target = resampled[pad];
 
-    if (recording.recordedRate <= 0.0 || sampleRate <= 0.0)
+    if (recording == nullptr || recording->recordedRate <= 0.0 || sampleRate <= 0.0)
     {
         target = {};
         return;
     }
 
-    target.ratio = recording.recordedRate / sampleRate;
-    target.recordedLength = recording.decoded.getNumSamples();
+    target.ratio = recording->recordedRate / sampleRate;
+    target.recordedLength = recording->decoded.getNumSamples();
 
     // The transport stops in the block in which the resampler's lookahead
     // passes the end; by then no more than this has been played.
@@ -80,9 +80,15 @@ void PadRecordings::resample (size_t pad)
         }
     }
 
+    // JUCE's memory source asks for a buffer it could write to and only reads
+    // it: it is given a view of its own onto the shared samples, so nothing
+    // another engine reads at the same time is ever written.
+    auto* shared = const_cast<float*> (recording->decoded.getReadPointer (0));
+    juce::AudioBuffer<float> view (&shared, 1, (int) target.recordedLength);
+
     // As the audio thread rendered it, with denormals flushed.
     const ScopedDenormalFlush flushDenormals;
-    juce::MemoryAudioSource input (recording.decoded, false);
+    juce::MemoryAudioSource input (view, false);
     juce::ResamplingAudioSource resampler (&input, false, 1);
     resampler.setResamplingRatio (target.ratio);
     resampler.prepareToPlay (maxBlockSize, sampleRate);

@@ -4,10 +4,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // A recording as samples: the engine plays samples and leaves file formats
 // to whoever hands it the recording (Source/Recordings decodes the WAVs).
+// Never changed once decoded, so every engine in a process can share one.
 struct DecodedRecording
 {
     juce::AudioBuffer<float> decoded;   // the first channel, at its own rate
@@ -21,8 +23,8 @@ class PadRecordings
 public:
     static constexpr int numPads = 4;
 
-    // Not while rendering. Replaces the pad's recording.
-    void load (int pad, const DecodedRecording& recording);
+    // Not while rendering. Replaces the pad's recording, which is shared, not copied.
+    void load (int pad, std::shared_ptr<const DecodedRecording> recording);
 
     // Not while rendering: resamples every recording to this rate, and
     // silences any that was playing.
@@ -58,7 +60,7 @@ private:
     void resample (size_t pad);
     void renderPad (size_t pad, float* destination, int numSamples);
 
-    std::array<DecodedRecording, numPads> recordings;
+    std::array<std::shared_ptr<const DecodedRecording>, numPads> recordings;
     std::array<Resampled, numPads> resampled;
     std::array<Playback, numPads> playbacks {};
     double sampleRate = 0.0;

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
-#include <random>
 
 // The engine's single generator: every hiss sample, noise-oscillator value, drift
 // target, bit flip and chaos decision is drawn from it, so one seed reproduces a
@@ -16,7 +17,7 @@
 class RandomSource
 {
 public:
-    RandomSource() { seed (std::random_device {}()); }
+    RandomSource() { seed (freshSeed()); }
 
     void seed (uint32_t newSeed)
     {
@@ -37,6 +38,25 @@ public:
 
 private:
     static constexpr uint32_t stateSize = 624, shift = 397;
+
+    // A seed no other generator in the process started from, and unlikely to
+    // be one another process started from: the count of generators made so
+    // far, offset by the time and by where this library was loaded, spread
+    // over the word by SplitMix64's mix. Not std::random_device: starting one
+    // costs more than all the rest of an instance (in a virtual machine each
+    // processor query it makes traps to the hypervisor), and a hiss needs no
+    // secret seed, only one of its own.
+    static uint32_t freshSeed()
+    {
+        static std::atomic<uint64_t> seedsGiven { 0 };
+        const auto now = (uint64_t) std::chrono::steady_clock::now().time_since_epoch().count();
+        const auto here = (uint64_t) reinterpret_cast<uintptr_t> (&seedsGiven);
+
+        uint64_t z = (now ^ here) + 0x9e3779b97f4a7c15ull * (seedsGiven.fetch_add (1, std::memory_order_relaxed) + 1);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return (uint32_t) (z ^ (z >> 31));
+    }
 
     uint32_t draw()
     {

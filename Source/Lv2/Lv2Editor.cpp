@@ -10,6 +10,7 @@
 #include "Editor/ZoomedPanel.h"
 #include "HostWindows/HostDrivenMessages.h"
 #include "HostWindows/JuceForAnEditor.h"
+#include "HostWindows/OwnXErrorsIgnored.h"
 #include "Presets/PresetManager.h"
 
 #include <lv2/core/lv2.h>
@@ -88,10 +89,18 @@ namespace
 
     Lv2EditorWindow* window (LV2UI_Handle handle) { return static_cast<Lv2EditorWindow*> (handle); }
 
-    const LV2UI_Idle_Interface idleInterface { [] (LV2UI_Handle ui) { window (ui)->idle(); return 0; } };
+    // Every call of the host's that has JUCE touch the display keeps X
+    // errors about the editor's windows from ending the host.
+    const LV2UI_Idle_Interface idleInterface { [] (LV2UI_Handle ui)
+    {
+        const OwnXErrorsIgnored ignored;
+        window (ui)->idle();
+        return 0;
+    } };
 
     const LV2UI_Resize resizeInterface { nullptr, [] (LV2UI_Feature_Handle ui, int width, int height)
     {
+        const OwnXErrorsIgnored ignored;
         window (ui)->resizeTo (width, height);
         return 0;
     } };
@@ -109,11 +118,17 @@ namespace
             if (map == nullptr || parent == nullptr || write == nullptr)
                 return nullptr;
 
+            const OwnXErrorsIgnored ignored;
             auto* created = new Lv2EditorWindow ({ write, controller, touch, *map }, parent, resize, scaleFactorFrom (options, *map));
             *widget = created->widget();
             return created;
         },
-        [] (LV2UI_Handle ui) { delete window (ui); },
+        // A host may have destroyed its window, and the editor's with it, already.
+        [] (LV2UI_Handle ui)
+        {
+            const OwnXErrorsIgnored ignored;
+            delete window (ui);
+        },
         [] (LV2UI_Handle ui, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
         {
             window (ui)->portEvent (port, size, format, buffer);

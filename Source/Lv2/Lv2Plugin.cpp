@@ -2,7 +2,8 @@
 // JUCE's GUI or message thread in it, so a host loads and starts it in about a
 // millisecond. The parameters are control ports, so the host keeps their
 // values, automates them and saves them with its session; the plug-in's own
-// state is the map of MIDI controllers alone. The editor is a separate binary
+// state is the map of MIDI controllers, and the part of a sound a state held
+// beyond the ports (Lv2Protocol.h). The editor is a separate binary
 // (Lv2Editor.cpp) that talks to it through the host, as every LV2 UI may.
 // What is here translates: the ports, the MIDI and the editor's requests into
 // the core's events, and what the core tells back onto the out port.
@@ -11,6 +12,7 @@
 
 #include "Controllers/UserControllerDefaults.h"
 #include "Core/InstrumentCore.h"
+#include "Core/SoundState.h"
 #include "Recordings/EmbeddedRecordings.h"
 
 #include <lv2/buf-size/buf-size.h>
@@ -20,9 +22,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 namespace
 {
@@ -30,6 +35,8 @@ namespace
 
     // The engine works through longer blocks in pieces of the size it was prepared for.
     constexpr int fallbackMaxBlockSize = 4096;
+
+    constexpr float noValue = std::numeric_limits<float>::quiet_NaN();
 
     // The host's largest block, when it says (JUCE-built hosts and Ardour do).
     int maxBlockSizeFrom (const LV2_Options_Option* options, const LV2_URID_Map& map, const Urids& urids)
@@ -55,12 +62,16 @@ namespace
     public:
         Lv2Plugin (double rate, LV2_URID_Map& map, const LV2_Options_Option* options)
             : urids (map), sampleRate (rate), maxBlockSize (maxBlockSizeFrom (options, map, urids)),
-              unkeptLearnLapsesAfterFrames ((int64_t) (rate * unkeptLearnLapsesAfterSeconds)),
-              core (UserControllerDefaults::read (UserSettings()))
+              unkeptLearnLapsesAfterFrames ((int64_t) (rate * unkeptLearnLapsesAfterSeconds))
         {
-            portValuesSeen.fill (std::numeric_limits<float>::quiet_NaN());
+            portValuesSeen.fill (noValue);
+            for (size_t i = 0; i < parameterSpecs.size(); ++i)
+            {
+                restoredSound[i].store (noValue);
+                heldOverPort[i].store (noValue);
+                soundPlayed[i].store (parameterSpecs[i].defaultValue);
+            }
             lv2_atom_forge_init (&forge, &map);
-            loadEmbeddedRecordings (core.engine);
         }
 
         void connect (uint32_t port, void* data)
@@ -81,10 +92,16 @@ namespace
         }
 
         // Hosts instantiate to scan, to read presets and to build a session,
-        // and activate only what is about to play: the recordings' resamplers
-        // and buffers are made ready here, before the first run.
+        // and activate only what is about to play: the player's controllers
+        // are read and the recordings handed over (decoded by the first
+        // activation in the process), and their resamplers and buffers made
+        // ready here, before the first run.
         void activate()
         {
+            takeThePlayersControllersUnlessGiven();
+            if (! recordingsLoaded)
+                loadEmbeddedRecordings (core.engine);
+            recordingsLoaded = true;
             core.prepare (sampleRate, maxBlockSize);
             active = true;
         }
@@ -111,31 +128,107 @@ namespace
             playPortChanges();
             playEvents (numFrames);
             core.endBlock();
+            keepTheSoundPlayed();
             letAnUnkeptLearnLapse (numFrames);
             writeEvents();
         }
 
-        // Instantiation thread, or alongside run: the map is read from atomics.
+        // Instantiation thread, or alongside run: the map and the sound are
+        // read from atomics. A sound that still holds values over the ports
+        // is saved with them, as the host saves the ports alone.
         LV2_State_Status save (LV2_State_Store_Function store, LV2_State_Handle handle)
         {
-            const auto text = core.controllers.map().toText();
-            return store (handle, urids.controllersState, text.toRawUTF8(), text.getNumBytesAsUTF8() + 1,
-                          urids.atomString, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+            takeThePlayersControllersUnlessGiven();
+            const auto map = core.controllers.map().toText();
+            const auto status = storeText (store, handle, urids.controllersState, map);
+            if (const auto sound = soundHeldOverThePorts(); sound && status == LV2_STATE_SUCCESS)
+                return storeText (store, handle, urids.soundState, soundState.saveEncoded (*sound, nullptr));
+            return status;
         }
 
         // A state without a map (saved by an older version) keeps the one
-        // the instance started from.
+        // the instance started from, or the one the sound's document holds.
+        // A sound the state holds beyond its ports is handed to the next
+        // block, which plays it where the host left the ports as they were.
         LV2_State_Status restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
         {
-            size_t size = 0;
-            uint32_t type = 0, flags = 0;
-            const auto* text = static_cast<const char*> (retrieve (handle, urids.controllersState, &size, &type, &flags));
-            if (text != nullptr && type == urids.atomString && size > 0)
-                core.controllers.useMap (ControllerMap::fromText (juce::String::fromUTF8 (text, (int) ::strnlen (text, size))));
+            const auto map = retrieveText (retrieve, handle, urids.controllersState);
+            const auto sound = retrieveText (retrieve, handle, urids.soundState);
+            const auto restored = sound ? soundState.loadEncoded (sound->data(), sound->size(), soundAsPlayed()) : std::nullopt;
+
+            if (map)
+                useControllers (ControllerMap::fromText (juce::String::fromUTF8 (map->data(), (int) map->size())));
+            else if (restored && restored->controllers)
+                useControllers (*restored->controllers);
+
+            for (size_t i = 0; i < parameterSpecs.size(); ++i)
+                restoredSound[i].store (restored ? restored->values[i] : noValue, std::memory_order_relaxed);
+            restoredSoundWaits.store (true, std::memory_order_release);
             return LV2_STATE_SUCCESS;
         }
 
     private:
+        // A new instance plays by the controllers its player taught the
+        // instrument (kept in their settings), unless a state gave it a map
+        // first. The settings are read only once the instance needs a map,
+        // as it plays or is saved: hosts make many instances only to scan
+        // them, read their presets or restore a session over them.
+        void takeThePlayersControllersUnlessGiven()
+        {
+            if (! controllersGiven)
+                useControllers (UserControllerDefaults::read (UserSettings()));
+        }
+
+        void useControllers (const ControllerMap& map)
+        {
+            core.controllers.useMap (map);
+            controllersGiven = true;
+        }
+
+        std::optional<std::string_view> retrieveText (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, LV2_URID key) const
+        {
+            size_t size = 0;
+            uint32_t type = 0, flags = 0;
+            const auto* text = static_cast<const char*> (retrieve (handle, key, &size, &type, &flags));
+            if (text == nullptr || type != urids.atomString || size == 0)
+                return std::nullopt;
+            return std::string_view (text, ::strnlen (text, size));
+        }
+
+        LV2_State_Status storeText (LV2_State_Store_Function store, LV2_State_Handle handle, LV2_URID key, const juce::String& text) const
+        {
+            return store (handle, key, text.toRawUTF8(), text.getNumBytesAsUTF8() + 1, urids.atomString,
+                          LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+        }
+
+        ParameterValues soundAsPlayed() const
+        {
+            ParameterValues sound;
+            for (size_t i = 0; i < sound.size(); ++i)
+                sound[i] = soundPlayed[i].load (std::memory_order_relaxed);
+            return sound;
+        }
+
+        // The whole sound, when part of it is held over the ports: the values
+        // a restore is about to hold, or those the last block held, with the
+        // rest as it played.
+        std::optional<ParameterValues> soundHeldOverThePorts() const
+        {
+            const bool restoring = restoredSoundWaits.load (std::memory_order_acquire);
+            const auto& held = restoring ? restoredSound : heldOverPort;
+            auto sound = soundAsPlayed();
+            bool anyHeld = false;
+            for (size_t i = 0; i < sound.size(); ++i)
+                if (const auto value = held[i].load (std::memory_order_relaxed); ! std::isnan (value))
+                {
+                    sound[i] = value;
+                    anyHeld = true;
+                }
+            if (! anyHeld)
+                return std::nullopt;
+            return sound;
+        }
+
         // Bypassed, the instrument is silent but still follows the player, so
         // a note let go meanwhile does not come back with it.
         bool isBypassed() const { return enabledPort != nullptr && *enabledPort < 0.5f; }
@@ -148,17 +241,54 @@ namespace
         }
 
         // A port the host changed plays from the block's start. The plug-in
-        // cannot write its own input ports, so a value a MIDI controller set
-        // holds until the port's own next change.
+        // cannot write its own input ports, so a value a MIDI controller or a
+        // restored state set holds until the port's own next change.
         void playPortChanges()
         {
+            if (restoredSoundWaits.exchange (false, std::memory_order_acquire))
+                holdTheRestoredSound();
+
             for (size_t i = 0; i < parameterPorts.size(); ++i)
             {
                 if (parameterPorts[i] == nullptr || *parameterPorts[i] == portValuesSeen[i])
                     continue;
                 portValuesSeen[i] = *parameterPorts[i];
+                heldOverPort[i].store (noValue, std::memory_order_relaxed);
                 core.play (CoreEvent::parameterValue (0, i, *parameterPorts[i]));
             }
+        }
+
+        // Hosts restore the ports from the state's own list, so a port the
+        // host changed since the last block (or, before the first, from the
+        // default it gives a port the state says nothing of) holds the
+        // state's value: a state with both plays its ports. So does a port
+        // that holds the state's value already. Each value held over a port
+        // sounds at once and is told to the editor, which writes it to the
+        // port as a controller's move.
+        void holdTheRestoredSound()
+        {
+            for (size_t i = 0; i < parameterPorts.size(); ++i)
+            {
+                const auto restored = restoredSound[i].load (std::memory_order_relaxed);
+                const auto* port = parameterPorts[i];
+                const auto before = std::isnan (portValuesSeen[i]) ? parameterSpecs[i].defaultValue : portValuesSeen[i];
+                if (std::isnan (restored) || port == nullptr || *port != before || *port == restored)
+                {
+                    heldOverPort[i].store (noValue, std::memory_order_relaxed);
+                    portValuesSeen[i] = noValue;   // the port plays again from this block
+                    continue;
+                }
+                portValuesSeen[i] = *port;
+                heldOverPort[i].store (restored, std::memory_order_relaxed);
+                core.play (CoreEvent::parameterValue (0, i, restored));
+                movesToReport[i] = restored;
+            }
+        }
+
+        void keepTheSoundPlayed()
+        {
+            for (size_t i = 0; i < parameterSpecs.size(); ++i)
+                soundPlayed[i].store (core.values()[i], std::memory_order_relaxed);
         }
 
         void playEvents (uint32_t numFrames)
@@ -198,7 +328,7 @@ namespace
         void answerEditor (const LV2_Atom& body)
         {
             if (objectOfType (&body, urids.patchGet, urids) != nullptr)
-                askedForVoice = askedForMap = true;
+                answerPatchGet();
             else if (objectOfType (&body, urids.crackle, urids) != nullptr)
                 core.engine.touchReleaseSlider();
             else if (objectOfType (&body, urids.cancelLearning, urids) != nullptr)
@@ -211,6 +341,16 @@ namespace
                 core.controllers.forget (*forget);
             else if (const auto restore = parameterAskedAbout (body, urids.defaultController))
                 core.controllers.restoreDefault (*restore);
+        }
+
+        // An editor that opens after a state's values began to hold over the
+        // ports hears them again, so the host's ports follow then.
+        void answerPatchGet()
+        {
+            askedForVoice = askedForMap = true;
+            for (size_t i = 0; i < heldOverPort.size(); ++i)
+                if (const auto held = heldOverPort[i].load (std::memory_order_relaxed); ! std::isnan (held))
+                    movesToReport[i] = held;
         }
 
         // A learn lasts while its editor says it still waits: one whose
@@ -249,8 +389,14 @@ namespace
 
         // The core's news, from inside the block: each goes out on the out
         // port for the editor, which writes a controller's move to the port
-        // as the player's move (with the host's touch).
-        void controllerMoved (size_t parameter, float value, int) override { movesToReport[parameter] = value; }
+        // as the player's move (with the host's touch). A controller that
+        // moves a value held over its port holds its own in its place.
+        void controllerMoved (size_t parameter, float value, int) override
+        {
+            movesToReport[parameter] = value;
+            if (! std::isnan (heldOverPort[parameter].load (std::memory_order_relaxed)))
+                heldOverPort[parameter].store (value, std::memory_order_relaxed);
+        }
 
         // A learn is answered even when it left the map as it was: the
         // editor stops waiting when it is told the map.
@@ -352,13 +498,21 @@ namespace
         LV2_Atom_Forge forge {};
         double sampleRate;
         int maxBlockSize;
-        bool active = false;
+        bool active = false, recordingsLoaded = false, controllersGiven = false;
         const int64_t unkeptLearnLapsesAfterFrames;
         int64_t learnFramesLeft = 0;
 
         InstrumentCore core;
+        SoundState soundState;   // keeps what a restored document held that this version does not read
 
         std::array<float, parameterSpecs.size()> portValuesSeen {};
+        // A restored state's sound beyond its ports, from the restore to the
+        // next block (none where it held none); the value the sound holds
+        // over each port until the port changes (none where the port plays);
+        // and the sound as the last block left it, for a save alongside run.
+        using AtomicValues = std::array<std::atomic<float>, parameterSpecs.size()>;
+        AtomicValues restoredSound, heldOverPort, soundPlayed;
+        std::atomic<bool> restoredSoundWaits { false };
         std::array<std::optional<float>, parameterSpecs.size()> movesToReport {};
         int reportedNote = -1;
         bool reportedSounding = false;

@@ -38,6 +38,7 @@ namespace Lv2Protocol
         controllerParameter = id (uriOf ("controllerParameter"));
         controllerValue = id (uriOf ("controllerValue"));
         controllersState = id (uriOf ("midiControllers"));
+        soundState = id (uriOf ("StateString"));
         learnController = id (uriOf ("LearnController"));
         keepLearning = id (uriOf ("KeepLearning"));
         cancelLearning = id (uriOf ("CancelLearning"));

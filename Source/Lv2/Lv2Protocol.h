@@ -33,7 +33,13 @@
 // with controllerParameter); the plug-in answers with its map
 // (ControllerMap: controllerNumbers, a vector of an int per parameter, -1 for none)
 // whenever it changes, after each learn and after a patch:Get. The map is the plug-in's LV2
-// state (controllersState, a string). A learn lasts only while its editor
+// state (controllersState, a string). The sound is the ports', but for what a
+// state held beyond them: the first LV2 builds, made by JUCE's LV2 wrapper,
+// kept the nine values in a string of their own (soundState, JUCE's
+// "<plug-in URI>:StateString", the state chunk as JUCE's text). The plug-in
+// plays those values over the ports until each port changes, tells them to
+// the editor as controller moves (and again after a patch:Get), and saves
+// them in the same form while they last. A learn lasts only while its editor
 // is there: the editor says every second that it still waits
 // (KeepLearning, with controllerParameter) and calls the learn off as it
 // closes (CancelLearning); a learn no editor kept up lapses.
@@ -81,7 +87,7 @@ namespace Lv2Protocol
 
         LV2_URID atomVector, atomBool, atomDouble, atomFloat, atomInt, atomLong, atomObject, atomBlank, atomSequence,
                  atomEventTransfer, atomString, midiEvent, patchGet, padHit, padNumber, crackle, voice, voiceNote, voiceActive,
-                 controllerMove, controllerParameter, controllerValue, controllersState,
+                 controllerMove, controllerParameter, controllerValue, controllersState, soundState,
                  learnController, keepLearning, cancelLearning, forgetController, defaultController,
                  controllerMap, controllerNumbers;
     };

@@ -16,10 +16,29 @@ const std::array<RecordingBytes, 4>& embeddedRecordings()
     return recordings;
 }
 
+namespace
+{
+    using DecodedRecordings = std::array<std::shared_ptr<const DecodedRecording>, 4>;
+
+    // Made on first use, which C++ guards against two threads making it at once.
+    const DecodedRecordings& decodedEmbeddedRecordings()
+    {
+        static const DecodedRecordings decoded = []
+        {
+            DecodedRecordings all;
+            const auto& recordings = embeddedRecordings();
+            for (size_t pad = 0; pad < recordings.size(); ++pad)
+                all[pad] = decodeRecording (recordings[pad].data, recordings[pad].size);
+            return all;
+        }();
+        return decoded;
+    }
+}
+
 void loadEmbeddedRecordings (CrumbotronEngine& engine)
 {
-    const auto& recordings = embeddedRecordings();
+    const auto& recordings = decodedEmbeddedRecordings();
     for (size_t pad = 0; pad < recordings.size(); ++pad)
-        if (const auto recording = decodeRecording (recordings[pad].data, recordings[pad].size))
-            engine.loadRecording ((int) pad, *recording);
+        if (recordings[pad] != nullptr)
+            engine.loadRecording ((int) pad, recordings[pad]);
 }

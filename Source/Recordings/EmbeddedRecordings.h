@@ -15,5 +15,8 @@ const std::array<RecordingBytes, 4>& embeddedRecordings();
 
 class CrumbotronEngine;
 
-// What every owner of an engine does first: hands it the recordings, one per pad.
+// What every owner of an engine does first: hands it the recordings, one per
+// pad. They are decoded once per process, the first time any engine asks,
+// and shared by every engine after it: a host that opens many instances
+// decodes them once.
 void loadEmbeddedRecordings (CrumbotronEngine& engine);

@@ -97,6 +97,17 @@ namespace
         return child.getTagName() == StateDocument::controllersTag;
     }
 
+    // JUCE's alphabet for a memory block as text, its index the six bits.
+    constexpr char encodingAlphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+
+    std::optional<uint32_t> sixBitsOf (char c)
+    {
+        const auto* found = std::strchr (encodingAlphabet, c);
+        if (c == 0 || found == nullptr)
+            return std::nullopt;
+        return (uint32_t) (found - encodingAlphabet);
+    }
+
     bool holdsAnUnreadableValue (const juce::XmlElement& document)
     {
         for (auto* child : document.getChildIterator())
@@ -197,6 +208,60 @@ namespace StateDocument
         if (! isWellFormedUtf8 (text, (size_t) length))
             return std::nullopt;
         return juce::String::fromUTF8 (text, length);
+    }
+
+    juce::String encodedChunk (const juce::MemoryBlock& chunk)
+    {
+        return chunk.toBase64Encoding();
+    }
+
+    std::optional<juce::MemoryBlock> chunkFromEncoded (const char* text, size_t size)
+    {
+        if (text == nullptr)
+            return std::nullopt;
+        const auto* end = static_cast<const char*> (std::memchr (text, 0, size));
+        const size_t length = end != nullptr ? (size_t) (end - text) : size;
+        const auto* dot = static_cast<const char*> (std::memchr (text, '.', length));
+        if (dot == nullptr || dot == text)
+            return std::nullopt;
+
+        size_t count = 0;
+        for (const auto* digit = text; digit < dot; ++digit)
+        {
+            if (*digit < '0' || *digit > '9')
+                return std::nullopt;
+            count = count * 10 + (size_t) (*digit - '0');
+            if (count > largestFileBytes)
+                return std::nullopt;
+        }
+
+        const auto* characters = dot + 1;
+        const auto numCharacters = (size_t) (text + length - characters);
+        if (numCharacters * 6 < count * 8)
+            return std::nullopt;
+
+        juce::MemoryBlock chunk (count);
+        auto* bytes = static_cast<uint8_t*> (chunk.getData());
+        uint32_t bits = 0;
+        int numBits = 0;
+        size_t written = 0;
+        for (size_t i = 0; i < numCharacters; ++i)
+        {
+            const auto six = sixBitsOf (characters[i]);
+            if (! six)
+                return std::nullopt;
+            if (written == count)
+                continue;
+            bits |= *six << numBits;
+            numBits += 6;
+            if (numBits >= 8)
+            {
+                bytes[written++] = (uint8_t) bits;
+                bits >>= 8;
+                numBits -= 8;
+            }
+        }
+        return chunk;
     }
 
     std::optional<ParameterValues> valuesIn (const juce::XmlElement& document, const ParameterValues& current)

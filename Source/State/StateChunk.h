@@ -45,6 +45,19 @@ namespace StateDocument
     // not valid UTF-8 (a sequence cut short at the end is enough).
     std::optional<juce::String> chunkText (const void* data, int sizeInBytes);
 
+    // A chunk as text, the way JUCE's LV2 wrapper kept it in a host's
+    // session (juce::MemoryBlock::toBase64Encoding): the byte count in
+    // decimal, a dot, then six bits per character, least significant first,
+    // from JUCE's own alphabet ".A-Za-z0-9+".
+    juce::String encodedChunk (const juce::MemoryBlock& chunk);
+
+    // The chunk such text holds, up to its end or its first zero byte, or
+    // nothing when it is not one: a count that is not decimal digits or
+    // larger than a state document can be, fewer characters than the count
+    // needs, or a character outside the alphabet. JUCE's own decoder makes
+    // room for whatever count it reads before it reads a character.
+    std::optional<juce::MemoryBlock> chunkFromEncoded (const char* text, size_t size);
+
     // The whole sound a state document holds: a parameter it leaves out (one
     // added after the document was written) takes its default, as does a
     // PARAM without a value; a NaN is no value, and leaves the current one.

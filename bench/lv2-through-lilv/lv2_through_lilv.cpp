@@ -1,12 +1,14 @@
-// What an LV2 instrument costs a host: the time lilv takes to make an
-// instance, and the CPU time its run() takes per frame while it plays a
-// monophonic line, measured the same way for ours and for any other.
+// What an LV2 instrument costs a host: the time lilv takes to read what the
+// plug-in's data file says of it and then to make an instance, and the CPU
+// time its run() takes per frame while it plays a monophonic line, measured
+// the same way for ours and for any other.
 //
 //   lv2_through_lilv URI [--seconds 60] [--rate 48000] [--block 256]
 //
-// prints one "name: value" per line: instantiate_ms, ns_per_frame,
-// realtime_x, peak, rms. A render that is silent or not finite is no
-// measurement: it exits 1. A plug-in that is not installed exits 3.
+// prints one "name: value" per line: describe_ms, instantiate_ms,
+// ns_per_frame, realtime_x, peak, rms. A render that is silent or not
+// finite is no measurement: it exits 1. A plug-in that is not installed
+// exits 3.
 // Plug-ins outside the usual folders are found through LV2_PATH.
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -203,6 +205,13 @@ int main (int argc, char** argv)
     const LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
     const LV2_Feature* features[] { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr };
 
+    // A host lists a plug-in's ports before it makes an instance (it needs
+    // them to connect it): lilv parses the plug-in's data file at that first
+    // question, which is timed apart from the instantiation.
+    const auto describeStart = std::chrono::steady_clock::now();
+    const uint32_t numPorts = lilv_plugin_get_num_ports (plugin);
+    const double describeMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - describeStart).count();
+
     const auto instantiateStart = std::chrono::steady_clock::now();
     LilvInstance* instance = lilv_plugin_instantiate (plugin, settings.sampleRate, features);
     const double instantiateMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - instantiateStart).count();
@@ -219,7 +228,6 @@ int main (int argc, char** argv)
     LilvNode* inputPort = lilv_new_uri (world, LV2_CORE__InputPort);
     LilvNode* midiSupport = lilv_new_uri (world, LV2_MIDI__MidiEvent);
 
-    const uint32_t numPorts = lilv_plugin_get_num_ports (plugin);
     std::vector<float> defaults (numPorts, 0.0f);
     lilv_plugin_get_port_ranges_float (plugin, nullptr, nullptr, defaults.data());
 
@@ -315,8 +323,8 @@ int main (int argc, char** argv)
     lilv_instance_free (instance);
 
     const double rms = std::sqrt (sumOfSquares / ((double) totalFrames * (double) audioOutputs.size()));
-    std::printf ("instantiate_ms: %.3f\nns_per_frame: %.3f\nrealtime_x: %.1f\npeak: %.4f\nrms: %.5f\n",
-                 instantiateMs, cpuSeconds * 1e9 / (double) totalFrames,
+    std::printf ("describe_ms: %.3f\ninstantiate_ms: %.3f\nns_per_frame: %.3f\nrealtime_x: %.1f\npeak: %.4f\nrms: %.5f\n",
+                 describeMs, instantiateMs, cpuSeconds * 1e9 / (double) totalFrames,
                  settings.seconds / std::max (cpuSeconds, 1e-12), peak, rms);
 
     for (auto* node : { uri, audioPort, controlPort, cvPort, atomPort, inputPort, midiSupport })

@@ -58,6 +58,31 @@ def state_values_seeds() -> None:
         b'<PARAM id="resonance" value="7"/><PARAM id="release"/><PARAM id="futureKnob" value="1e40"/></grittlestate>'))
 
 
+# JUCE's text of a memory block, as its LV2 wrapper kept a state: the byte
+# count, a dot, six bits per character, least significant first.
+JUCE_ALPHABET = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+
+
+def juce_text(block: bytes) -> bytes:
+    bits = int.from_bytes(block, "little")
+    characters = (len(block) * 8 + 5) // 6
+    return (str(len(block)) + "." + "".join(JUCE_ALPHABET[(bits >> (6 * i)) & 63] for i in range(characters))).encode()
+
+
+def lv2_state_seeds() -> None:
+    # The target takes its input as the stored string, and also writes it as
+    # the text of a chunk holding it: the seeds are strings and documents.
+    write("lv2_state", "state-string-default", juce_text(chunk(default_document.encode())) + b"\0")
+    for preset in presets:
+        document = re.sub(rb"\s*\r\n\s*", b"", preset.read_bytes())
+        write("lv2_state", "state-string-" + preset.stem, juce_text(chunk(document)) + b"\0")
+    write("lv2_state", "document-partial", b'<GrittleState><PARAM id="masterTune" value="0.5"/></GrittleState>')
+    write("lv2_state", "document-with-controllers-and-foreign", (
+        b'<GrittleState><PARAM id="resonance" value="0.7"/><NOTE text="kept"/>'
+        b'<MidiControllers map="20:filterCutoff"/></GrittleState>'))
+    write("lv2_state", "state-string-cut-short", juce_text(chunk(default_document.encode()))[:-40])
+
+
 def preset_seeds() -> None:
     for preset in presets:
         write("preset", preset.stem, preset.read_bytes())
@@ -284,4 +309,5 @@ if __name__ == "__main__":
     short_midi_seeds()
     midi_file_seeds()
     lv2_run_seeds()
+    lv2_state_seeds()
     parameter_seeds()

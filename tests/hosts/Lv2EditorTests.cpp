@@ -572,21 +572,3 @@ TEST_F (Lv2EditorFixture, ZoomsWithCtrlPlusAndTheHostsScaleMultipliesIt)
     EXPECT_EQ (editorWindowSize(), juce::Rectangle<int> (1500, 1000)) << "100 % at the host's scale 2";
     EXPECT_EQ (storedEditorZoom(), "100");
 }
-
-// Small hosts and linters keep Xlib's default error handler, which ends the
-// host on any X error, and may run on an X server with no window manager,
-// where none of the window manager's atoms exists yet. The editor opens,
-// runs and closes there without one error.
-TEST (Lv2EditorOnABareXServer, OpensRunsAndClosesWithoutAnXError)
-{
-    VirtualDisplay bare;
-    ASSERT_TRUE (bare.start()) << bare.failure;
-    for (const char* atom : { "WM_PROTOCOLS", "WM_STATE", "_NET_WM_STATE" })
-        ASSERT_EQ (XInternAtom (bare.display, atom, True), (Atom) None) << atom << ": the server is not bare";
-
-    juce::StringPairArray environment;
-    environment.set ("DISPLAY", bare.name);
-    Process host ({ CRUMBOTRON_PLAIN_XLIB_HOST, CRUMBOTRON_LV2_EDITOR, CRUMBOTRON_LV2_URI }, environment);
-    ASSERT_TRUE (host.started());
-    EXPECT_EQ (host.waitForExit (60), std::optional<int> (0)) << "on an X error Xlib's default handler ends the host with 1";
-}

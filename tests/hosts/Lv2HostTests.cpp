@@ -816,6 +816,202 @@ TEST_F (Lv2Fixture, AStateSavedAndRestoredThroughLilvSoundsTheSame)
     EXPECT_NEAR (frequencyOf (first, start, sampleRate), frequencyOf (second, start, sampleRate), 1.0);
 }
 
+namespace
+{
+    using LilvStatePointer = std::unique_ptr<LilvState, void (*) (LilvState*)>;
+
+    // A state as lilv reads it from a session's file: Turtle text.
+    LilvStatePointer stateFromText (UridMap& urids, const juce::String& turtle)
+    {
+        return { lilv_state_new_from_string (Lv2Fixture::world, &urids.mapFeature, turtle.toRawUTF8()), lilv_state_free };
+    }
+
+    // A saved state written out as a session's file and read back.
+    LilvStatePointer throughText (UridMap& urids, const LilvState& state, juce::String* text = nullptr)
+    {
+        char* written = lilv_state_to_string (Lv2Fixture::world, &urids.mapFeature, &urids.unmapFeature, &state, "urn:session", nullptr);
+        const auto turtle = juce::String::fromUTF8 (written);
+        lilv_free (written);
+        if (text != nullptr)
+            *text = turtle;
+        return stateFromText (urids, turtle);
+    }
+
+    // The state of a session saved with the first LV2 builds, made by JUCE's
+    // LV2 wrapper: the processor's chunk as JUCE's text of a memory block
+    // under "<plug-in URI>:StateString", and no value for the nine
+    // parameters' ports, which those builds did not have. The ports given
+    // are ones a state of today's ports would add.
+    LilvStatePointer earlierBuildsState (UridMap& urids, const juce::String& stateString, const Values& ports = {})
+    {
+        juce::String turtle;
+        turtle << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                  "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                  "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+                  "<urn:session> a pset:Preset ;\n"
+                  "    lv2:appliesTo <" CRUMBOTRON_LV2_URI "> ;\n";
+        for (const auto& [symbol, value] : ports)
+            turtle << "    lv2:port [ lv2:symbol \"" << symbol << "\" ; pset:value " << juce::String (value, 4) << " ] ;\n";
+        turtle << "    state:state [ <" << pluginUri ("StateString") << "> \"" << stateString << "\" ] .\n";
+        return stateFromText (urids, turtle);
+    }
+
+    // What JUCE's wrapper stored: the processor's chunk, in JUCE's own text.
+    juce::String stateStringWith (const Values& values)
+    {
+        return chunkWith (values).toBase64Encoding();
+    }
+
+    Values allAtTheirDefaultsBut (const Values& changed)
+    {
+        Values values;
+        for (const auto& parameter : parameters)
+            values[parameter.id] = parameter.defaultValue;
+        for (const auto& [id, value] : changed)
+            values[id] = value;
+        return values;
+    }
+
+    double semitonesUpPlayed (Lv2Instance& instance, int note = 57)
+    {
+        return semitonesBetween (pitchOfNote (instance, note), noteFrequency (note));
+    }
+}
+
+// A session saved with the first LV2 builds kept its sound in a string of
+// JUCE's, not in the ports. Restored, it sounds as its values on the ports
+// would, while the host's ports stay as the host holds them; the editor is
+// told each value, as a controller's move, so it writes them to the ports.
+TEST_F (Lv2Fixture, AStateTheFirstBuildsSavedSoundsAsItsValuesWouldOnThePorts)
+{
+    Lv2Instance restored (plugin, urids), onThePorts (plugin, urids);
+    ASSERT_TRUE (restored.isValid() && onThePorts.isValid());
+
+    const auto state = earlierBuildsState (urids, stateStringWith (killerLead));
+    ASSERT_NE (state, nullptr);
+    restored.apply (state.get());
+    restored.render (1.0 / sampleRate);
+    expectValues (restored.values(), defaults());
+
+    auto moves = restored.reportedControllerMoves();
+    std::sort (moves.begin(), moves.end());
+    auto told = moves.begin();
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        const auto value = killerLead.at (parameters[i].id);
+        if (value == parameters[i].defaultValue)
+            continue;
+        ASSERT_TRUE (told != moves.end() && told->first == (int) i) << parameters[i].id << " told to the editor";
+        EXPECT_NEAR ((told++)->second, value, 1.0e-6f) << parameters[i].id;
+    }
+    EXPECT_EQ (told, moves.end()) << "a value the port holds already is not told";
+
+    for (const auto& [id, value] : killerLead)
+        onThePorts.set (id, value);
+    const auto start = (size_t) (0.2 * sampleRate);
+    restored.noteOn (50);
+    onThePorts.noteOn (50);
+    const auto played = restored.render (secondsToCompare), expected = onThePorts.render (secondsToCompare);
+    EXPECT_LT (largestBandDifference (octaveBandLevels (played, start), octaveBandLevels (expected, start)), bandTolerance);
+    EXPECT_NEAR (semitonesBetween (frequencyOf (played, start, sampleRate), frequencyOf (expected, start, sampleRate)), 0.0, pitchTolerance);
+}
+
+// What a state holds, heard through Master Tune: the string's value plays
+// unless the state's own ports say otherwise, and a string that is no state
+// chunk changes nothing (nor crashes the host, whatever count it claims).
+TEST_F (Lv2Fixture, AStatesPortsTakeOverItsStringAndAStringThatIsNoChunkChangesNothing)
+{
+    const auto upAnOctave = stateStringWith (allAtTheirDefaultsBut ({ { "masterTune", 0.5f } }));
+    struct Row
+    {
+        const char* what;
+        juce::String stateString;
+        Values ports;
+        double semitonesUp;
+    };
+    const Row rows[] {
+        { "the string alone", upAnOctave, {}, 12.0 },
+        { "the string and the ports", upAnOctave, { { "masterTune", -0.5f } }, -12.0 },
+        { "the string and ports that leave Master Tune out", upAnOctave, { { "release", 0.2f } }, 12.0 },
+        { "a count larger than its characters hold", "100000." + upAnOctave.fromFirstOccurrenceOf (".", false, false), {}, 0.0 },
+        { "a count larger than any state", "99999999999999999999." + upAnOctave.fromFirstOccurrenceOf (".", false, false), {}, 0.0 },
+        { "a count that is no number", "12a4." + upAnOctave.fromFirstOccurrenceOf (".", false, false), {}, 0.0 },
+        { "no count", upAnOctave.fromFirstOccurrenceOf (".", false, false), {}, 0.0 },
+        { "a character outside the alphabet", upAnOctave.replaceSection (upAnOctave.indexOfChar ('.') + 20, 1, "/"), {}, 0.0 },
+        { "cut short", upAnOctave.dropLastCharacters (30), {}, 0.0 },
+        { "a chunk of no state document", chunkWith ({}).toBase64Encoding(), {}, 0.0 },
+        { "not JUCE's text at all", "GrittleState", {}, 0.0 },
+    };
+    for (const auto& row : rows)
+    {
+        Lv2Instance instance (plugin, urids);
+        ASSERT_TRUE (instance.isValid()) << row.what;
+        const auto state = earlierBuildsState (urids, row.stateString, row.ports);
+        ASSERT_NE (state, nullptr) << row.what;
+        instance.apply (state.get());
+        EXPECT_NEAR (semitonesUpPlayed (instance), row.semitonesUp, pitchTolerance) << row.what;
+    }
+}
+
+// The plug-in cannot write its own ports: a value the string held plays
+// until its port next changes, whatever the other ports do, and an editor
+// that opens later is told it again (patch:Get) so the ports follow then.
+TEST_F (Lv2Fixture, AValueTheStringHeldLastsUntilItsPortChanges)
+{
+    Lv2Instance instance (plugin, urids);
+    ASSERT_TRUE (instance.isValid());
+    const auto state = earlierBuildsState (urids, stateStringWith (allAtTheirDefaultsBut ({ { "masterTune", 0.5f } })));
+    instance.apply (state.get());
+    EXPECT_NEAR (semitonesUpPlayed (instance), 12.0, pitchTolerance);
+
+    instance.askForTheVoice();
+    instance.render (1.0 / sampleRate);
+    const auto toldAgain = instance.reportedControllerMoves();
+    ASSERT_EQ (toldAgain.size(), 1u) << "told again to an editor that asks";
+    EXPECT_EQ (toldAgain[0].first, (int) ParameterIndex::masterTune);
+    EXPECT_NEAR (toldAgain[0].second, 0.5f, 1.0e-6f);
+
+    instance.set ("release", 0.2f);
+    EXPECT_NEAR (semitonesUpPlayed (instance), 12.0, pitchTolerance) << "another port moved";
+    instance.set ("masterTune", -0.25f);
+    EXPECT_NEAR (semitonesUpPlayed (instance), -6.0, pitchTolerance) << "its own port moved";
+
+    instance.askForTheVoice();
+    instance.render (1.0 / sampleRate);
+    EXPECT_EQ (instance.reportedControllerMoves(), (std::vector<std::pair<int, float>> {})) << "nothing held any more";
+}
+
+// A host saves the ports and the plug-in's state. While a value the string
+// held still plays over its port, the session saved keeps it, in the same
+// form; once every port plays its own, the state is the ports' again.
+TEST_F (Lv2Fixture, ASessionSavedWhileTheStringsValuesHoldKeepsThem)
+{
+    Lv2Instance opened (plugin, urids);
+    ASSERT_TRUE (opened.isValid());
+    opened.apply (earlierBuildsState (urids, stateStringWith (allAtTheirDefaultsBut ({ { "masterTune", 0.5f } }))).get());
+    opened.render (1.0 / sampleRate);
+
+    for (const bool portMoved : { false, true })
+    {
+        if (portMoved)
+        {
+            opened.set ("masterTune", -0.25f);
+            opened.render (1.0 / sampleRate);
+        }
+        const auto saved = opened.saveState();
+        ASSERT_NE (saved, nullptr);
+        juce::String text;
+        const auto reread = throughText (urids, *saved, &text);
+        ASSERT_NE (reread, nullptr);
+        EXPECT_EQ (text.contains ("StateString"), ! portMoved) << text;
+
+        Lv2Instance reopened (plugin, urids);
+        ASSERT_TRUE (reopened.isValid());
+        reopened.apply (reread.get());
+        EXPECT_NEAR (semitonesUpPlayed (reopened), portMoved ? -6.0 : 12.0, pitchTolerance) << text;
+    }
+}
+
 // The editor follows the voice on the out port: once at the start, whenever
 // it changes, and again when an editor that opens late asks.
 TEST_F (Lv2Fixture, TheOutPortReportsTheVoice)
