@@ -4,6 +4,8 @@
 #   web       the instrument compiled to WebAssembly
 #   windows   the Windows build, cross-compiled, under Wine
 #   checked   the suite under the sanitizers, and the fuzz targets
+#   daw       Qtractor playing the CLAP and the LV2 in a virtual machine (run
+#             only when named: it takes about 6 minutes on top of what it builds)
 # Name stages to run only those, e.g. scripts/test.sh release web.
 # Each stage begins with a banner; when one fails, the last line says which.
 set -euo pipefail
@@ -30,14 +32,25 @@ checked() {
     scripts/test-checked.sh
 }
 
+# Builds what Qtractor plays and what the takes are measured against.
+daw() {
+    scripts/setup-debian.sh
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+    cmake --build build -j"$(nproc)" --target Crumbotron_CLAP Crumbotron_LV2 crumbotron-render
+    tests/daw/run.sh build
+}
+
 stages=(release web windows checked)
+# Run only when named.
+named_only=(daw)
 declare -A titles=(
     [release]="release build and tests"
     [web]="web"
     [windows]="Windows"
-    [checked]="checked build")
+    [checked]="checked build"
+    [daw]="Qtractor in a virtual machine")
 for stage in "$@"; do
-    [ -n "${titles[$stage]:-}" ] || { echo "test.sh: no stage \"$stage\"; the stages are ${stages[*]}" >&2; exit 2; }
+    [ -n "${titles[$stage]:-}" ] || { echo "test.sh: no stage \"$stage\"; the stages are ${stages[*]} ${named_only[*]}" >&2; exit 2; }
 done
 [ $# -eq 0 ] || stages=("$@")
 

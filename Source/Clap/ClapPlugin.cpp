@@ -493,11 +493,14 @@ namespace
             const auto restored = sound.load (chunk.getData(), chunk.getSize());
             if (! restored)
                 return false;
+            // The host asked for the load, so it knows the values may have
+            // changed and reads them itself: a rescan is for changes the host
+            // did not ask for. Told of one now, a host that sets its own saved
+            // values after the state (Qtractor) would take the values it is
+            // about to set for the player's changes.
             parameters.setAllQuietly (restored->values);
             if (restored->controllers)
                 core.controllers.useMap (*restored->controllers);
-            if (hostParams != nullptr && hostParams->rescan != nullptr)
-                hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
             askHostToFlush();
             return true;
         }

@@ -838,12 +838,28 @@ TEST_F (ClapFixture, StateSavedAndRestoredKeepsTheNineValues)
     const auto chunk = original->save();
     expectValues (valuesInChunk (chunk), chosen);
 
-    const auto rescansBefore = host.rescans;
     ASSERT_TRUE (restored->load (chunk));
     expectValues (restored->values(), chosen);
-    EXPECT_GT (host.rescans, rescansBefore) << "the host is told to read the values again";
-    restored->render (0.1);
-    EXPECT_TRUE (restored->told.told.empty()) << "a restored state is no move of the player's to record";
+}
+
+// The host that loads a state reads the values itself. Told of anything
+// besides, a host that sets its own saved values after the state (as
+// Qtractor does) takes the difference for the player's change, and a
+// session opened and left alone asks to be saved.
+TEST_F (ClapFixture, AfterAStateLoadTheHostIsToldNoChangeAndHearsTheStatesSound)
+{
+    auto restored = playing();
+    const auto chunk = chunkWith ({ { "masterTune", 0.5f }, { "release", 0.125f } });
+    const auto rescans = host.rescans, dirtyMarks = host.dirtyMarks;
+    ASSERT_TRUE (restored->load (chunk));
+    EXPECT_EQ (host.rescans, rescans) << "no rescan of values the host has just loaded";
+    EXPECT_EQ (host.dirtyMarks, dirtyMarks) << "no change to save";
+
+    restored->flush ({});
+    const auto sound = restored->render (0.3, { note (CLAP_EVENT_NOTE_ON, 0, 57) });
+    EXPECT_TRUE (restored->told.told.empty()) << "a loaded state is no move of the player's to record";
+    EXPECT_NEAR (semitonesBetween (pitchOf (sound), 440.0), 0.0, pitchTolerance) << "A3 an octave up, as the state holds";
+    EXPECT_NEAR (restored->value (ParameterIDs::masterTune), 0.5, 1.0e-6);
 }
 
 // The same sound saves to the same bytes as the VST3's, each format reads

@@ -25,6 +25,7 @@
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
+#include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
@@ -630,6 +631,23 @@ TEST_F (Lv2Fixture, EachParameterPortStatesTheUnitOfItsPlainValue)
     }
 }
 
+namespace
+{
+    // What a host that reads no unit (Qtractor) shows at a port's ends and
+    // default, as the other formats show them there; the switches' two positions.
+    const std::map<juce::String, std::map<float, juce::String>> scalePointLabels {
+        { "masterTune", { { -1.0f, "-24.0 st" }, { 0.0f, "0.0 st" }, { 1.0f, "24.0 st" } } },
+        { "pulseWidth", { { 0.05f, "5%" }, { 0.5f, "50%" }, { 0.95f, "95%" } } },
+        { "filterCutoff", { { 0.0f, "100 Hz" }, { 0.8f, "6.37 kHz" }, { 1.0f, "18.0 kHz" } } },
+        { "resonance", { { 0.0f, "0%" }, { 1.0f, "100%" } } },
+        { "lfoRate", { { 0.0f, "0.100 Hz" }, { 0.1f, "0.200 Hz" }, { 1.0f, "100 Hz" } } },
+        { "glitchAmount", { { 0.0f, "0%" }, { 1.0f, "100%" } } },
+        { "release", { { 0.0f, "0%" }, { 0.5f, "50%" }, { 1.0f, "100%" } } },
+        { "waveSelect", { { 0.0f, "Off" }, { 1.0f, "On" } } },
+        { "chaosMode", { { 0.0f, "Off" }, { 1.0f, "On" } } },
+    };
+}
+
 // Hosts show, automate and save control ports. The nine parameters are
 // control ports after the seven the bundle has always had, in host order,
 // and nothing else carries their values: no properties, no state of its own.
@@ -672,9 +690,7 @@ TEST_F (Lv2Fixture, TheNineParametersAreControlPortsWithTheirRangesDefaultsAndPr
             }
             lilv_scale_points_free (scalePoints);
         }
-        const auto expectedPoints = expected.isSwitch ? std::map<float, juce::String> { { 0.0f, "Off" }, { 1.0f, "On" } }
-                                                      : std::map<float, juce::String>();
-        EXPECT_EQ (points, expectedPoints) << expected.id;
+        EXPECT_EQ (points, scalePointLabels.at (expected.id)) << expected.id;
     }
 
     LilvNodes* properties = lilv_plugin_get_value (plugin, Node (LV2_PATCH__writable));
@@ -682,6 +698,26 @@ TEST_F (Lv2Fixture, TheNineParametersAreControlPortsWithTheirRangesDefaultsAndPr
     lilv_nodes_free (properties);
     EXPECT_TRUE (lilv_plugin_has_extension_data (plugin, Node (LV2_STATE__interface)))
         << "the plug-in's own state is the MIDI controllers' map";
+}
+
+// The ports the host sets for itself (free-wheeling, bypass) and reads
+// (latency) say so, and ask hosts to keep them off the player's form of the
+// parameters.
+TEST_F (Lv2Fixture, TheHostsOwnPortsAreDesignatedAndNotForThePlayersForm)
+{
+    const Node designation { LV2_CORE__designation }, notOnGui { LV2_PORT_PROPS__notOnGUI };
+    const std::pair<const char*, const char*> ports[] { { "freeWheeling", LV2_CORE__freeWheeling },
+                                                         { "enabled", LV2_CORE_PREFIX "enabled" },   // not in JUCE's older copy of the headers, found first
+                                                         { "latency", LV2_CORE__latency } };
+    for (const auto& [symbol, designated] : ports)
+    {
+        const auto* port = lilv_plugin_get_port_by_symbol (plugin, Node (lilv_new_string (world, symbol)));
+        ASSERT_NE (port, nullptr) << symbol;
+        Node stated { lilv_port_get (plugin, port, designation) };
+        ASSERT_NE (stated.node, nullptr) << symbol;
+        EXPECT_STREQ (lilv_node_as_uri (stated), designated) << symbol;
+        EXPECT_TRUE (lilv_port_has_property (plugin, port, notOnGui)) << symbol;
+    }
 }
 
 // Every preset a host lists must carry its name; a nameless one shows as a

@@ -15,10 +15,12 @@
 #include "Presets/FactoryPresets.h"
 #include "State/StateChunk.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace
 {
@@ -135,8 +137,23 @@ namespace
         return out.str();
     }
 
-    // A port for each parameter, named by its ID; the switches are toggles
-    // whose two positions show their texts.
+    // Hosts that read no unit, Qtractor among them, show a port's value as a
+    // bare number, but a scale point's label where the value is on one: the
+    // ends and the default (a switch's two positions) are labelled with the
+    // texts the other formats show.
+    std::string scalePoints (const ParameterSpec& spec)
+    {
+        std::vector<float> values { spec.minimum, spec.defaultValue, spec.maximum };
+        std::sort (values.begin(), values.end());
+        values.erase (std::unique (values.begin(), values.end()), values.end());
+        std::string points;
+        for (const auto value : values)
+            points += std::string (points.empty() ? "\t\tlv2:scalePoint " : " , ") + "[ rdfs:label \""
+                    + ParameterText::of (spec, value).toStdString() + "\" ; rdf:value " + number (value) + " ]";
+        return points + " ;\n";
+    }
+
+    // A port for each parameter, named by its ID; the switches are toggles.
     std::string parameterPort (size_t index)
     {
         const auto& spec = parameterSpecs[index];
@@ -147,11 +164,9 @@ namespace
             << "\t\trdfs:comment \"" << spec.description << "\" ;\n"
             << "\t\tlv2:default " << number (spec.defaultValue) << " ;\n"
             << "\t\tlv2:minimum " << number (spec.minimum) << " ;\n\t\tlv2:maximum " << number (spec.maximum) << " ;\n"
-            << unitOf (spec);
+            << unitOf (spec) << scalePoints (spec);
         if (spec.isSwitch())
-            out << "\t\tlv2:portProperty lv2:toggled ;\n"
-                << "\t\tlv2:scalePoint [ rdfs:label \"" << ParameterText::of (spec, 0.0f) << "\" ; rdf:value 0.0 ] , "
-                << "[ rdfs:label \"" << ParameterText::of (spec, 1.0f) << "\" ; rdf:value 1.0 ] ;\n";
+            out << "\t\tlv2:portProperty lv2:toggled ;\n";
         out << "\t]";
         return out.str();
     }
