@@ -278,7 +278,10 @@ for (const [held, viewport] of phones) {
             assert.equal(await page.evaluate(() => document.getElementById("picture").width), Math.round(view.source.width * view.zoom * 3));
 
             await page.locator("[data-parameter=resonance]").click({ button: "right" });
+            // A control that is not shown (the start sign once the sound runs) is no target.
             const small = await page.evaluate((selector) => [...document.querySelectorAll(selector)].flatMap((element) => {
+                if (element.getClientRects().length === 0)
+                    return [];
                 const { width, height } = element.getBoundingClientRect();
                 return Math.min(width, height) < 44 ? [`${element.id || element.dataset.parameter || element.textContent} ${width} × ${height}`] : [];
             }), fingerTargets);
