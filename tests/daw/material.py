@@ -26,12 +26,12 @@ import zlib
 TICKS_PER_BEAT = 960
 BEATS_PER_SECOND = 2.0   # 120 BPM
 
-# The phrase: A4, longer than a whole cycle of the slow pitch drift, then E5
+# The phrase: A4, longer than a whole cycle of the slow pitch drift (0.3 Hz), then E5
 # under controller 74 (the cutoff's). The controller first comes to the
 # knob's own value (0.8), where it catches the knob and changes nothing, then
 # shuts the filter, opens it, and leaves it at the knob's value again, so the
 # next take starts as this one. In seconds; measure.py looks for these.
-A4_ON, A4_OFF, E5_ON, E5_OFF = 0.5, 4.0, 4.5, 7.0
+A4_ON, A4_OFF, E5_ON, E5_OFF = 0.5, 4.25, 4.5, 7.0
 FILTER_SHUT, FILTER_OPEN = 5.5, 6.25
 CUTOFF_CONTROLLER = 74
 CUTOFF_MOVES = [(4.75, 102), (FILTER_SHUT, 8), (FILTER_OPEN, 127), (6.75, 102)]

@@ -9,8 +9,8 @@ counted from its first onset (the first sample above -30 dBFS, well above the
 instrument's hiss and hum at about -56 dBFS), and so are the reference's.
 
 Pitch is the mean frequency of a band around the note (its zero crossings
-counted over a stretch longer than the slow pitch drift's cycle, which then
-does not bias it); level
+counted over a stretch as long as the slow pitch drift's cycle, which then
+biases it little); level
 is RMS; an event's time is where a band's level (5 ms windows) crosses the
 middle, in decibels, of its level before and after it. Prints one line per
 check and "N passed, N failed"; the status is 0 only if all passed.
@@ -26,7 +26,11 @@ import material  # noqa: E402
 
 ONSET_LEVEL = 10 ** (-30 / 20)
 SILENT_DB = -40.0          # "silent": below this, the instrument's own bed of hiss and hum aside
-PITCH_TOLERANCE = 0.005    # 9 cents: a wrong note or tuning is a semitone (6 %) away or more
+# A wrong note or tuning is a semitone (6 %) away or more. The slow drift
+# sways a note by up to 0.15 semitone (0.9 %) at the tune's ends, which a
+# held note's mean over the drift's cycle mostly, and a short one's little, evens out.
+PITCH_TOLERANCE = 0.01
+SHORT_NOTE_PITCH_TOLERANCE = 0.02
 LEVEL_TOLERANCE_DB = 1.0
 # Qtractor hands a clip's events to the plug-in at their frames within its
 # 1024-frame period; one played from its period's start instead would be up
@@ -144,7 +148,7 @@ def plays_as(take, reference, tune, verdicts, name):
     e5 = take.pitch(*held_e5, E5 * tune), reference.pitch(*held_e5, E5 * tune)
     level = take.level(0.3, 1.4), reference.level(0.3, 1.4)
     ok = (abs(a4[0] / a4[1] - 1) < PITCH_TOLERANCE and abs(a4[0] / (A4 * tune) - 1) < PITCH_TOLERANCE
-          and abs(e5[0] / e5[1] - 1) < 2 * PITCH_TOLERANCE and abs(level[0] - level[1]) < LEVEL_TOLERANCE_DB)
+          and abs(e5[0] / e5[1] - 1) < SHORT_NOTE_PITCH_TOLERANCE and abs(level[0] - level[1]) < LEVEL_TOLERANCE_DB)
     verdicts.check(name, ok, f"A4 {a4[0]:.2f} Hz ({a4[1]:.2f}), {level[0]:.1f} dBFS ({level[1]:.1f}); "
                              f"E5 {e5[0]:.2f} Hz ({e5[1]:.2f})")
 
