@@ -15,6 +15,7 @@
 // largest block, then commands of one byte each followed by their operands
 // (see Command below).
 #include "FuzzSupport.h"
+#include "Lv2FuzzSupport.h"
 
 #include "Lv2/Lv2Protocol.h"
 
@@ -29,8 +30,6 @@
 #include <map>
 #include <string>
 
-extern "C" const LV2_Descriptor* lv2_descriptor (uint32_t index);
-
 using namespace fuzzsupport;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -41,17 +40,6 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 namespace
 {
-    struct UridMap
-    {
-        std::map<std::string, LV2_URID> ids;
-        LV2_URID_Map feature { this, [] (LV2_URID_Map_Handle handle, const char* uri) -> LV2_URID {
-            auto& ids = static_cast<UridMap*> (handle)->ids;
-            return ids.emplace (uri, (LV2_URID) ids.size() + 1).first->second;
-        } };
-
-        LV2_URID operator() (const std::string& uri) { return feature.map (this, uri.c_str()); }
-    };
-
     // Reads operands from the input; past its end every read gives zeros.
     struct Reader
     {

@@ -6,6 +6,7 @@
 // exactly when the bytes held one that differs from the ports, and a fresh
 // instance restored from that save saves it the same.
 #include "FuzzSupport.h"
+#include "Lv2FuzzSupport.h"
 
 #include "Core/SoundState.h"
 #include "Lv2/Lv2Protocol.h"
@@ -15,8 +16,6 @@
 #include <array>
 #include <map>
 #include <string>
-
-extern "C" const LV2_Descriptor* lv2_descriptor (uint32_t index);
 
 using namespace fuzzsupport;
 
@@ -28,17 +27,6 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 namespace
 {
-    struct UridMap
-    {
-        std::map<std::string, LV2_URID> ids;
-        LV2_URID_Map feature { this, [] (LV2_URID_Map_Handle handle, const char* uri) -> LV2_URID {
-            auto& known = static_cast<UridMap*> (handle)->ids;
-            return known.emplace (uri, (LV2_URID) known.size() + 1).first->second;
-        } };
-
-        LV2_URID operator() (const std::string& uri) { return feature.map (this, uri.c_str()); }
-    };
-
     // A state as a host keeps one: each property's bytes and type.
     struct Property
     {
