@@ -125,7 +125,8 @@ CrumbotronAudioProcessor::CrumbotronAudioProcessor()
     }
 
     // Host automation moves parameters on the audio thread, where the host
-    // may not be told anything, so the program it shows is checked from here.
+    // may not be told anything, so the program it shows is checked from here,
+    // where a program chosen on another thread loads too.
     if (hostListsPrograms (wrapperType))
         startTimerHz (programCheckHz);
 }
@@ -197,15 +198,20 @@ void CrumbotronAudioProcessor::playHostValues()
 }
 
 // The sound has the value from the move's frame on; the host hears of it from
-// the message thread (HostControllerGestures). The parameter takes the value
-// without telling any listener, so the parameter tree's copy, which the next
-// block plays, is set beside it; the tree's own listeners hear of it when the
-// host does, and find it already there.
+// the message thread (HostControllerGestures).
 void CrumbotronAudioProcessor::controllerMoved (size_t parameter, float value, int)
 {
+    setQuietly (parameter, value);
+}
+
+// The parameter takes the value without telling any listener, so the
+// parameter tree's copy, which the next block plays, is set beside it; the
+// tree's own listeners hear of it when the host does, and find it already there.
+void CrumbotronAudioProcessor::setQuietly (size_t parameter, float plainValue)
+{
     auto* hostParameter = hostParameters[parameter];
-    hostParameter->setValue (hostParameter->convertTo0to1 (value));
-    parameterValues[parameter]->store (value, std::memory_order_relaxed);
+    hostParameter->setValue (hostParameter->convertTo0to1 (plainValue));
+    parameterValues[parameter]->store (plainValue, std::memory_order_relaxed);
 }
 
 void CrumbotronAudioProcessor::tellHostOfControllerMoves()
@@ -236,14 +242,30 @@ int CrumbotronAudioProcessor::getCurrentProgram()
     return (int) factoryProgramValues.size();
 }
 
-// Choosing "Custom" keeps the sound as it is; a factory preset loads as its file would.
+// Choosing "Custom" keeps the sound as it is; a factory preset loads as its
+// file would, its document taking the place of the one last read.
+//
+// JUCE's VST3 wrapper calls this on whichever thread the host set its
+// Program parameter on, and tells the host of a parameter's value only when
+// it is set on the message thread, which on Linux the plug-in runs itself
+// until an editor opens, so a host's own threads never are it. Loaded there
+// and then, the program would be in the next state the host saves while the
+// host still held the values it had set, and the host would never hear of
+// the program's. So a program chosen elsewhere waits for the message
+// thread's next check, where the sound, the state and the host take it together.
 void CrumbotronAudioProcessor::setCurrentProgram (int index)
 {
     if (! juce::isPositiveAndBelow (index, getNumPrograms()))
         return;
 
     if (juce::isPositiveAndBelow (index, (int) factoryProgramValues.size()))
-        applyRestored (sound.read (*StateDocument::documentWith (factoryProgramValues[(size_t) index])));
+    {
+        const auto restored = sound.read (*StateDocument::documentWith (factoryProgramValues[(size_t) index]));
+        if (hostListsPrograms (wrapperType) && ! juce::MessageManager::existsAndIsCurrentThread())
+            programChosenElsewhere = index;
+        else
+            applyRestored (restored);
+    }
 
     // The host set its program to the index chosen; if the sound says
     // otherwise (a preset chosen as "Custom"), the next check corrects it.
@@ -259,8 +281,31 @@ const juce::String CrumbotronAudioProcessor::getProgramName (int index)
 
 void CrumbotronAudioProcessor::timerCallback()
 {
+    loadProgramChosenElsewhere();
     if (getCurrentProgram() != programShownToHost)
         tellHostTheProgram();
+}
+
+// Every value first, then the host hears of each one the program changed, as
+// the parameter holds it by then: a state the host restores meanwhile on its
+// own thread meets a whole program, never half of one, and has the last word.
+void CrumbotronAudioProcessor::loadProgramChosenElsewhere()
+{
+    const auto program = programChosenElsewhere.exchange (noProgram);
+    if (program == noProgram)
+        return;
+
+    const auto& values = factoryProgramValues[(size_t) program];
+    std::array<bool, parameterSpecs.size()> changed {};
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        changed[i] = ! holdsExactly (i, values[i]);
+        if (changed[i])
+            setQuietly (i, values[i]);
+    }
+    for (size_t i = 0; i < values.size(); ++i)
+        if (changed[i])
+            hostParameters[i]->sendValueChangedMessageToListeners (hostParameters[i]->getValue());
 }
 
 void CrumbotronAudioProcessor::tellHostTheProgram()
@@ -282,19 +327,23 @@ bool CrumbotronAudioProcessor::applyRestored (const std::optional<SoundState::Re
     return true;
 }
 
-// A host may have left a parameter between two steps (a switch at 0.18
-// reports 0) that the value restored would not seem to change: every
-// parameter is set unless it holds exactly its value, so a switch reads
-// exactly 0 or 1 afterwards.
+// A whole sound, which takes the place of a program chosen before it that
+// has not played yet.
 void CrumbotronAudioProcessor::applyValues (const ParameterValues& values)
 {
+    programChosenElsewhere = noProgram;
     for (size_t i = 0; i < hostParameters.size(); ++i)
-    {
-        auto* parameter = hostParameters[i];
-        const auto normalised = parameter->convertTo0to1 (values[i]);
-        if (parameter->getValue() != normalised)
-            parameter->setValueNotifyingHost (normalised);
-    }
+        if (! holdsExactly (i, values[i]))
+            hostParameters[i]->setValueNotifyingHost (hostParameters[i]->convertTo0to1 (values[i]));
+}
+
+// A host may have left a parameter between two steps (a switch at 0.18
+// reports 0) that a value would not seem to change: every parameter is set
+// unless it holds exactly its value, so a switch reads exactly 0 or 1 afterwards.
+bool CrumbotronAudioProcessor::holdsExactly (size_t parameter, float plainValue) const
+{
+    const auto* hostParameter = hostParameters[parameter];
+    return hostParameter->getValue() == hostParameter->convertTo0to1 (plainValue);
 }
 
 // A session keeps its controllers; a preset (savePreset) does not.

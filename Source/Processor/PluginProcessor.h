@@ -54,7 +54,9 @@ public:
     // them comes "Custom": any sound that is not a factory preset as it
     // loads. The current program is worked out from the sound itself, so a
     // host never shows a preset that is not playing, and choosing a preset
-    // always loads it, even the one the sound was last edited from.
+    // always loads it, even the one the sound was last edited from. A host
+    // that lists programs is told of a program's values from the message
+    // thread, so a program it chooses on another thread loads there.
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
@@ -97,13 +99,18 @@ private:
     ParameterValues currentValues() const;
     bool applyRestored (const std::optional<SoundState::Restored>& restored);
     void applyValues (const ParameterValues& values);
+    bool holdsExactly (size_t parameter, float plainValue) const;
+    void setQuietly (size_t parameter, float plainValue);
+    void loadProgramChosenElsewhere();
     void tellHostTheProgram();
 
     std::array<std::atomic<float>*, parameterSpecs.size()> parameterValues {};
     std::array<juce::RangedAudioParameter*, parameterSpecs.size()> hostParameters {};
     std::vector<ParameterValues> factoryProgramValues;
     SoundState sound;
-    int programShownToHost = -1;
+    static constexpr int noProgram = -1;
+    std::atomic<int> programChosenElsewhere { noProgram };
+    std::atomic<int> programShownToHost { -1 };
     LongBlockOutput longBlocks;
     UserSettings userSettings;
     std::unique_ptr<HostControllerGestures> controllerGestures;
