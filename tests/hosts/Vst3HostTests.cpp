@@ -360,10 +360,14 @@ TEST_F (Vst3Fixture, AProgramChosenFromAHostsThreadLeavesTheHostHoldingItsValues
     const auto hostHoldsWhatPlays = [&] { return sameValues (valuesOf (*instance), savedValues (*instance)); };
     juce::Random random (1);
 
-    auto previous = savedValues (*instance);
     for (int index = 0; index < programNames.size(); ++index)
     {
         SCOPED_TRACE (programNames[index]);
+        // Where the plug-in's message thread is the host's (Windows), the
+        // program a round trip chose at random loaded then, and choosing it
+        // again would change nothing: first a sound no program holds.
+        setPlain (*instance, "masterTune", 0.5f);
+        const auto previous = savedValues (*instance);
         std::thread ([&] { program->setValue (programChoice (*instance, index)); }).join();
 
         // No block is played: the program loads all the same.
@@ -377,7 +381,6 @@ TEST_F (Vst3Fixture, AProgramChosenFromAHostsThreadLeavesTheHostHoldingItsValues
         expectStateRestoresTheHostsValues (*instance, random);
         if (HasFailure())
             return;
-        previous = savedValues (*instance);
     }
 }
 
