@@ -233,6 +233,13 @@ ParameterValues CrumbotronAudioProcessor::currentValues() const
     return values;
 }
 
+// The values with no sound being set meanwhile on another thread.
+ParameterValues CrumbotronAudioProcessor::wholeCurrentValues() const
+{
+    const juce::ScopedLock hold (soundLock);
+    return currentValues();
+}
+
 int CrumbotronAudioProcessor::getCurrentProgram()
 {
     const auto values = currentValues();
@@ -243,16 +250,18 @@ int CrumbotronAudioProcessor::getCurrentProgram()
 }
 
 // Choosing "Custom" keeps the sound as it is; a factory preset loads as its
-// file would, its document taking the place of the one last read.
+// file would.
 //
 // JUCE's VST3 wrapper calls this on whichever thread the host set its
 // Program parameter on, and tells the host of a parameter's value only when
 // it is set on the message thread, which on Linux the plug-in runs itself
-// until an editor opens, so a host's own threads never are it. Loaded there
-// and then, the program would be in the next state the host saves while the
-// host still held the values it had set, and the host would never hear of
-// the program's. So a program chosen elsewhere waits for the message
-// thread's next check, where the sound, the state and the host take it together.
+// until an editor opens, so a host's own threads never are it (on Windows it
+// is the thread the host made the plug-in on, where a program loads at
+// once). Loaded there and then, the program would be in the next state the
+// host saves while the host still held the values it had set, and the host
+// would never hear of the program's. So a program chosen elsewhere waits for
+// the message thread's next check, where the sound, the state and the host
+// take it together.
 void CrumbotronAudioProcessor::setCurrentProgram (int index)
 {
     if (! juce::isPositiveAndBelow (index, getNumPrograms()))
@@ -260,11 +269,10 @@ void CrumbotronAudioProcessor::setCurrentProgram (int index)
 
     if (juce::isPositiveAndBelow (index, (int) factoryProgramValues.size()))
     {
-        const auto restored = sound.read (*StateDocument::documentWith (factoryProgramValues[(size_t) index]));
         if (hostListsPrograms (wrapperType) && ! juce::MessageManager::existsAndIsCurrentThread())
             programChosenElsewhere = index;
         else
-            applyRestored (restored);
+            applyRestored (readProgram (index));
     }
 
     // The host set its program to the index chosen; if the sound says
@@ -286,26 +294,26 @@ void CrumbotronAudioProcessor::timerCallback()
         tellHostTheProgram();
 }
 
-// Every value first, then the host hears of each one the program changed, as
-// the parameter holds it by then: a state the host restores meanwhile on its
-// own thread meets a whole program, never half of one, and has the last word.
+// A state the host restores meanwhile on its own thread either comes after
+// the whole program, and has the last word, or finds it no longer waiting.
 void CrumbotronAudioProcessor::loadProgramChosenElsewhere()
 {
-    const auto program = programChosenElsewhere.exchange (noProgram);
-    if (program == noProgram)
-        return;
-
-    const auto& values = factoryProgramValues[(size_t) program];
-    std::array<bool, parameterSpecs.size()> changed {};
-    for (size_t i = 0; i < values.size(); ++i)
+    ChangedParameters changed {};
     {
-        changed[i] = ! holdsExactly (i, values[i]);
-        if (changed[i])
-            setQuietly (i, values[i]);
+        const juce::ScopedLock hold (soundLock);
+        const auto program = programChosenElsewhere.exchange (noProgram);
+        if (program == noProgram)
+            return;
+        if (const auto restored = readProgram (program))
+            changed = setValuesQuietly (restored->values);
     }
-    for (size_t i = 0; i < values.size(); ++i)
-        if (changed[i])
-            hostParameters[i]->sendValueChangedMessageToListeners (hostParameters[i]->getValue());
+    tellHostOf (changed);
+}
+
+// A factory preset as its file would load, its document taking the place of the one last read.
+std::optional<SoundState::Restored> CrumbotronAudioProcessor::readProgram (int index)
+{
+    return sound.read (*StateDocument::documentWith (factoryProgramValues[(size_t) index]));
 }
 
 void CrumbotronAudioProcessor::tellHostTheProgram()
@@ -331,10 +339,36 @@ bool CrumbotronAudioProcessor::applyRestored (const std::optional<SoundState::Re
 // has not played yet.
 void CrumbotronAudioProcessor::applyValues (const ParameterValues& values)
 {
-    programChosenElsewhere = noProgram;
-    for (size_t i = 0; i < hostParameters.size(); ++i)
-        if (! holdsExactly (i, values[i]))
-            hostParameters[i]->setValueNotifyingHost (hostParameters[i]->convertTo0to1 (values[i]));
+    ChangedParameters changed {};
+    {
+        const juce::ScopedLock hold (soundLock);
+        programChosenElsewhere = noProgram;
+        changed = setValuesQuietly (values);
+    }
+    tellHostOf (changed);
+}
+
+// Every value first, under the lock a state saved or restored on another
+// thread takes, so it meets a whole sound, never half of one. The host hears
+// of them afterwards, outside the lock, as a host may call back in as it hears.
+CrumbotronAudioProcessor::ChangedParameters CrumbotronAudioProcessor::setValuesQuietly (const ParameterValues& values)
+{
+    ChangedParameters changed {};
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        changed[i] = ! holdsExactly (i, values[i]);
+        if (changed[i])
+            setQuietly (i, values[i]);
+    }
+    return changed;
+}
+
+// Each value as the parameter holds it by then.
+void CrumbotronAudioProcessor::tellHostOf (const ChangedParameters& changed)
+{
+    for (size_t i = 0; i < changed.size(); ++i)
+        if (changed[i])
+            hostParameters[i]->sendValueChangedMessageToListeners (hostParameters[i]->getValue());
 }
 
 // A host may have left a parameter between two steps (a switch at 0.18
@@ -350,7 +384,7 @@ bool CrumbotronAudioProcessor::holdsExactly (size_t parameter, float plainValue)
 void CrumbotronAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const auto map = core.controllers.map();
-    destData = sound.save (currentValues(), learnsThePlayersControllers() ? &map : nullptr);
+    destData = sound.save (wholeCurrentValues(), learnsThePlayersControllers() ? &map : nullptr);
 }
 
 void CrumbotronAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -96,11 +96,17 @@ private:
 
     void play (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, bool silent);
     void playHostValues();
+    using ChangedParameters = std::array<bool, parameterSpecs.size()>;
+
     ParameterValues currentValues() const;
+    ParameterValues wholeCurrentValues() const;
     bool applyRestored (const std::optional<SoundState::Restored>& restored);
     void applyValues (const ParameterValues& values);
+    ChangedParameters setValuesQuietly (const ParameterValues& values);
+    void tellHostOf (const ChangedParameters& changed);
     bool holdsExactly (size_t parameter, float plainValue) const;
     void setQuietly (size_t parameter, float plainValue);
+    std::optional<SoundState::Restored> readProgram (int index);
     void loadProgramChosenElsewhere();
     void tellHostTheProgram();
 
@@ -108,6 +114,8 @@ private:
     std::array<juce::RangedAudioParameter*, parameterSpecs.size()> hostParameters {};
     std::vector<ParameterValues> factoryProgramValues;
     SoundState sound;
+    // Held only while a whole sound is set or read, never while the host is told.
+    mutable juce::CriticalSection soundLock;
     static constexpr int noProgram = -1;
     std::atomic<int> programChosenElsewhere { noProgram };
     std::atomic<int> programShownToHost { -1 };
