@@ -125,7 +125,8 @@ CrumbotronAudioProcessor::CrumbotronAudioProcessor()
     }
 
     // Host automation moves parameters on the audio thread, where the host
-    // may not be told anything, so the program it shows is checked from here.
+    // may not be told anything, so the program it shows is checked from here,
+    // where a program chosen on another thread loads too.
     if (hostListsPrograms (wrapperType))
         startTimerHz (programCheckHz);
 }
@@ -197,15 +198,20 @@ void CrumbotronAudioProcessor::playHostValues()
 }
 
 // The sound has the value from the move's frame on; the host hears of it from
-// the message thread (HostControllerGestures). The parameter takes the value
-// without telling any listener, so the parameter tree's copy, which the next
-// block plays, is set beside it; the tree's own listeners hear of it when the
-// host does, and find it already there.
+// the message thread (HostControllerGestures).
 void CrumbotronAudioProcessor::controllerMoved (size_t parameter, float value, int)
 {
+    setQuietly (parameter, value);
+}
+
+// The parameter takes the value without telling any listener, so the
+// parameter tree's copy, which the next block plays, is set beside it; the
+// tree's own listeners hear of it when the host does, and find it already there.
+void CrumbotronAudioProcessor::setQuietly (size_t parameter, float plainValue)
+{
     auto* hostParameter = hostParameters[parameter];
-    hostParameter->setValue (hostParameter->convertTo0to1 (value));
-    parameterValues[parameter]->store (value, std::memory_order_relaxed);
+    hostParameter->setValue (hostParameter->convertTo0to1 (plainValue));
+    parameterValues[parameter]->store (plainValue, std::memory_order_relaxed);
 }
 
 void CrumbotronAudioProcessor::tellHostOfControllerMoves()
@@ -227,6 +233,13 @@ ParameterValues CrumbotronAudioProcessor::currentValues() const
     return values;
 }
 
+// The values with no sound being set meanwhile on another thread.
+ParameterValues CrumbotronAudioProcessor::wholeCurrentValues() const
+{
+    const juce::ScopedLock hold (soundLock);
+    return currentValues();
+}
+
 int CrumbotronAudioProcessor::getCurrentProgram()
 {
     const auto values = currentValues();
@@ -236,14 +249,31 @@ int CrumbotronAudioProcessor::getCurrentProgram()
     return (int) factoryProgramValues.size();
 }
 
-// Choosing "Custom" keeps the sound as it is; a factory preset loads as its file would.
+// Choosing "Custom" keeps the sound as it is; a factory preset loads as its
+// file would.
+//
+// JUCE's VST3 wrapper calls this on whichever thread the host set its
+// Program parameter on, and tells the host of a parameter's value only when
+// it is set on the message thread, which on Linux the plug-in runs itself
+// until an editor opens, so a host's own threads never are it (on Windows it
+// is the thread the host made the plug-in on, where a program loads at
+// once). Loaded there and then, the program would be in the next state the
+// host saves while the host still held the values it had set, and the host
+// would never hear of the program's. So a program chosen elsewhere waits for
+// the message thread's next check, where the sound, the state and the host
+// take it together.
 void CrumbotronAudioProcessor::setCurrentProgram (int index)
 {
     if (! juce::isPositiveAndBelow (index, getNumPrograms()))
         return;
 
     if (juce::isPositiveAndBelow (index, (int) factoryProgramValues.size()))
-        applyRestored (sound.read (*StateDocument::documentWith (factoryProgramValues[(size_t) index])));
+    {
+        if (hostListsPrograms (wrapperType) && ! juce::MessageManager::existsAndIsCurrentThread())
+            programChosenElsewhere = index;
+        else
+            applyRestored (readProgram (index));
+    }
 
     // The host set its program to the index chosen; if the sound says
     // otherwise (a preset chosen as "Custom"), the next check corrects it.
@@ -259,8 +289,31 @@ const juce::String CrumbotronAudioProcessor::getProgramName (int index)
 
 void CrumbotronAudioProcessor::timerCallback()
 {
+    loadProgramChosenElsewhere();
     if (getCurrentProgram() != programShownToHost)
         tellHostTheProgram();
+}
+
+// A state the host restores meanwhile on its own thread either comes after
+// the whole program, and has the last word, or finds it no longer waiting.
+void CrumbotronAudioProcessor::loadProgramChosenElsewhere()
+{
+    ChangedParameters changed {};
+    {
+        const juce::ScopedLock hold (soundLock);
+        const auto program = programChosenElsewhere.exchange (noProgram);
+        if (program == noProgram)
+            return;
+        if (const auto restored = readProgram (program))
+            changed = setValuesQuietly (restored->values);
+    }
+    tellHostOf (changed);
+}
+
+// A factory preset as its file would load, its document taking the place of the one last read.
+std::optional<SoundState::Restored> CrumbotronAudioProcessor::readProgram (int index)
+{
+    return sound.read (*StateDocument::documentWith (factoryProgramValues[(size_t) index]));
 }
 
 void CrumbotronAudioProcessor::tellHostTheProgram()
@@ -282,26 +335,56 @@ bool CrumbotronAudioProcessor::applyRestored (const std::optional<SoundState::Re
     return true;
 }
 
-// A host may have left a parameter between two steps (a switch at 0.18
-// reports 0) that the value restored would not seem to change: every
-// parameter is set unless it holds exactly its value, so a switch reads
-// exactly 0 or 1 afterwards.
+// A whole sound, which takes the place of a program chosen before it that
+// has not played yet.
 void CrumbotronAudioProcessor::applyValues (const ParameterValues& values)
 {
-    for (size_t i = 0; i < hostParameters.size(); ++i)
+    ChangedParameters changed {};
     {
-        auto* parameter = hostParameters[i];
-        const auto normalised = parameter->convertTo0to1 (values[i]);
-        if (parameter->getValue() != normalised)
-            parameter->setValueNotifyingHost (normalised);
+        const juce::ScopedLock hold (soundLock);
+        programChosenElsewhere = noProgram;
+        changed = setValuesQuietly (values);
     }
+    tellHostOf (changed);
+}
+
+// Every value first, under the lock a state saved or restored on another
+// thread takes, so it meets a whole sound, never half of one. The host hears
+// of them afterwards, outside the lock, as a host may call back in as it hears.
+CrumbotronAudioProcessor::ChangedParameters CrumbotronAudioProcessor::setValuesQuietly (const ParameterValues& values)
+{
+    ChangedParameters changed {};
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        changed[i] = ! holdsExactly (i, values[i]);
+        if (changed[i])
+            setQuietly (i, values[i]);
+    }
+    return changed;
+}
+
+// Each value as the parameter holds it by then.
+void CrumbotronAudioProcessor::tellHostOf (const ChangedParameters& changed)
+{
+    for (size_t i = 0; i < changed.size(); ++i)
+        if (changed[i])
+            hostParameters[i]->sendValueChangedMessageToListeners (hostParameters[i]->getValue());
+}
+
+// A host may have left a parameter between two steps (a switch at 0.18
+// reports 0) that a value would not seem to change: every parameter is set
+// unless it holds exactly its value, so a switch reads exactly 0 or 1 afterwards.
+bool CrumbotronAudioProcessor::holdsExactly (size_t parameter, float plainValue) const
+{
+    const auto* hostParameter = hostParameters[parameter];
+    return hostParameter->getValue() == hostParameter->convertTo0to1 (plainValue);
 }
 
 // A session keeps its controllers; a preset (savePreset) does not.
 void CrumbotronAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const auto map = core.controllers.map();
-    destData = sound.save (currentValues(), learnsThePlayersControllers() ? &map : nullptr);
+    destData = sound.save (wholeCurrentValues(), learnsThePlayersControllers() ? &map : nullptr);
 }
 
 void CrumbotronAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

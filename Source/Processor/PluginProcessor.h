@@ -54,7 +54,9 @@ public:
     // them comes "Custom": any sound that is not a factory preset as it
     // loads. The current program is worked out from the sound itself, so a
     // host never shows a preset that is not playing, and choosing a preset
-    // always loads it, even the one the sound was last edited from.
+    // always loads it, even the one the sound was last edited from. A host
+    // that lists programs is told of a program's values from the message
+    // thread, so a program it chooses on another thread loads there.
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
@@ -94,16 +96,29 @@ private:
 
     void play (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, bool silent);
     void playHostValues();
+    using ChangedParameters = std::array<bool, parameterSpecs.size()>;
+
     ParameterValues currentValues() const;
+    ParameterValues wholeCurrentValues() const;
     bool applyRestored (const std::optional<SoundState::Restored>& restored);
     void applyValues (const ParameterValues& values);
+    ChangedParameters setValuesQuietly (const ParameterValues& values);
+    void tellHostOf (const ChangedParameters& changed);
+    bool holdsExactly (size_t parameter, float plainValue) const;
+    void setQuietly (size_t parameter, float plainValue);
+    std::optional<SoundState::Restored> readProgram (int index);
+    void loadProgramChosenElsewhere();
     void tellHostTheProgram();
 
     std::array<std::atomic<float>*, parameterSpecs.size()> parameterValues {};
     std::array<juce::RangedAudioParameter*, parameterSpecs.size()> hostParameters {};
     std::vector<ParameterValues> factoryProgramValues;
     SoundState sound;
-    int programShownToHost = -1;
+    // Held only while a whole sound is set or read, never while the host is told.
+    mutable juce::CriticalSection soundLock;
+    static constexpr int noProgram = -1;
+    std::atomic<int> programChosenElsewhere { noProgram };
+    std::atomic<int> programShownToHost { -1 };
     LongBlockOutput longBlocks;
     UserSettings userSettings;
     std::unique_ptr<HostControllerGestures> controllerGestures;

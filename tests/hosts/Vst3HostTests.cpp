@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <limits>
+#include <thread>
 
 using namespace HostTest;
 
@@ -135,6 +136,19 @@ namespace
         return valuesInChunk (component);
     }
 
+    // Runs both message loops (the host's here, the plug-in's on its own
+    // thread) until the condition holds, or gives up after a generous while.
+    template <typename Condition>
+    bool pumpMessagesUntil (Condition condition)
+    {
+        for (int i = 0; i < 1000 && ! condition(); ++i)
+        {
+            while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+            juce::Thread::sleep (5);
+        }
+        return condition();
+    }
+
     Values defaults()
     {
         Values values;
@@ -233,10 +247,17 @@ TEST_F (Vst3Fixture, ListsTheFactoryPresetsAsProgramsThenCustom)
 // The host shows the program the plug-in reports and JUCE's wrapper only
 // loads a program that differs from it: the report must follow the sound, on
 // a fresh instance and after an edit, and every choice must load its preset.
+// A choice that reaches the plug-in on a thread other than its message
+// thread (on Linux the host's own) loads from the message thread a moment later.
 TEST_F (Vst3Fixture, TheProgramShownIsWhatPlaysAndEveryChoiceLoads)
 {
     auto instance = instantiate();
     ASSERT_NE (instance, nullptr);
+    const auto choose = [&] (int program) {
+        const auto before = savedValues (*instance);
+        instance->setCurrentProgram (program);
+        pumpMessagesUntil ([&] { return savedValues (*instance) != before; });
+    };
     // The plug-in tells the host from its message thread, a moment later:
     // what the host shows once it has been told, or after a few seconds.
     const auto shown = [&] (const juce::String& expected) {
@@ -251,19 +272,116 @@ TEST_F (Vst3Fixture, TheProgramShownIsWhatPlaysAndEveryChoiceLoads)
     EXPECT_EQ (shown ("Custom"), "Custom") << "a fresh instance plays the default sound";
     expectValues (savedValues (*instance), defaults());
 
-    instance->setCurrentProgram (badConnection);
+    choose (badConnection);
     EXPECT_EQ (shown ("Bad connection"), "Bad connection");
     EXPECT_NEAR (savedValues (*instance)["resonance"], 1.0f, 1.0e-6f) << "the first preset loads on a fresh instance";
 
-    instance->setCurrentProgram (killer);
+    choose (killer);
     expectValues (savedValues (*instance), killerLead);
     setPlain (*instance, "masterTune", -0.5f);
     EXPECT_EQ (shown ("Custom"), "Custom") << "an edited preset is no longer that preset";
 
-    instance->setCurrentProgram (killer);
+    choose (killer);
     EXPECT_EQ (shown ("Killer lead"), "Killer lead");
     expectValues (savedValues (*instance), killerLead);
     EXPECT_NEAR (semitonesBetween (pitchOfNote (*instance, 57), 880.0), 0.0, pitchTolerance) << "the preset plays again";
+}
+
+namespace
+{
+    // The program list as a parameter, which JUCE's VST3 wrapper adds.
+    juce::AudioProcessorParameter* programParameter (juce::AudioPluginInstance& instance)
+    {
+        for (auto* parameter : instance.getParameters())
+            if (parameter->getName (64) == "Program")
+                return parameter;
+        return nullptr;
+    }
+
+    float programChoice (juce::AudioPluginInstance& instance, int program)
+    {
+        return (float) program / (float) (instance.getNumPrograms() - 1);
+    }
+
+    bool sameValues (const Values& a, const Values& b)
+    {
+        return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const auto& x, const auto& y) {
+            return x.first == y.first && std::abs (x.second - y.second) <= 1.0e-5f;
+        });
+    }
+
+    // One of the parameter's own values, at random: a value between two of
+    // its steps would play, and be saved, as the nearer one.
+    float randomStep (const ExpectedParameter& expected, juce::Random& random)
+    {
+        const auto steps = expected.isSwitch ? 1 : juce::roundToInt ((expected.maximum - expected.minimum) / parameterStep);
+        return (float) random.nextInt (steps + 1) / (float) steps;
+    }
+
+    // pluginval's check of a state: the values the host holds when it saves
+    // one come back when it restores it over others. Each time the host sets
+    // every parameter, the program among them, and JUCE's hosting hands the
+    // values set on a thread of its own to the plug-in only as it saves or
+    // restores a state: after the nine, the program.
+    void expectStateRestoresTheHostsValues (juce::AudioPluginInstance& instance, juce::Random& random)
+    {
+        const auto setEveryParameter = [&] {
+            const auto own = ownParameters (instance);
+            for (size_t i = 0; i < own.size(); ++i)
+                own[i]->setValue (randomStep (parameters[i], random));
+            programParameter (instance)->setValue (random.nextFloat());
+        };
+
+        std::thread (setEveryParameter).join();
+        juce::MemoryBlock state;
+        instance.getStateInformation (state);
+        const auto held = valuesOf (instance);
+
+        std::thread (setEveryParameter).join();
+        instance.setStateInformation (state.getData(), (int) state.getSize());
+        SCOPED_TRACE ("restored over other values");
+        expectValues (valuesOf (instance), held);
+    }
+}
+
+// A host that chooses a program through the Program parameter from a thread
+// of its own (pluginval does) has JUCE's wrapper hand it to the plug-in on
+// the thread the value reaches it on, which is not the plug-in's message
+// thread (on Linux the plug-in runs one of its own until an editor opens):
+// the program must still load, the host must come to hold every value it
+// set, as the plug-in plays and saves them, and a state saved then must
+// bring back the values the host holds.
+TEST_F (Vst3Fixture, AProgramChosenFromAHostsThreadLeavesTheHostHoldingItsValues)
+{
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    auto* program = programParameter (*instance);
+    ASSERT_NE (program, nullptr);
+    const auto hostHoldsWhatPlays = [&] { return sameValues (valuesOf (*instance), savedValues (*instance)); };
+    juce::Random random (1);
+
+    for (int index = 0; index < programNames.size(); ++index)
+    {
+        SCOPED_TRACE (programNames[index]);
+        // Where the plug-in's message thread is the host's (Windows), the
+        // program a round trip chose at random loaded then, and choosing it
+        // again would change nothing: first a sound no program holds.
+        setPlain (*instance, "masterTune", 0.5f);
+        const auto previous = savedValues (*instance);
+        std::thread ([&] { program->setValue (programChoice (*instance, index)); }).join();
+
+        // No block is played: the program loads all the same.
+        pumpMessagesUntil ([&] { return ! sameValues (savedValues (*instance), previous) && hostHoldsWhatPlays(); });
+        const auto playing = savedValues (*instance);
+        EXPECT_FALSE (sameValues (playing, previous)) << "the program loads";
+        expectValues (valuesOf (*instance), playing);
+        if (programNames[index] == "Killer lead")
+            expectValues (playing, killerLead);
+
+        expectStateRestoresTheHostsValues (*instance, random);
+        if (HasFailure())
+            return;
+    }
 }
 
 TEST_F (Vst3Fixture, ANoteSoundsAtItsPitchAndAParameterChangesIt)
@@ -596,19 +714,6 @@ namespace
         std::atomic<bool> gestureOpen { false };
         std::atomic<float> lastValue { -1.0f };
     };
-
-    // Runs both message loops (the host's here, the plug-in's on its own
-    // thread) until the condition holds, or gives up after a generous while.
-    template <typename Condition>
-    bool pumpMessagesUntil (Condition condition)
-    {
-        for (int i = 0; i < 1000 && ! condition(); ++i)
-        {
-            while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-            juce::Thread::sleep (5);
-        }
-        return condition();
-    }
 
     void sendController (juce::AudioPluginInstance& instance, int number, int value)
     {
