@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "BlockMidiSource.h"
 #include "Core/InstrumentCore.h"
 #include "Core/SoundState.h"
 #include "HostControllerGestures.h"
@@ -81,6 +82,10 @@ public:
     // a render sounds the same on every machine.
     bool learnsThePlayersControllers() const { return controllerGestures != nullptr; }
 
+    // MIDI played beside the wrapper's, from a source that outlives the
+    // processor (the stand-alone app's JACK input); nullptr for none.
+    void playMidiAlsoFrom (BlockMidiSource* source) { extraMidi.store (source); }
+
     // Steps the controllers' host gestures at once (tests).
     void tellHostOfControllerMoves();
 
@@ -96,6 +101,7 @@ private:
 
     void play (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, bool silent);
     void playHostValues();
+    void playMidi (const juce::MidiBuffer& midi, int numFrames);
     using ChangedParameters = std::array<bool, parameterSpecs.size()>;
 
     ParameterValues currentValues() const;
@@ -120,6 +126,7 @@ private:
     std::atomic<int> programChosenElsewhere { noProgram };
     std::atomic<int> programShownToHost { -1 };
     LongBlockOutput longBlocks;
+    std::atomic<BlockMidiSource*> extraMidi { nullptr };
     UserSettings userSettings;
     std::unique_ptr<HostControllerGestures> controllerGestures;
     ProcessorInstrument instrument;
