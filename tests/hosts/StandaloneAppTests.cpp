@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <atomic>
 #include <unistd.h>
 
 using namespace HostTest;
@@ -111,6 +115,145 @@ namespace
         XSendEvent (display, window, False, NoEventMask, &event);
         XFlush (display);
     }
+
+    // A JACK client of the test's own beside the app: one that sends a note-on
+    // to the app's MIDI input at a chosen frame of a cycle, and one that keeps
+    // what the app's left output plays, frame by frame from its first cycle,
+    // so the note's start can be found on the server's own clock.
+    class JackClient
+    {
+    public:
+        JackClient (const char* name, const juce::String& server)
+            : client (jack_client_open (name, (jack_options_t) (JackNoStartServer | JackServerName), nullptr, server.toRawUTF8()))
+        {
+        }
+        ~JackClient()
+        {
+            if (client != nullptr)
+                jack_client_close (client);
+        }
+
+        bool isOpen() const { return client != nullptr; }
+
+        bool connect (const juce::String& from, const juce::String& to)
+        {
+            return jack_connect (client, from.toRawUTF8(), to.toRawUTF8()) == 0;
+        }
+
+    protected:
+        jack_client_t* client;
+    };
+
+    class NoteSender : public JackClient
+    {
+    public:
+        explicit NoteSender (const juce::String& server) : JackClient ("crumbotron-test-sender", server)
+        {
+            if (! isOpen())
+                return;
+            port = jack_port_register (client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+            jack_set_process_callback (client, process, this);
+            jack_activate (client);
+        }
+
+        // Sends a note-on in the next cycle but one, at this frame of it.
+        void sendNoteOn (int note, jack_nframes_t frameInCycle)
+        {
+            noteToSend = note;
+            frame = frameInCycle;
+            cyclesToWait.store (2);
+        }
+
+        // The server's frame at which the note was sent, once it has been.
+        std::optional<jack_nframes_t> sentAt() const
+        {
+            return sent.load() ? std::optional<jack_nframes_t> (sentFrame.load()) : std::nullopt;
+        }
+
+        const char* portName() const { return "crumbotron-test-sender:out"; }
+
+    private:
+        static int process (jack_nframes_t frames, void* self)
+        {
+            auto& sender = *static_cast<NoteSender*> (self);
+            auto* buffer = jack_port_get_buffer (sender.port, frames);
+            jack_midi_clear_buffer (buffer);
+            if (sender.cyclesToWait.load() > 0 && sender.cyclesToWait.fetch_sub (1) == 1)
+            {
+                const jack_midi_data_t noteOn[] { 0x90, (jack_midi_data_t) sender.noteToSend, 100 };
+                jack_midi_event_write (buffer, sender.frame, noteOn, sizeof (noteOn));
+                sender.sentFrame.store (jack_last_frame_time (sender.client) + sender.frame);
+                sender.sent.store (true);
+            }
+            return 0;
+        }
+
+        jack_port_t* port = nullptr;
+        int noteToSend = 0;
+        jack_nframes_t frame = 0;
+        std::atomic<int> cyclesToWait { 0 };
+        std::atomic<jack_nframes_t> sentFrame { 0 };
+        std::atomic<bool> sent { false };
+    };
+
+    class OutputRecorder : public JackClient
+    {
+    public:
+        OutputRecorder (const juce::String& server, int capacity)
+            : JackClient ("crumbotron-test-recorder", server), samples ((size_t) capacity)
+        {
+            if (! isOpen())
+                return;
+            port = jack_port_register (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+            jack_set_process_callback (client, process, this);
+            jack_activate (client);
+        }
+
+        ~OutputRecorder()
+        {
+            if (isOpen())
+                jack_deactivate (client);
+        }
+
+        const char* portName() const { return "crumbotron-test-recorder:in"; }
+
+        bool isFull() const { return recorded.load() == samples.size(); }
+
+        // The first frame over the threshold on the server's clock, if any.
+        std::optional<jack_nframes_t> firstFrameOver (float threshold) const
+        {
+            for (size_t i = 0; i < recorded.load(); ++i)
+                if (std::abs (samples[i]) > threshold)
+                    return firstFrame + (jack_nframes_t) i;
+            return std::nullopt;
+        }
+
+        std::vector<float> from (jack_nframes_t frame) const
+        {
+            const auto begin = (size_t) (frame - firstFrame);
+            return { samples.begin() + (std::ptrdiff_t) std::min (begin, recorded.load()),
+                     samples.begin() + (std::ptrdiff_t) recorded.load() };
+        }
+
+    private:
+        static int process (jack_nframes_t frames, void* self)
+        {
+            auto& recorder = *static_cast<OutputRecorder*> (self);
+            const auto* in = static_cast<const float*> (jack_port_get_buffer (recorder.port, frames));
+            auto done = recorder.recorded.load();
+            if (done == 0)
+                recorder.firstFrame = jack_last_frame_time (recorder.client);
+            const auto count = std::min ((size_t) frames, recorder.samples.size() - done);
+            std::copy (in, in + count, recorder.samples.begin() + (std::ptrdiff_t) done);
+            recorder.recorded.store (done + count);
+            return 0;
+        }
+
+        jack_port_t* port = nullptr;
+        std::vector<float> samples;
+        jack_nframes_t firstFrame = 0;
+        std::atomic<size_t> recorded { 0 };
+    };
 
     // A display, a JACK server and a home of its own for each run, so that
     // nothing on the machine is touched and nothing on it gets in the way.
@@ -249,6 +392,24 @@ namespace
         }
 
         void release() { xdotool ({ "mouseup", "1" }); }
+
+        // Only the window that has the keyboard hears the keys, as with a window manager.
+        void giveKeyboardTo (Window window)
+        {
+            XSetInputFocus (xDisplay, window, RevertToParent, CurrentTime);
+            XFlush (xDisplay);
+            juce::Thread::sleep (300);
+        }
+
+        void keyDown (const char* key) { xdotool ({ "keydown", key }); }
+        void keyUp (const char* key) { xdotool ({ "keyup", key }); }
+
+        void typeKeys (const juce::StringArray& keys)
+        {
+            juce::StringArray arguments { "key", "--delay", "100" };
+            arguments.addArray (keys);
+            xdotool (arguments);
+        }
 
         void click (Window window, juce::Point<int> inEditor)
         {
@@ -410,5 +571,43 @@ TEST_F (StandaloneWithoutAudioFixture, CtrlPlusAndTheMenuGrowTheWindowAndTheNext
     app = startApp();
     ASSERT_NE (app.window, 0u);
     EXPECT_TRUE (waitFor ([&] { return windowSize (app.window) == larger; })) << "opens at 150 % again";
+    quit (app);
+}
+
+// A pulse at concert pitch that ends the moment its key is let go, so a note
+// can be told by its pitch and a hanging one by its sound.
+const Values shortPulse { { "masterTune", 0.0f }, { "pulseWidth", 0.3f }, { "filterCutoff", 0.6f },
+                          { "resonance", 0.2f }, { "lfoRate", 0.05f }, { "glitchAmount", 0.0f },
+                          { "release", 0.0f }, { "waveSelect", 0.0f }, { "chaosMode", 0.0f } };
+
+// JACK's own MIDI reaches the app through a port on its client, beside its
+// outputs, and a note sounds from the very frame of the cycle it was sent at,
+// as the server counts frames: not at the cycle's start, nor a cycle late.
+TEST_F (StandaloneFixture, PlaysAJackMidiNoteFromItsFrameInTheCycle)
+{
+    writeSettings (shortPulse);
+    auto app = startApp();
+    ASSERT_NE (app.window, 0u);
+    ASSERT_TRUE (waitFor ([&] { return jackPorts().contains ("Crumbotron:midi_in"); }))
+        << "no MIDI input among the app's ports:\n" << jackPorts().joinIntoString ("\n");
+    EXPECT_TRUE (outputOf ({ "jack_lsp", "-t", "Crumbotron:midi_in" }, environment()).contains ("midi"));
+
+    OutputRecorder recorder (jackServer, (int) sampleRate);
+    NoteSender sender (jackServer);
+    ASSERT_TRUE (recorder.isOpen() && sender.isOpen());
+    ASSERT_TRUE (sender.connect (sender.portName(), "Crumbotron:midi_in"));
+    ASSERT_TRUE (recorder.connect ("Crumbotron:out_1", recorder.portName()));
+
+    constexpr jack_nframes_t frameInCycle = 300;   // of the server's 512
+    sender.sendNoteOn (69, frameInCycle);
+    ASSERT_TRUE (waitFor ([&] { return recorder.isFull(); }, 10)) << "the recorder heard a second of the app";
+    const auto sentAt = sender.sentAt();
+    ASSERT_TRUE (sentAt.has_value()) << "the note was sent";
+
+    // The instrument is silent to the bit before its first note.
+    const auto startsAt = recorder.firstFrameOver (0.0f);
+    ASSERT_TRUE (startsAt.has_value()) << "the note sounds";
+    EXPECT_EQ ((long) *startsAt - (long) *sentAt, 0L) << "frames from the note-on to its first sound";
+    EXPECT_NEAR (semitonesBetween (frequencyOf (recorder.from (*startsAt + 2400), 0, sampleRate), noteFrequency (69)), 0.0, 0.3);
     quit (app);
 }
