@@ -228,6 +228,8 @@ namespace
             return std::nullopt;
         }
 
+        std::vector<float> everything() const { return from (firstFrame); }
+
         std::vector<float> from (jack_nframes_t frame) const
         {
             const auto begin = (size_t) (frame - firstFrame);
@@ -445,6 +447,27 @@ namespace
             EXPECT_EQ (exitStatus, std::optional<int> (0)) << "the app did not quit when asked";
         }
 
+        // What the app's left output plays from now on for a while, and
+        // what is done meanwhile.
+        std::vector<float> listen (double seconds, const std::function<void()>& meanwhile = [] {})
+        {
+            OutputRecorder recorder (jackServer, (int) (seconds * sampleRate));
+            EXPECT_TRUE (recorder.isOpen() && recorder.connect ("Crumbotron:out_1", recorder.portName()));
+            meanwhile();
+            EXPECT_TRUE (waitFor ([&] { return recorder.isFull(); }, 10)) << "the recorder heard the app";
+            return recorder.everything();
+        }
+
+        // A window of the test's own to take the keyboard from the app's.
+        Window otherWindow()
+        {
+            const auto window = XCreateSimpleWindow (xDisplay, DefaultRootWindow (xDisplay), 0, 0, 100, 100, 0, 0, 0);
+            XMapWindow (xDisplay, window);
+            XSync (xDisplay, False);
+            juce::Thread::sleep (300);
+            return window;
+        }
+
         // What the app's outputs carry for a while, as jack_rec records it.
         juce::AudioBuffer<float> record (int seconds)
         {
@@ -609,5 +632,114 @@ TEST_F (StandaloneFixture, PlaysAJackMidiNoteFromItsFrameInTheCycle)
     ASSERT_TRUE (startsAt.has_value()) << "the note sounds";
     EXPECT_EQ ((long) *startsAt - (long) *sentAt, 0L) << "frames from the note-on to its first sound";
     EXPECT_NEAR (semitonesBetween (frequencyOf (recorder.from (*startsAt + 2400), 0, sampleRate), noteFrequency (69)), 0.0, 0.3);
+    quit (app);
+}
+
+namespace
+{
+    double levelOf (const std::vector<float>& samples)
+    {
+        double sum = 0.0;
+        for (const auto sample : samples)
+            sum += (double) sample * sample;
+        return samples.empty() ? 0.0 : std::sqrt (sum / (double) samples.size());
+    }
+
+    // The pitch of a held note once its first fifth of a second has passed.
+    double semitonesFrom (const std::vector<float>& samples, int note)
+    {
+        return semitonesBetween (frequencyOf (samples, (size_t) (0.2 * sampleRate), sampleRate), noteFrequency (note));
+    }
+
+    std::vector<float> lastQuarterSecondOf (const std::vector<float>& samples)
+    {
+        const auto quarter = std::min (samples.size(), (size_t) (0.25 * sampleRate));
+        return { samples.end() - (std::ptrdiff_t) quarter, samples.end() };
+    }
+
+    // Once a note has sounded, the worn circuit keeps a faint hiss (about
+    // 0.001 RMS); a note hanging on is a hundred times louder.
+    constexpr double quiet = 0.003;
+
+    const juce::Point<int> bareSpot { 180, 135 };   // the maker's name on the panel
+    const juce::Rectangle<int> presetNameBox { 590, 10, 100, 22 };
+}
+
+// The letters play as on the web page: the home row from C, the row above for
+// the sharps, Z and X an octave down and up, the digits the voice pads.
+TEST_F (StandaloneFixture, ComputerKeysPlayTheNotesAndPadsTheWebPagePlays)
+{
+    writeSettings (shortPulse);
+    auto app = startApp();
+    ASSERT_NE (app.window, 0u);
+    ASSERT_TRUE (waitFor ([&] { return largestDifference (lampOnScreen (app.window), lampPicture (false)) <= 2; }))
+        << "the panel is drawn";
+    click (app.window, bareSpot);
+
+    struct Case
+    {
+        juce::StringArray keysBefore;
+        const char* key;
+        int note;
+    };
+    const Case cases[] {
+        { {}, "a", 60 },
+        { {}, "e", 63 },
+        { {}, "k", 72 },
+        { { "x" }, "d", 76 },
+        { { "z", "z" }, "semicolon", 64 },
+    };
+    for (const auto& [keysBefore, key, note] : cases)
+    {
+        SCOPED_TRACE (juce::String ("after ") + keysBefore.joinIntoString (" ") + ", " + key);
+        if (! keysBefore.isEmpty())
+            typeKeys (keysBefore);
+        keyDown (key);
+        const auto held = listen (0.6);
+        keyUp (key);
+        EXPECT_GT (levelOf (held), 0.05) << "the key sounds";
+        EXPECT_NEAR (semitonesFrom (held, note), 0.0, 0.3) << "note " << note;
+        EXPECT_LT (levelOf (lastQuarterSecondOf (listen (0.5))), quiet) << "the note ends with its key";
+    }
+
+    const auto hit = listen (0.5, [&] { typeKeys ({ "2" }); });
+    EXPECT_GT (*std::max_element (hit.begin(), hit.end()), 0.05f) << "the digit hits its pad";
+    quit (app);
+}
+
+// A key held as another window takes the keyboard is let go there, where the
+// app never hears it; and what is typed into the preset's name stays a name.
+TEST_F (StandaloneFixture, ComputerKeysEndTheirNotesWhenTheWindowLosesTheKeyboardAndStayTextInTheNameBox)
+{
+    writeSettings (shortPulse);
+    auto app = startApp();
+    ASSERT_NE (app.window, 0u);
+    ASSERT_TRUE (waitFor ([&] { return largestDifference (lampOnScreen (app.window), lampPicture (false)) <= 2; }))
+        << "the panel is drawn";
+    click (app.window, bareSpot);
+
+    keyDown ("a");
+    EXPECT_GT (levelOf (listen (0.3)), 0.05) << "the held key sounds";
+    const auto other = otherWindow();
+    giveKeyboardTo (other);
+    EXPECT_LT (levelOf (lastQuarterSecondOf (listen (0.5))), quiet) << "the note ends as the keyboard leaves";
+    keyUp ("a");
+    XDestroyWindow (xDisplay, other);
+    XSync (xDisplay, False);
+
+    const auto nameBoxBefore = windowPixels (xDisplay, app.window, presetNameBox + editorOrigin (app.window));
+    click (app.window, presetNameBox.getCentre());
+    juce::Thread::sleep (300);
+    const auto typing = listen (1.0, [&] { typeKeys ({ "a", "s", "d", "f" }); });
+    EXPECT_LT (levelOf (typing), quiet) << "letters typed into the name box play nothing";
+    EXPECT_TRUE (waitFor ([&] {
+        return largestDifference (windowPixels (xDisplay, app.window, presetNameBox + editorOrigin (app.window)), nameBoxBefore) > 40;
+    }, 5)) << "the name box shows what was typed";
+
+    typeKeys ({ "Escape" });
+    click (app.window, bareSpot);
+    keyDown ("a");
+    EXPECT_GT (levelOf (listen (0.3)), 0.05) << "back on the panel, the letters play again";
+    keyUp ("a");
     quit (app);
 }
