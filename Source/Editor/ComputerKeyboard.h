@@ -23,8 +23,6 @@ public:
 
     void releaseAll();
 
-    int startingNote() const { return firstNote; }
-
 private:
     void pressNoteKey (size_t key);
     void releaseNoteKey (size_t key);
