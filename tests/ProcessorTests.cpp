@@ -189,7 +189,7 @@ TEST (Processor, MidiBesideTheWrappersPlaysAtItsFrameOfTheCycleInTimeOrder)
     CrumbotronAudioProcessor processor;
     processor.prepareToPlay (48000.0, blockSize);
     JackMidiInput jack;
-    processor.playMidiAlsoFrom (&jack);
+    CrumbotronAudioProcessor::playMidiAlsoFrom (&jack);
 
     jack.startCycle();
     const uint8_t noteOnA4[] { 0x90, 69, 100 }, noiseOn[] { 0xb0, 80, 127 };
@@ -207,6 +207,7 @@ TEST (Processor, MidiBesideTheWrappersPlaysAtItsFrameOfTheCycleInTimeOrder)
     const auto sounding = std::find_if (left, left + blockSize, [] (float sample) { return sample != 0.0f; });
     EXPECT_EQ (sounding - left, 300 - blockSize) << "the first frame that sounds";
     EXPECT_EQ (processor.core.values()[ParameterIndex::waveSelect], 0.0f) << "the wrapper's move, later in the cycle, stands";
+    CrumbotronAudioProcessor::playMidiAlsoFrom (nullptr);
 }
 
 // The editor's keys and pads are posted from the message thread and played

@@ -82,9 +82,11 @@ public:
     // a render sounds the same on every machine.
     bool learnsThePlayersControllers() const { return controllerGestures != nullptr; }
 
-    // MIDI played beside the wrapper's, from a source that outlives the
-    // processor (the stand-alone app's JACK input); nullptr for none.
-    void playMidiAlsoFrom (BlockMidiSource* source) { extraMidi.store (source); }
+    // MIDI every processor of this program plays beside its wrapper's, from
+    // a source that outlives them (the stand-alone app's JACK input, which
+    // the app's processor made anew by Options > Reset plays as well);
+    // nullptr for none.
+    static void playMidiAlsoFrom (BlockMidiSource* source) { extraMidi.store (source); }
 
     // Steps the controllers' host gestures at once (tests).
     void tellHostOfControllerMoves();
@@ -126,7 +128,7 @@ private:
     std::atomic<int> programChosenElsewhere { noProgram };
     std::atomic<int> programShownToHost { -1 };
     LongBlockOutput longBlocks;
-    std::atomic<BlockMidiSource*> extraMidi { nullptr };
+    static inline std::atomic<BlockMidiSource*> extraMidi { nullptr };
     UserSettings userSettings;
     std::unique_ptr<HostControllerGestures> controllerGestures;
     ProcessorInstrument instrument;

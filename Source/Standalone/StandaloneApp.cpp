@@ -53,8 +53,7 @@ namespace
             auto jack = std::make_unique<JackDeviceType> (jackMidi);
             jack->scanForDevices();
             holder.deviceManager.addAudioDeviceType (std::move (jack));
-            if (auto* processor = dynamic_cast<CrumbotronAudioProcessor*> (holder.processor.get()))
-                processor->playMidiAlsoFrom (&jackMidi);
+            CrumbotronAudioProcessor::playMidiAlsoFrom (&jackMidi);
            #endif
             holder.reloadAudioDeviceState (false, {}, nullptr);
             window->setVisible (true);
@@ -63,6 +62,9 @@ namespace
         void shutdown() override
         {
             window = nullptr;
+           #if JUCE_LINUX
+            CrumbotronAudioProcessor::playMidiAlsoFrom (nullptr);
+           #endif
             properties.saveIfNeeded();
         }
 
@@ -102,7 +104,7 @@ namespace
 
         juce::ApplicationProperties properties;
        #if JUCE_LINUX
-        JackMidiInput jackMidi;   // outlives the window, whose processor reads it
+        JackMidiInput jackMidi;   // outlives the window, whose processors read it
        #endif
         std::unique_ptr<juce::StandaloneFilterWindow> window;
     };

@@ -116,6 +116,14 @@ namespace
         XFlush (display);
     }
 
+    double levelOf (const std::vector<float>& samples)
+    {
+        double sum = 0.0;
+        for (const auto sample : samples)
+            sum += (double) sample * sample;
+        return samples.empty() ? 0.0 : std::sqrt (sum / (double) samples.size());
+    }
+
     // A JACK client of the test's own beside the app: one that sends a note-on
     // to the app's MIDI input at a chosen frame of a cycle, and one that keeps
     // what the app's left output plays, frame by frame from its first cycle,
@@ -161,6 +169,7 @@ namespace
         {
             noteToSend = note;
             frame = frameInCycle;
+            sent.store (false);
             cyclesToWait.store (2);
         }
 
@@ -605,7 +614,8 @@ const Values shortPulse { { "masterTune", 0.0f }, { "pulseWidth", 0.3f }, { "fil
 
 // JACK's own MIDI reaches the app through a port on its client, beside its
 // outputs, and a note sounds from the very frame of the cycle it was sent at,
-// as the server counts frames: not at the cycle's start, nor a cycle late.
+// as the server counts frames: not at the cycle's start, nor a cycle late;
+// and so it goes on once Options > Reset has made the instrument anew.
 TEST_F (StandaloneFixture, PlaysAJackMidiNoteFromItsFrameInTheCycle)
 {
     writeSettings (shortPulse);
@@ -615,36 +625,41 @@ TEST_F (StandaloneFixture, PlaysAJackMidiNoteFromItsFrameInTheCycle)
         << "no MIDI input among the app's ports:\n" << jackPorts().joinIntoString ("\n");
     EXPECT_TRUE (outputOf ({ "jack_lsp", "-t", "Crumbotron:midi_in" }, environment()).contains ("midi"));
 
-    OutputRecorder recorder (jackServer, (int) sampleRate);
     NoteSender sender (jackServer);
-    ASSERT_TRUE (recorder.isOpen() && sender.isOpen());
+    ASSERT_TRUE (sender.isOpen());
     ASSERT_TRUE (sender.connect (sender.portName(), "Crumbotron:midi_in"));
-    ASSERT_TRUE (recorder.connect ("Crumbotron:out_1", recorder.portName()));
 
-    constexpr jack_nframes_t frameInCycle = 300;   // of the server's 512
-    sender.sendNoteOn (69, frameInCycle);
-    ASSERT_TRUE (waitFor ([&] { return recorder.isFull(); }, 10)) << "the recorder heard a second of the app";
-    const auto sentAt = sender.sentAt();
-    ASSERT_TRUE (sentAt.has_value()) << "the note was sent";
+    const auto playNote = [&] (int note) {
+        SCOPED_TRACE ("note " + std::to_string (note));
+        OutputRecorder recorder (jackServer, (int) sampleRate);
+        ASSERT_TRUE (recorder.isOpen() && recorder.connect ("Crumbotron:out_1", recorder.portName()));
+        constexpr jack_nframes_t frameInCycle = 300;   // of the server's 512
+        sender.sendNoteOn (note, frameInCycle);
+        ASSERT_TRUE (waitFor ([&] { return recorder.isFull(); }, 10)) << "the recorder heard a second of the app";
+        const auto sentAt = sender.sentAt();
+        ASSERT_TRUE (sentAt.has_value()) << "the note was sent";
 
-    // The instrument is silent to the bit before its first note.
-    const auto startsAt = recorder.firstFrameOver (0.0f);
-    ASSERT_TRUE (startsAt.has_value()) << "the note sounds";
-    EXPECT_EQ ((long) *startsAt - (long) *sentAt, 0L) << "frames from the note-on to its first sound";
-    EXPECT_NEAR (semitonesBetween (frequencyOf (recorder.from (*startsAt + 2400), 0, sampleRate), noteFrequency (69)), 0.0, 0.3);
+        // The instrument is silent to the bit before its first note.
+        const auto startsAt = recorder.firstFrameOver (0.0f);
+        ASSERT_TRUE (startsAt.has_value()) << "the note sounds";
+        EXPECT_EQ ((long) *startsAt - (long) *sentAt, 0L) << "frames from the note-on to its first sound";
+        EXPECT_NEAR (semitonesBetween (frequencyOf (recorder.from (*startsAt + 2400), 0, sampleRate), noteFrequency (note)),
+                     0.0, 0.3);
+    };
+    playNote (69);
+
+    // The Options button on the title bar, then its last item (Up wraps
+    // round to it, whether the pointer lit the first one or none).
+    xdotool ({ "mousemove", "--window", juce::String ((juce::int64) app.window), "30", "12", "click", "1" });
+    juce::Thread::sleep (500);
+    typeKeys ({ "Up", "Return" });
+    ASSERT_TRUE (waitFor ([&] { return levelOf (listen (0.1)) == 0.0; }, 10)) << "the instrument made anew is silent";
+    playNote (64);
     quit (app);
 }
 
 namespace
 {
-    double levelOf (const std::vector<float>& samples)
-    {
-        double sum = 0.0;
-        for (const auto sample : samples)
-            sum += (double) sample * sample;
-        return samples.empty() ? 0.0 : std::sqrt (sum / (double) samples.size());
-    }
-
     // The pitch of a held note once its first fifth of a second has passed.
     double semitonesFrom (const std::vector<float>& samples, int note)
     {
