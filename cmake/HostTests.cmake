@@ -4,6 +4,8 @@
 # the plug-in's own code must not carry, so this program gets a JUCE of its own.
 pkg_check_modules(CRUMBOTRON_LILV REQUIRED IMPORTED_TARGET lilv-0)
 pkg_check_modules(CRUMBOTRON_X11 REQUIRED IMPORTED_TARGET x11)
+# The stand-alone test's own JACK clients send MIDI to the app and record it.
+pkg_check_modules(CRUMBOTRON_JACK REQUIRED IMPORTED_TARGET jack)
 
 add_library(crumbotron_host_juce STATIC)
 target_link_libraries(crumbotron_host_juce
@@ -27,7 +29,7 @@ add_executable(crumbotron_host_tests ${CRUMBOTRON_HOST_TEST_SOURCES})
 target_include_directories(crumbotron_host_tests PRIVATE "${PROJECT_SOURCE_DIR}/Source")
 target_link_libraries(crumbotron_host_tests PRIVATE
     crumbotron_engine crumbotron_controllers crumbotron_settings crumbotron_files crumbotron_host_juce
-    crumbotron_identity PkgConfig::CRUMBOTRON_CODECS PkgConfig::CRUMBOTRON_LILV PkgConfig::CRUMBOTRON_X11 GTest::gtest)
+    crumbotron_identity PkgConfig::CRUMBOTRON_CODECS PkgConfig::CRUMBOTRON_LILV PkgConfig::CRUMBOTRON_X11 PkgConfig::CRUMBOTRON_JACK GTest::gtest)
 target_compile_definitions(crumbotron_host_tests PRIVATE
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
     CRUMBOTRON_LV2_BUNDLE="${CRUMBOTRON_LV2_BUNDLE_DIR}"

@@ -37,14 +37,20 @@ file(GLOB_RECURSE CRUMBOTRON_SOURCES CONFIGURE_DEPENDS
 # The LV2, CLAP, host-window and web rooms are built apart; the library rooms are linked.
 list(JOIN CRUMBOTRON_LIBRARY_ROOMS "|" library_rooms)
 list(FILTER CRUMBOTRON_SOURCES EXCLUDE REGEX "/Source/(Lv2|Clap|HostWindows|Web|${library_rooms})/")
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    list(FILTER CRUMBOTRON_SOURCES EXCLUDE REGEX "/Source/Standalone/Jack")
+endif()
 target_sources(Crumbotron PRIVATE ${CRUMBOTRON_SOURCES})
 target_include_directories(Crumbotron PUBLIC "${PROJECT_SOURCE_DIR}/Source")
 
 crumbotron_juce_settings(Crumbotron
     JUCE_VST3_CAN_REPLACE_VST2=0
-    # The stand-alone app reaches JACK (and PipeWire's JACK) as well as
-    # ALSA; libjack is opened at run time, so the app starts without it.
-    $<$<PLATFORM_ID:Linux>:JUCE_JACK=1>)
+    # The stand-alone app is Source/Standalone's, which reaches JACK (and
+    # PipeWire's JACK), MIDI included, through a device of its own in place of
+    # JUCE's, as well as ALSA; libjack is opened at run time, so the app
+    # starts without it.
+    JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1
+    $<$<PLATFORM_ID:Linux>:JUCE_JACK=0>)
 
 target_link_libraries(Crumbotron
     PRIVATE

@@ -95,3 +95,50 @@ TEST (EditorKeyboard, ClosingTheEditorLetsGoOfTheKeyHeld)
     rig.renderBlock();
     EXPECT_FALSE (EngineInspector::isGateOpen (rig.processor.core.engine));
 }
+
+// The computer keys as the editor hears them, at the edges of their range and
+// with the modifiers a player holds for other things.
+TEST (EditorKeyboard, ComputerKeysKeepTheirRangeAndLeaveModifiedKeysAlone)
+{
+    const auto plain = [] (juce::juce_wchar character) { return juce::KeyPress ((int) character, {}, character); };
+    struct Case
+    {
+        const char* what;
+        std::vector<juce::KeyPress> keys;
+        std::string engineAfter;
+    };
+    const Case cases[] {
+        { "the first letter is middle C", { plain ('a') }, "60 held" },
+        { "with Shift a letter plays its own note",
+          { juce::KeyPress ('A', juce::ModifierKeys::shiftModifier, 'A') }, "60 held" },
+        { "with Ctrl a letter is no note", { juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0) }, "-" },
+        { "with Alt a letter is no note", { juce::KeyPress ('a', juce::ModifierKeys::altModifier, 0) }, "-" },
+        { "the last letter is an octave and a fourth up", { plain ('\'') }, "77 held" },
+        { "octaves down stop where the first letter is C0",
+          { plain ('z'), plain ('z'), plain ('z'), plain ('z'), plain ('z'), plain ('z'), plain ('a') }, "12 held" },
+        { "octaves up stop where the last letter is still a MIDI note",
+          { plain ('x'), plain ('x'), plain ('x'), plain ('x'), plain ('x'), plain ('\'') }, "125 held" },
+        { "a digit fires its pad", { plain ('a'), plain ('3') }, "60 held pad 2" },
+    };
+
+    for (const auto& c : cases)
+    {
+        EditorRig rig;
+        for (const auto& key : c.keys)
+            rig.editor->getZoomedPanel().keyPressed (key);
+        rig.renderBlock();
+        EXPECT_EQ (engineState (rig.processor.core.engine), c.engineAfter) << c.what;
+    }
+}
+
+TEST (EditorKeyboard, ClosingTheEditorLetsGoOfTheComputerKeyHeld)
+{
+    EditorRig rig;
+    rig.editor->getZoomedPanel().keyPressed (juce::KeyPress ('d', {}, 'd'));
+    rig.renderBlock();
+    ASSERT_EQ (engineState (rig.processor.core.engine), "64 held");
+
+    rig.closeEditor();
+    rig.renderBlock();
+    EXPECT_EQ (engineState (rig.processor.core.engine), "64 let go");
+}

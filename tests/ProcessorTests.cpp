@@ -1,5 +1,6 @@
 #include "EngineInspector.h"
 #include "Processor/PluginProcessor.h"
+#include "Standalone/JackMidiInput.h"
 
 #include "EngineTestRig.h"
 
@@ -175,6 +176,38 @@ TEST (Processor, PitchWheelAndSustainPedalArriveWithTheHostsMidi)
     EXPECT_GT (rms (with, at (0.8), at (0.85)), 0.05) << "held by the pedal after the note-off";
     EXPECT_LT (rms (without, at (0.8), at (0.85)), 0.05) << "released without the pedal";
     EXPECT_LT (rms (with, at (1.3), at (1.35)), 0.05) << "released when the pedal lifts";
+}
+
+// The stand-alone app's JACK cycle of 512 frames, cut by JUCE into two blocks
+// of 256: a JACK note sounds from its frame in the cycle, and the JACK
+// messages and the wrapper's own are played in time order, so of two moves
+// of the Wave Select switch (GP 5) the later one is where it stays.
+TEST (Processor, MidiBesideTheWrappersPlaysAtItsFrameOfTheCycleInTimeOrder)
+{
+    using namespace enginetest;
+    constexpr int blockSize = 256;
+    CrumbotronAudioProcessor processor;
+    processor.prepareToPlay (48000.0, blockSize);
+    JackMidiInput jack;
+    CrumbotronAudioProcessor::playMidiAlsoFrom (&jack);
+
+    jack.startCycle();
+    const uint8_t noteOnA4[] { 0x90, 69, 100 }, noiseOn[] { 0xb0, 80, 127 };
+    jack.add (300, noteOnA4, sizeof (noteOnA4));
+    jack.add (310, noiseOn, sizeof (noiseOn));
+
+    juce::AudioBuffer<float> first (2, blockSize), second (2, blockSize);
+    juce::MidiBuffer none, pulseAgainLater;
+    pulseAgainLater.addEvent (controllerValue (80, 0), 200);
+    processor.processBlock (first, none);
+    processor.processBlock (second, pulseAgainLater);
+
+    EXPECT_EQ (first.getMagnitude (0, blockSize), 0.0f) << "nothing before the JACK note's frame";
+    const auto* left = second.getReadPointer (0);
+    const auto sounding = std::find_if (left, left + blockSize, [] (float sample) { return sample != 0.0f; });
+    EXPECT_EQ (sounding - left, 300 - blockSize) << "the first frame that sounds";
+    EXPECT_EQ (processor.core.values()[ParameterIndex::waveSelect], 0.0f) << "the wrapper's move, later in the cycle, stands";
+    CrumbotronAudioProcessor::playMidiAlsoFrom (nullptr);
 }
 
 // The editor's keys and pads are posted from the message thread and played

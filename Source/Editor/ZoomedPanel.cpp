@@ -30,6 +30,7 @@ namespace
 ZoomedPanel::ZoomedPanel (Instrument& instrument, const PresetManager* presets, UserSettings userSettings)
     : settings (std::move (userSettings)),
       panel (instrument, presets),
+      computerKeyboard (instrument),
       zoom (EditorZoom::remembered (settings))
 {
     addAndMakeVisible (panel);
@@ -89,6 +90,35 @@ juce::PopupMenu ZoomedPanel::backgroundMenu()
 }
 
 bool ZoomedPanel::keyPressed (const juce::KeyPress& key)
+{
+    return zoomKeyPressed (key) || computerKeyboard.keyPressed (key);
+}
+
+bool ZoomedPanel::keyStateChanged (bool)
+{
+    computerKeyboard.keysChanged();
+    return false;
+}
+
+// A key let go while another window (or no part of this editor) has the
+// keyboard never reaches the editor, so its note would hang.
+void ZoomedPanel::focusLost (FocusChangeType)
+{
+    releaseKeysUnlessFocused();
+}
+
+void ZoomedPanel::focusOfChildComponentChanged (FocusChangeType)
+{
+    releaseKeysUnlessFocused();
+}
+
+void ZoomedPanel::releaseKeysUnlessFocused()
+{
+    if (! hasKeyboardFocus (true))
+        computerKeyboard.releaseAll();
+}
+
+bool ZoomedPanel::zoomKeyPressed (const juce::KeyPress& key)
 {
     if (! key.getModifiers().isCommandDown())
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ComputerKeyboard.h"
 #include "EditorZoom.h"
 #include "InstrumentPanel.h"
 
@@ -16,6 +17,12 @@
 // Whoever shows it (the VST3 and stand-alone editor, the LV2 window, a CLAP
 // view) passes on the host's scale and tells the host about the new size in
 // onSizeChanged.
+//
+// Every key the editor hears ends here, once the focused child has passed it
+// on (JUCE offers a key to the focused component, then to each parent in
+// turn): the preset name box keeps what is typed into it, a focused control
+// takes the keys it answers to, and what is left plays the instrument
+// (ComputerKeyboard), but for Ctrl (Command) with + - 0, which zoom.
 class ZoomedPanel : public juce::Component
 {
 public:
@@ -39,6 +46,9 @@ public:
     juce::PopupMenu backgroundMenu();
 
     bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void focusLost (FocusChangeType cause) override;
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
     void paint (juce::Graphics& g) override;
 
     // Called after the size changed, with the component already at its new size.
@@ -46,9 +56,12 @@ public:
 
 private:
     void applyScale();
+    bool zoomKeyPressed (const juce::KeyPress& key);
+    void releaseKeysUnlessFocused();
 
     UserSettings settings;
     InstrumentPanel panel;
+    ComputerKeyboard computerKeyboard;
     float zoom;
     float hostScale = 1.0f;
 

@@ -8,6 +8,7 @@
 #include "State/StateChunk.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -185,9 +186,26 @@ void CrumbotronAudioProcessor::play (juce::AudioBuffer<float>& buffer, const juc
                      numChannels > 1 ? output->getWritePointer (1) : nullptr,
                      buffer.getNumSamples(), this, silent);
     playHostValues();
-    for (const auto message : midi)
-        core.play (CoreEvent::midi (message.samplePosition, message.data, message.numBytes));
+    playMidi (midi, buffer.getNumSamples());
     core.endBlock();
+}
+
+// The wrapper's messages and the other source's, merged in time order.
+void CrumbotronAudioProcessor::playMidi (const juce::MidiBuffer& midi, int numFrames)
+{
+    auto* source = extraMidi.load();
+    const auto extra = source != nullptr ? source->nextFrames (numFrames) : BlockMidiSource::Messages {};
+    auto next = extra.begin();
+    const auto playExtraBefore = [&] (int frame) {
+        for (; next != extra.end() && next->frame < frame; ++next)
+            core.play (CoreEvent::midi (next->frame, next->bytes.data(), next->size));
+    };
+    for (const auto message : midi)
+    {
+        playExtraBefore (message.samplePosition);
+        core.play (CoreEvent::midi (message.samplePosition, message.data, message.numBytes));
+    }
+    playExtraBefore (std::numeric_limits<int>::max());
 }
 
 // A host may send anything, NaN included: the core keeps every value legal.

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "BlockMidiSource.h"
 #include "Core/InstrumentCore.h"
 #include "Core/SoundState.h"
 #include "HostControllerGestures.h"
@@ -81,6 +82,12 @@ public:
     // a render sounds the same on every machine.
     bool learnsThePlayersControllers() const { return controllerGestures != nullptr; }
 
+    // MIDI every processor of this program plays beside its wrapper's, from
+    // a source that outlives them (the stand-alone app's JACK input, which
+    // the app's processor made anew by Options > Reset plays as well);
+    // nullptr for none.
+    static void playMidiAlsoFrom (BlockMidiSource* source) { extraMidi.store (source); }
+
     // Steps the controllers' host gestures at once (tests).
     void tellHostOfControllerMoves();
 
@@ -96,6 +103,7 @@ private:
 
     void play (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, bool silent);
     void playHostValues();
+    void playMidi (const juce::MidiBuffer& midi, int numFrames);
     using ChangedParameters = std::array<bool, parameterSpecs.size()>;
 
     ParameterValues currentValues() const;
@@ -120,6 +128,7 @@ private:
     std::atomic<int> programChosenElsewhere { noProgram };
     std::atomic<int> programShownToHost { -1 };
     LongBlockOutput longBlocks;
+    static inline std::atomic<BlockMidiSource*> extraMidi { nullptr };
     UserSettings userSettings;
     std::unique_ptr<HostControllerGestures> controllerGestures;
     ProcessorInstrument instrument;

@@ -1,7 +1,9 @@
-// The editor's layout table and keyboard regions as JSON, so the page lays
-// its picture out, and finds each control's parameter and picture, from the very
-// table the plug-in's editor uses.
+// The editor's layout table, keyboard regions and computer keys as JSON, so
+// the page lays its picture out, finds each control's parameter and picture,
+// and is played from the computer keyboard, from the very tables the
+// plug-in's editor uses.
 
+#include "Editor/ComputerKeys.h"
 #include "Editor/EditorLayout.h"
 #include "Editor/KeyRegions.h"
 
@@ -47,6 +49,27 @@ namespace
         return "[" + entries.joinIntoString (",") + "]";
     }
 
+    template <size_t size>
+    juce::String keyCodes (const std::array<ComputerKeys::Key, size>& keys)
+    {
+        juce::StringArray codes;
+        for (const auto& key : keys)
+            codes.add (juce::String (key.code).quoted());
+        return "[" + codes.joinIntoString (",") + "]";
+    }
+
+    juce::String computerKeys()
+    {
+        using namespace ComputerKeys;
+        return "{\"notes\":" + keyCodes (notes) + ",\"pads\":" + keyCodes (pads)
+             + ",\"octaveDown\":" + juce::String (octaveDown.code).quoted()
+             + ",\"octaveUp\":" + juce::String (octaveUp.code).quoted()
+             + ",\"startingNote\":" + juce::String (startingNote)
+             + ",\"lowestStartingNote\":" + juce::String (lowestStartingNote)
+             + ",\"highestStartingNote\":" + juce::String (highestStartingNote)
+             + ",\"velocity\":" + juce::String (velocity) + "}";
+    }
+
     juce::String layout()
     {
         using namespace EditorLayout;
@@ -58,7 +81,8 @@ namespace
              + ",\"presetBox\":" + rectangle (presetBox)
              + ",\"saveButton\":" + rectangle (saveButton)
              + ",\"deleteButton\":" + rectangle (deleteButton)
-             + ",\"keyRegions\":" + keyRegions() + "}";
+             + ",\"keyRegions\":" + keyRegions()
+             + ",\"computerKeys\":" + computerKeys() + "}";
     }
 }
 

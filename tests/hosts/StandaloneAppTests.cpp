@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <atomic>
 #include <unistd.h>
 
 using namespace HostTest;
@@ -111,6 +115,156 @@ namespace
         XSendEvent (display, window, False, NoEventMask, &event);
         XFlush (display);
     }
+
+    double levelOf (const std::vector<float>& samples)
+    {
+        double sum = 0.0;
+        for (const auto sample : samples)
+            sum += (double) sample * sample;
+        return samples.empty() ? 0.0 : std::sqrt (sum / (double) samples.size());
+    }
+
+    // A JACK client of the test's own beside the app: one that sends a note-on
+    // to the app's MIDI input at a chosen frame of a cycle, and one that keeps
+    // what the app's left output plays, frame by frame from its first cycle,
+    // so the note's start can be found on the server's own clock.
+    class JackClient
+    {
+    public:
+        JackClient (const char* name, const juce::String& server)
+            : client (jack_client_open (name, (jack_options_t) (JackNoStartServer | JackServerName), nullptr, server.toRawUTF8()))
+        {
+        }
+        ~JackClient()
+        {
+            if (client != nullptr)
+                jack_client_close (client);
+        }
+
+        bool isOpen() const { return client != nullptr; }
+
+        bool connect (const juce::String& from, const juce::String& to)
+        {
+            return jack_connect (client, from.toRawUTF8(), to.toRawUTF8()) == 0;
+        }
+
+    protected:
+        jack_client_t* client;
+    };
+
+    class NoteSender : public JackClient
+    {
+    public:
+        explicit NoteSender (const juce::String& server) : JackClient ("crumbotron-test-sender", server)
+        {
+            if (! isOpen())
+                return;
+            port = jack_port_register (client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+            jack_set_process_callback (client, process, this);
+            jack_activate (client);
+        }
+
+        // Sends a note-on in the next cycle but one, at this frame of it.
+        void sendNoteOn (int note, jack_nframes_t frameInCycle)
+        {
+            noteToSend = note;
+            frame = frameInCycle;
+            sent.store (false);
+            cyclesToWait.store (2);
+        }
+
+        // The server's frame at which the note was sent, once it has been.
+        std::optional<jack_nframes_t> sentAt() const
+        {
+            return sent.load() ? std::optional<jack_nframes_t> (sentFrame.load()) : std::nullopt;
+        }
+
+        const char* portName() const { return "crumbotron-test-sender:out"; }
+
+    private:
+        static int process (jack_nframes_t frames, void* self)
+        {
+            auto& sender = *static_cast<NoteSender*> (self);
+            auto* buffer = jack_port_get_buffer (sender.port, frames);
+            jack_midi_clear_buffer (buffer);
+            if (sender.cyclesToWait.load() > 0 && sender.cyclesToWait.fetch_sub (1) == 1)
+            {
+                const jack_midi_data_t noteOn[] { 0x90, (jack_midi_data_t) sender.noteToSend, 100 };
+                jack_midi_event_write (buffer, sender.frame, noteOn, sizeof (noteOn));
+                sender.sentFrame.store (jack_last_frame_time (sender.client) + sender.frame);
+                sender.sent.store (true);
+            }
+            return 0;
+        }
+
+        jack_port_t* port = nullptr;
+        int noteToSend = 0;
+        jack_nframes_t frame = 0;
+        std::atomic<int> cyclesToWait { 0 };
+        std::atomic<jack_nframes_t> sentFrame { 0 };
+        std::atomic<bool> sent { false };
+    };
+
+    class OutputRecorder : public JackClient
+    {
+    public:
+        OutputRecorder (const juce::String& server, int capacity)
+            : JackClient ("crumbotron-test-recorder", server), samples ((size_t) capacity)
+        {
+            if (! isOpen())
+                return;
+            port = jack_port_register (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+            jack_set_process_callback (client, process, this);
+            jack_activate (client);
+        }
+
+        ~OutputRecorder()
+        {
+            if (isOpen())
+                jack_deactivate (client);
+        }
+
+        const char* portName() const { return "crumbotron-test-recorder:in"; }
+
+        bool isFull() const { return recorded.load() == samples.size(); }
+
+        // The first frame over the threshold on the server's clock, if any.
+        std::optional<jack_nframes_t> firstFrameOver (float threshold) const
+        {
+            for (size_t i = 0; i < recorded.load(); ++i)
+                if (std::abs (samples[i]) > threshold)
+                    return firstFrame + (jack_nframes_t) i;
+            return std::nullopt;
+        }
+
+        std::vector<float> everything() const { return from (firstFrame); }
+
+        std::vector<float> from (jack_nframes_t frame) const
+        {
+            const auto begin = (size_t) (frame - firstFrame);
+            return { samples.begin() + (std::ptrdiff_t) std::min (begin, recorded.load()),
+                     samples.begin() + (std::ptrdiff_t) recorded.load() };
+        }
+
+    private:
+        static int process (jack_nframes_t frames, void* self)
+        {
+            auto& recorder = *static_cast<OutputRecorder*> (self);
+            const auto* in = static_cast<const float*> (jack_port_get_buffer (recorder.port, frames));
+            auto done = recorder.recorded.load();
+            if (done == 0)
+                recorder.firstFrame = jack_last_frame_time (recorder.client);
+            const auto count = std::min ((size_t) frames, recorder.samples.size() - done);
+            std::copy (in, in + count, recorder.samples.begin() + (std::ptrdiff_t) done);
+            recorder.recorded.store (done + count);
+            return 0;
+        }
+
+        jack_port_t* port = nullptr;
+        std::vector<float> samples;
+        jack_nframes_t firstFrame = 0;
+        std::atomic<size_t> recorded { 0 };
+    };
 
     // A display, a JACK server and a home of its own for each run, so that
     // nothing on the machine is touched and nothing on it gets in the way.
@@ -250,6 +404,24 @@ namespace
 
         void release() { xdotool ({ "mouseup", "1" }); }
 
+        // Only the window that has the keyboard hears the keys, as with a window manager.
+        void giveKeyboardTo (Window window)
+        {
+            XSetInputFocus (xDisplay, window, RevertToParent, CurrentTime);
+            XFlush (xDisplay);
+            juce::Thread::sleep (300);
+        }
+
+        void keyDown (const char* key) { xdotool ({ "keydown", key }); }
+        void keyUp (const char* key) { xdotool ({ "keyup", key }); }
+
+        void typeKeys (const juce::StringArray& keys)
+        {
+            juce::StringArray arguments { "key", "--delay", "100" };
+            arguments.addArray (keys);
+            xdotool (arguments);
+        }
+
         void click (Window window, juce::Point<int> inEditor)
         {
             pressAt (window, inEditor);
@@ -282,6 +454,27 @@ namespace
                 exitStatus = app.process->waitForExit (1);
             }
             EXPECT_EQ (exitStatus, std::optional<int> (0)) << "the app did not quit when asked";
+        }
+
+        // What the app's left output plays from now on for a while, and
+        // what is done meanwhile.
+        std::vector<float> listen (double seconds, const std::function<void()>& meanwhile = [] {})
+        {
+            OutputRecorder recorder (jackServer, (int) (seconds * sampleRate));
+            EXPECT_TRUE (recorder.isOpen() && recorder.connect ("Crumbotron:out_1", recorder.portName()));
+            meanwhile();
+            EXPECT_TRUE (waitFor ([&] { return recorder.isFull(); }, 10)) << "the recorder heard the app";
+            return recorder.everything();
+        }
+
+        // A window of the test's own to take the keyboard from the app's.
+        Window otherWindow()
+        {
+            const auto window = XCreateSimpleWindow (xDisplay, DefaultRootWindow (xDisplay), 0, 0, 100, 100, 0, 0, 0);
+            XMapWindow (xDisplay, window);
+            XSync (xDisplay, False);
+            juce::Thread::sleep (300);
+            return window;
         }
 
         // What the app's outputs carry for a while, as jack_rec records it.
@@ -410,5 +603,158 @@ TEST_F (StandaloneWithoutAudioFixture, CtrlPlusAndTheMenuGrowTheWindowAndTheNext
     app = startApp();
     ASSERT_NE (app.window, 0u);
     EXPECT_TRUE (waitFor ([&] { return windowSize (app.window) == larger; })) << "opens at 150 % again";
+    quit (app);
+}
+
+// A pulse at concert pitch that ends the moment its key is let go, so a note
+// can be told by its pitch and a hanging one by its sound.
+const Values shortPulse { { "masterTune", 0.0f }, { "pulseWidth", 0.3f }, { "filterCutoff", 0.6f },
+                          { "resonance", 0.2f }, { "lfoRate", 0.05f }, { "glitchAmount", 0.0f },
+                          { "release", 0.0f }, { "waveSelect", 0.0f }, { "chaosMode", 0.0f } };
+
+// JACK's own MIDI reaches the app through a port on its client, beside its
+// outputs, and a note sounds from the very frame of the cycle it was sent at,
+// as the server counts frames: not at the cycle's start, nor a cycle late;
+// and so it goes on once Options > Reset has made the instrument anew.
+TEST_F (StandaloneFixture, PlaysAJackMidiNoteFromItsFrameInTheCycle)
+{
+    writeSettings (shortPulse);
+    auto app = startApp();
+    ASSERT_NE (app.window, 0u);
+    ASSERT_TRUE (waitFor ([&] { return jackPorts().contains ("Crumbotron:midi_in"); }))
+        << "no MIDI input among the app's ports:\n" << jackPorts().joinIntoString ("\n");
+    EXPECT_TRUE (outputOf ({ "jack_lsp", "-t", "Crumbotron:midi_in" }, environment()).contains ("midi"));
+
+    NoteSender sender (jackServer);
+    ASSERT_TRUE (sender.isOpen());
+    ASSERT_TRUE (sender.connect (sender.portName(), "Crumbotron:midi_in"));
+
+    const auto playNote = [&] (int note) {
+        SCOPED_TRACE ("note " + std::to_string (note));
+        OutputRecorder recorder (jackServer, (int) sampleRate);
+        ASSERT_TRUE (recorder.isOpen() && recorder.connect ("Crumbotron:out_1", recorder.portName()));
+        constexpr jack_nframes_t frameInCycle = 300;   // of the server's 512
+        sender.sendNoteOn (note, frameInCycle);
+        ASSERT_TRUE (waitFor ([&] { return recorder.isFull(); }, 10)) << "the recorder heard a second of the app";
+        const auto sentAt = sender.sentAt();
+        ASSERT_TRUE (sentAt.has_value()) << "the note was sent";
+
+        // The instrument is silent to the bit before its first note.
+        const auto startsAt = recorder.firstFrameOver (0.0f);
+        ASSERT_TRUE (startsAt.has_value()) << "the note sounds";
+        EXPECT_EQ ((long) *startsAt - (long) *sentAt, 0L) << "frames from the note-on to its first sound";
+        EXPECT_NEAR (semitonesBetween (frequencyOf (recorder.from (*startsAt + 2400), 0, sampleRate), noteFrequency (note)),
+                     0.0, 0.3);
+    };
+    playNote (69);
+
+    // The Options button on the title bar, then its last item (Up wraps
+    // round to it, whether the pointer lit the first one or none).
+    xdotool ({ "mousemove", "--window", juce::String ((juce::int64) app.window), "30", "12", "click", "1" });
+    juce::Thread::sleep (500);
+    typeKeys ({ "Up", "Return" });
+    ASSERT_TRUE (waitFor ([&] { return levelOf (listen (0.1)) == 0.0; }, 10)) << "the instrument made anew is silent";
+    playNote (64);
+    quit (app);
+}
+
+namespace
+{
+    // The pitch of a held note once its first fifth of a second has passed.
+    double semitonesFrom (const std::vector<float>& samples, int note)
+    {
+        return semitonesBetween (frequencyOf (samples, (size_t) (0.2 * sampleRate), sampleRate), noteFrequency (note));
+    }
+
+    std::vector<float> lastQuarterSecondOf (const std::vector<float>& samples)
+    {
+        const auto quarter = std::min (samples.size(), (size_t) (0.25 * sampleRate));
+        return { samples.end() - (std::ptrdiff_t) quarter, samples.end() };
+    }
+
+    // Once a note has sounded, the worn circuit keeps a faint hiss (about
+    // 0.001 RMS); a note hanging on is a hundred times louder.
+    constexpr double quiet = 0.003;
+
+    const juce::Point<int> bareSpot { 180, 135 };   // the maker's name on the panel
+    const juce::Rectangle<int> presetNameBox { 590, 10, 100, 22 };
+}
+
+// The letters play as on the web page: the home row from C, the row above for
+// the sharps, Z and X an octave down and up, the digits the voice pads.
+TEST_F (StandaloneFixture, ComputerKeysPlayTheNotesAndPadsTheWebPagePlays)
+{
+    writeSettings (shortPulse);
+    auto app = startApp();
+    ASSERT_NE (app.window, 0u);
+    ASSERT_TRUE (waitFor ([&] { return largestDifference (lampOnScreen (app.window), lampPicture (false)) <= 2; }))
+        << "the panel is drawn";
+    click (app.window, bareSpot);
+
+    struct Case
+    {
+        juce::StringArray keysBefore;
+        const char* key;
+        int note;
+    };
+    const Case cases[] {
+        { {}, "a", 60 },
+        { {}, "e", 63 },
+        { {}, "k", 72 },
+        { { "x" }, "d", 76 },
+        { { "z", "z" }, "semicolon", 64 },
+    };
+    for (const auto& [keysBefore, key, note] : cases)
+    {
+        SCOPED_TRACE (juce::String ("after ") + keysBefore.joinIntoString (" ") + ", " + key);
+        if (! keysBefore.isEmpty())
+            typeKeys (keysBefore);
+        keyDown (key);
+        const auto held = listen (0.6);
+        keyUp (key);
+        EXPECT_GT (levelOf (held), 0.05) << "the key sounds";
+        EXPECT_NEAR (semitonesFrom (held, note), 0.0, 0.3) << "note " << note;
+        EXPECT_LT (levelOf (lastQuarterSecondOf (listen (0.5))), quiet) << "the note ends with its key";
+    }
+
+    const auto hit = listen (0.5, [&] { typeKeys ({ "2" }); });
+    EXPECT_GT (*std::max_element (hit.begin(), hit.end()), 0.05f) << "the digit hits its pad";
+    quit (app);
+}
+
+// A key held as another window takes the keyboard is let go there, where the
+// app never hears it; and what is typed into the preset's name stays a name.
+TEST_F (StandaloneFixture, ComputerKeysEndTheirNotesWhenTheWindowLosesTheKeyboardAndStayTextInTheNameBox)
+{
+    writeSettings (shortPulse);
+    auto app = startApp();
+    ASSERT_NE (app.window, 0u);
+    ASSERT_TRUE (waitFor ([&] { return largestDifference (lampOnScreen (app.window), lampPicture (false)) <= 2; }))
+        << "the panel is drawn";
+    click (app.window, bareSpot);
+
+    keyDown ("a");
+    EXPECT_GT (levelOf (listen (0.3)), 0.05) << "the held key sounds";
+    const auto other = otherWindow();
+    giveKeyboardTo (other);
+    EXPECT_LT (levelOf (lastQuarterSecondOf (listen (0.5))), quiet) << "the note ends as the keyboard leaves";
+    keyUp ("a");
+    XDestroyWindow (xDisplay, other);
+    XSync (xDisplay, False);
+
+    const auto nameBoxBefore = windowPixels (xDisplay, app.window, presetNameBox + editorOrigin (app.window));
+    click (app.window, presetNameBox.getCentre());
+    juce::Thread::sleep (300);
+    const auto typing = listen (1.0, [&] { typeKeys ({ "a", "s", "d", "f" }); });
+    EXPECT_LT (levelOf (typing), quiet) << "letters typed into the name box play nothing";
+    EXPECT_TRUE (waitFor ([&] {
+        return largestDifference (windowPixels (xDisplay, app.window, presetNameBox + editorOrigin (app.window)), nameBoxBefore) > 40;
+    }, 5)) << "the name box shows what was typed";
+
+    typeKeys ({ "Escape" });
+    click (app.window, bareSpot);
+    keyDown ("a");
+    EXPECT_GT (levelOf (listen (0.3)), 0.05) << "back on the panel, the letters play again";
+    keyUp ("a");
     quit (app);
 }

@@ -1,13 +1,6 @@
 // Playing from outside the picture: a MIDI keyboard where the browser offers
 // Web MIDI, and the computer keyboard's two rows of letters and its digits.
 
-// From C upwards, as web instruments lay them out: the home row for the
-// white keys, the row above for the black ones.
-export const letterKeys = ["KeyA", "KeyW", "KeyS", "KeyE", "KeyD", "KeyF", "KeyT", "KeyG", "KeyY", "KeyH",
-                           "KeyU", "KeyJ", "KeyK", "KeyO", "KeyL", "KeyP", "Semicolon", "Quote"];
-export const padKeys = ["Digit1", "Digit2", "Digit3", "Digit4"];
-const velocity = 100;
-
 // The letter a key code shows on a keyboard laid out as the codes are named.
 export const keyLabel = (code) => ({ Semicolon: ";", Quote: "'" })[code] ?? code.replace(/^(Key|Digit)/, "");
 
@@ -17,13 +10,17 @@ export const keyLabel = (code) => ({ Semicolon: ";", Quote: "'" })[code] ?? code
 const textInputTypes = new Set(["text", "search", "email", "number", "password", "tel", "url"]);
 const takesTyping = (element) => element instanceof HTMLTextAreaElement || element?.isContentEditable
     || (element instanceof HTMLInputElement && textInputTypes.has(element.type));
-const playsAKey = (code) => code === "KeyZ" || code === "KeyX" || padKeys.includes(code) || letterKeys.includes(code);
 
-// A key pressed before the sound has started starts it, and is played once it has.
-// Returns what the page needs: the octave, and letting go of every held key.
-export function playComputerKeyboard(sound, startSound, onChange = () => {}) {
+// The keys are the native editor's (the layout's computerKeys): from C
+// upwards, the home row for the white keys and the row above for the black
+// ones, an octave down and up, the pads. A key pressed before the sound has
+// started starts it, and is played once it has. Returns what the page needs:
+// the octave, and letting go of every held key.
+export function playComputerKeyboard(sound, startSound, keys, onChange = () => {}) {
+    const octaveKeys = [keys.octaveDown, keys.octaveUp];
+    const playsAKey = (code) => octaveKeys.includes(code) || keys.pads.includes(code) || keys.notes.includes(code);
     const keyboard = {
-        lowestNote: 60,
+        lowestNote: keys.startingNote,
         held: new Map(),   // key code -> note it started
         releaseAll() {
             for (const note of this.held.values()) sound.send({ type: "key", bytes: [0x80, note, 0] });
@@ -38,23 +35,24 @@ export function playComputerKeyboard(sound, startSound, onChange = () => {}) {
         // A focused list or button would take the key for itself (a zoom list picks "200 %" on a 2).
         if (playsAKey(event.code)) event.preventDefault();
         if (event.repeat) return;
-        if (event.code === "KeyZ" || event.code === "KeyX") {
-            keyboard.lowestNote = Math.min(108, Math.max(12, keyboard.lowestNote + (event.code === "KeyZ" ? -12 : 12)));
+        if (octaveKeys.includes(event.code)) {
+            const moved = keyboard.lowestNote + (event.code === keys.octaveDown ? -12 : 12);
+            keyboard.lowestNote = Math.min(keys.highestStartingNote, Math.max(keys.lowestStartingNote, moved));
             onChange();
             return;
         }
-        const pad = padKeys.indexOf(event.code);
+        const pad = keys.pads.indexOf(event.code);
         if (pad >= 0) {
             startSound();
             sound.send({ type: "pad", pad: pad });
             return;
         }
-        const step = letterKeys.indexOf(event.code);
+        const step = keys.notes.indexOf(event.code);
         if (step < 0 || keyboard.held.has(event.code)) return;
         const note = keyboard.lowestNote + step;
         keyboard.held.set(event.code, note);
         startSound();
-        sound.sendTimed([0x90, note, velocity], event.timeStamp);
+        sound.sendTimed([0x90, note, keys.velocity], event.timeStamp);
         onChange();
     });
     window.addEventListener("keyup", (event) => {

@@ -6,7 +6,7 @@ import { loadCrumbotron } from "./crumbotron-wasm.mjs";
 import { PresetStore, largestPresetBytes, siteStorage } from "./crumbotron-presets.mjs";
 import { Picture, pictureSetFor } from "./crumbotron-picture.mjs";
 import { Sound } from "./crumbotron-sound.mjs";
-import { keyLabel, letterKeys, padKeys, playComputerKeyboard, playMidiInputs } from "./crumbotron-inputs.mjs";
+import { keyLabel, playComputerKeyboard, playMidiInputs } from "./crumbotron-inputs.mjs";
 import { Recorder, forgetKeptTake, keepTake, keptTake } from "./crumbotron-recorder.mjs";
 import { soundFromAddress, writeSoundToAddress } from "./crumbotron-address.mjs";
 import { controllerMapText, controllerName, keepControllerMap, keptControllerMap } from "./crumbotron-controllers.mjs";
@@ -496,7 +496,7 @@ startButton.addEventListener("click", startSound);
 panel.addEventListener("pointerdown", startSound);
 window.addEventListener("keydown", () => sound.resume(), true);
 
-const keyboard = playComputerKeyboard(sound, startSound, () => showComputerKeys());
+const keyboard = playComputerKeyboard(sound, startSound, layout.computerKeys, () => showComputerKeys());
 
 // A key let go where the page cannot see it (another tab, another window)
 // would sound on: when the page loses the keyboard or is hidden, it lets go
@@ -586,6 +586,7 @@ const noteName = (note) => `${noteNames[note % 12]}${Math.floor(note / 12) - 1}`
 function showComputerKeys() {
     const lowest = keyboard.lowestNote;
     const pictured = (note) => layout.keyRegions.some((r) => r.code === note);
+    const { notes: letterKeys, pads: padKeys } = layout.computerKeys;
     const beyond = letterKeys.filter((code, step) => !pictured(lowest + step)).map(keyLabel);
     octave.textContent = `Computer keys: ${noteName(lowest)} to ${noteName(lowest + letterKeys.length - 1)} (Z, X)`
         + (beyond.length ? `; ${beyond.join(" ")} play notes past the pictured keys` : "");
