@@ -76,6 +76,20 @@ struct ParameterSpec
     uint32_t clapId;
     uint32_t lv2Port;
 
+    // How the editor's crumble throws the dice on it, as fractions of the
+    // range: a new sound draws between low and high, a nudge moves it by up
+    // to nudge either way (none for a switch, which cannot move a little),
+    // and either lands on the grid, in plain units (0 for the parameter's step).
+    // A setting of how the instrument is played, not of its sound, is held.
+    struct Dice
+    {
+        float low = 0.0f, high = 1.0f;
+        float nudge = 0.1f;
+        float grid = 0.0f;
+        bool held = false;
+    };
+    Dice dice {};
+
     constexpr bool isSwitch() const { return text == Text::onOff; }
 };
 
@@ -93,7 +107,7 @@ inline constexpr std::array<ParameterSpec, 9> parameterSpecs { {
       "Tunes the whole instrument up or down by up to two octaves",
       { 94, "Celeste (Detune) Depth" },
       { ParameterSpec::Control::Kind::knob, knobCentredOn (299, 145), "knob_tune" },
-      0, 7 },
+      0, 7, { 0.25f, 0.75f, 1.0f / 48.0f, 1.0f / 24.0f } },
     { ParameterIDs::pulseWidth, "Pulse Width", 0.05f, 0.95f, 0.5f,
       ParameterSpec::Text::percent, ParameterSpec::Unit::coefficient,
       "The pulse wave's duty cycle: square in the middle, thinner towards either end",
@@ -105,13 +119,13 @@ inline constexpr std::array<ParameterSpec, 9> parameterSpecs { {
       "Where the saturating ladder low-pass filter starts to cut the highs",
       { 74, "Brightness" },
       { ParameterSpec::Control::Kind::knob, knobCentredOn (398, 145), "knob_cutoff" },
-      2, 9 },
+      2, 9, { 0.3f, 1.0f } },
     { ParameterIDs::resonance, "Resonance", 0.0f, 1.0f, 0.0f,
       ParameterSpec::Text::percent, ParameterSpec::Unit::coefficient,
       "How strongly the filter rings at its cutoff",
       { 71, "Timbre / Harmonic Intensity" },
       { ParameterSpec::Control::Kind::knob, knobCentredOn (447, 145), "knob_resonance" },
-      3, 10 },
+      3, 10, { 0.0f, 0.85f } },
     { ParameterIDs::lfoRate, "LFO Rate", 0.0f, 1.0f, 0.1f,
       ParameterSpec::Text::lfoRate, ParameterSpec::Unit::none,
       "How fast the LFO wobbles the pitch and sweeps the filter",
@@ -123,7 +137,7 @@ inline constexpr std::array<ParameterSpec, 9> parameterSpecs { {
       "How much the glitch stage quantises, holds and bit-flips the sound",
       { 79, "Sound Controller 10, undefined" },
       { ParameterSpec::Control::Kind::knob, knobCentredOn (547, 145), "knob_glitch" },
-      5, 12 },
+      5, 12, { 0.0f, 0.6f } },
     { ParameterIDs::release, "Release", 0.0f, 1.0f, 0.5f,
       ParameterSpec::Text::percent, ParameterSpec::Unit::coefficient,
       "How long a note takes to die away once let go, from 0.05 to 2 seconds",
@@ -135,13 +149,13 @@ inline constexpr std::array<ParameterSpec, 9> parameterSpecs { {
       "Off plays the pulse wave, On plays white noise",
       { 80, "General Purpose 5 (on/off)" },
       { ParameterSpec::Control::Kind::lever, leverCentredOn (581, 146), "switch_wave_select" },
-      7, 14 },
+      7, 14, { 0.0f, 1.0f, 0.0f } },
     { ParameterIDs::chaosMode, "Chaos Mode", 0.0f, 1.0f, 0.0f,
       ParameterSpec::Text::onOff, ParameterSpec::Unit::none,
       "Throws in random pitch jumps and gate stutters",
       { 81, "General Purpose 6 (on/off)" },
       { ParameterSpec::Control::Kind::lever, leverCentredOn (611, 146), "switch_chaos_mode" },
-      8, 15 },
+      8, 15, { 0.0f, 1.0f, 0.0f } },
 } };
 
 namespace ParameterTableDetail
