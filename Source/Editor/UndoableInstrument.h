@@ -42,6 +42,9 @@ public:
     void restoreDefaultController (size_t parameter) override { instrument.restoreDefaultController (parameter); }
     void cancelControllerLearning() override                  { instrument.cancelControllerLearning(); }
 
+    std::optional<Comparison> comparison() const override     { return instrument.comparison(); }
+    void keepComparison (const Comparison& comparison) override { instrument.keepComparison (comparison); }
+
 private:
     void gestureBegins (size_t parameter) override;
     void gestureEnds (size_t parameter) override;
