@@ -243,9 +243,11 @@ TEST (EditorSoundHunt, PreviousAndNextWalkThePresetListRound)
 
     hunt.click (next);
     EXPECT_EQ (hunt.presetBox().getText(), "Bad connection") << "from nothing chosen, the first";
+    EXPECT_EQ (hunt.rig.processor.getCurrentProgram(), 0) << "the host's program in step";
     hunt.click (previous);
     EXPECT_EQ (hunt.presetBox().getText(), "Terror bass") << "before the first, the last";
     EXPECT_NEAR (hunt.value (ParameterIndex::masterTune), -1.0f, 1e-6f) << "and its sound";
+    EXPECT_EQ (hunt.rig.processor.getProgramName (hunt.rig.processor.getCurrentProgram()), "Terror bass");
     hunt.click (next);
     EXPECT_EQ (hunt.presetBox().getText(), "Bad connection") << "after the last, the first";
     hunt.click (next);
