@@ -77,9 +77,10 @@ struct ParameterSpec
     uint32_t lv2Port;
 
     // How the editor's crumble throws the dice on it, as fractions of the
-    // range: a new sound draws between low and high, a nudge moves it by up
-    // to nudge either way (none for a switch, which cannot move a little),
-    // and either lands on the grid, in plain units (0 for the parameter's step).
+    // range: a new sound draws between low and high (a switch lands either
+    // way), a nudge moves it by up to nudge either way (never a switch, which
+    // cannot move a little), and either lands on the grid, in plain units (0
+    // for the parameter's step).
     // A setting of how the instrument is played, not of its sound, is held.
     struct Dice
     {
@@ -149,13 +150,13 @@ inline constexpr std::array<ParameterSpec, 9> parameterSpecs { {
       "Off plays the pulse wave, On plays white noise",
       { 80, "General Purpose 5 (on/off)" },
       { ParameterSpec::Control::Kind::lever, leverCentredOn (581, 146), "switch_wave_select" },
-      7, 14, { 0.0f, 1.0f, 0.0f } },
+      7, 14 },
     { ParameterIDs::chaosMode, "Chaos Mode", 0.0f, 1.0f, 0.0f,
       ParameterSpec::Text::onOff, ParameterSpec::Unit::none,
       "Throws in random pitch jumps and gate stutters",
       { 81, "General Purpose 6 (on/off)" },
       { ParameterSpec::Control::Kind::lever, leverCentredOn (611, 146), "switch_chaos_mode" },
-      8, 15, { 0.0f, 1.0f, 0.0f } },
+      8, 15 },
 } };
 
 namespace ParameterTableDetail

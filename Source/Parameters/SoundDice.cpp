@@ -58,7 +58,7 @@ ParameterValues SoundDice::nudged (const ParameterValues& sound, uint32_t seed)
     Dice dice (seed);
     auto result = sound;
     for (size_t i = 0; i < result.size(); ++i)
-        if (const auto& spec = parameterSpecs[i]; ! spec.dice.held && spec.dice.nudge > 0.0f)
+        if (const auto& spec = parameterSpecs[i]; ! spec.dice.held && ! spec.isSwitch())
             result[i] = nudgedValue (spec, sound[i], dice);
     return result;
 }

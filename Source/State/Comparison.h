@@ -8,9 +8,4 @@ struct Comparison
 {
     bool showingB = false;
     ParameterValues otherSound {};
-
-    bool operator== (const Comparison& other) const
-    {
-        return showingB == other.showingB && otherSound == other.otherSound;
-    }
 };

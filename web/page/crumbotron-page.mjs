@@ -43,7 +43,7 @@ const sound = new Sound(wasm);
 const storage = siteStorage();
 const presets = new PresetStore(crumbotron, values, storage);
 const keptMap = keptControllerMap(storage);
-const history = new SoundHistory();
+const soundHistory = new SoundHistory();
 const comparison = new SoundComparison();
 if (keptMap !== null) values.useControllerMap(keptMap);
 await firstPictures;
@@ -78,11 +78,11 @@ function setValue(index, plainValue) {
 
 // Whatever the player changes in `change` is one step to undo.
 function asOneChange(change) {
-    history.begin(values.all());
+    soundHistory.begin(values.all());
     try {
         change();
     } finally {
-        history.end(values.all());
+        soundHistory.end(values.all());
         showHuntState();
     }
 }
@@ -224,9 +224,9 @@ const drags = new Set();
 // Hands each move of the pointer pressed on the element to `move`, until it is let go.
 function followDrag(element, press, move) {
     element.setPointerCapture(press.pointerId);
-    history.begin(values.all());
+    soundHistory.begin(values.all());
     const end = () => {
-        history.end(values.all());
+        soundHistory.end(values.all());
         showHuntState();
         element.removeEventListener("pointermove", move);
         element.removeEventListener("pointerup", end);
@@ -736,9 +736,9 @@ function applyLoadedValues(name) {
 
 function loadNamedPreset(typed) {
     const name = presets.find(typed);
-    history.begin(values.all());
+    soundHistory.begin(values.all());
     const loaded = name !== undefined && presets.load(name);
-    history.end(values.all());
+    soundHistory.end(values.all());
     showHuntState();
     if (loaded) {
         nameBox.value = name;
@@ -819,9 +819,9 @@ document.getElementById("preset-import").addEventListener("change", async (event
     // Read no further than a preset can reach: a larger file is not one.
     const head = file.slice(0, largestPresetBytes + 1);
     const text = head.size <= largestPresetBytes ? await head.text() : null;
-    history.begin(values.all());
+    soundHistory.begin(values.all());
     const loaded = text !== null && values.loadPreset(text);
-    history.end(values.all());
+    soundHistory.end(values.all());
     showHuntState();
     if (!loaded) {
         say(`${file.name} is not a Crumbotron preset`);
@@ -856,8 +856,8 @@ const huntButton = (id) => document.getElementById(id);
 const initKey = "crumbotron-init";
 
 function showHuntState() {
-    huntButton("undo").disabled = !history.canUndo;
-    huntButton("redo").disabled = !history.canRedo;
+    huntButton("undo").disabled = !soundHistory.canUndo;
+    huntButton("redo").disabled = !soundHistory.canRedo;
     huntButton("slot-a").setAttribute("aria-pressed", String(!comparison.showingB));
     huntButton("slot-b").setAttribute("aria-pressed", String(comparison.showingB));
     huntButton("copy-slot").textContent = comparison.showingB ? "B>A" : "A>B";
@@ -873,7 +873,7 @@ function playWholeSound(next) {
 }
 
 function undoOrRedo(redo) {
-    const next = redo ? history.redo(values.all()) : history.undo(values.all());
+    const next = redo ? soundHistory.redo(values.all()) : soundHistory.undo(values.all());
     if (next) {
         next.forEach((value, index) => values.setParameter(index, value));
         applyLoadedValues(presetName);
@@ -947,5 +947,5 @@ if (startWanted) startSound();
 await offerKeptTake();
 if ("serviceWorker" in navigator) navigator.serviceWorker.register("crumbotron-service-worker.js").catch(() => {});
 // For the browser tests and the curious: the sound, what the picture shows, the values.
-window.crumbotron = { sound, view, values, parameters, layout, recorder, keyboard, history, comparison };
+window.crumbotron = { sound, view, values, parameters, layout, recorder, keyboard, soundHistory, comparison };
 document.documentElement.dataset.ready = "true";
