@@ -361,7 +361,9 @@ TEST (EditorSoundHunt, CrumbNudgesAndCrumbleDrawsWithinEachRowsLimits)
             const auto grid = spec.dice.grid > 0.0f ? spec.dice.grid : parameterStep;
             EXPECT_LE (std::abs (nudged[i] - before[i]), spec.dice.nudge * range + grid) << spec.id << " seed " << seed;
             if (spec.isSwitch() || spec.dice.held)
+            {
                 EXPECT_EQ (nudged[i], before[i]) << spec.id;
+            }
         }
 
         hunt.panel().getSoundHuntBar().crumble (true, seed);
@@ -373,7 +375,9 @@ TEST (EditorSoundHunt, CrumbNudgesAndCrumbleDrawsWithinEachRowsLimits)
             EXPECT_GE (drawn[i], spec.minimum + spec.dice.low * range - 1e-5f) << spec.id;
             EXPECT_LE (drawn[i], spec.minimum + spec.dice.high * range + 1e-5f) << spec.id;
             if (spec.dice.grid > 0.0f)
+            {
                 EXPECT_NEAR (std::remainder (drawn[i] - spec.minimum, spec.dice.grid), 0.0f, parameterStep) << spec.id << ": on the grid, to the step";
+            }
         }
     }
 }

@@ -2,9 +2,9 @@
 
 #include "Controllers/UserControllerDefaults.h"
 
-ClapInstrument::ClapInstrument (InstrumentCore& coreToPlay, SoundState& sessionState, ParameterHandOver& handOver,
+ClapInstrument::ClapInstrument (InstrumentCore& coreToPlay, SoundState& state, ParameterHandOver& handOver,
                                 std::function<void()> flush, std::function<void()> markChanged)
-    : CoreInstrument (coreToPlay, sessionState), parameters (handOver), askHostToFlush (std::move (flush)),
+    : CoreInstrument (coreToPlay, state), parameters (handOver), askHostToFlush (std::move (flush)),
       markSessionChanged (std::move (markChanged))
 {
 }

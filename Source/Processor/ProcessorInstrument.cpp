@@ -2,10 +2,10 @@
 
 #include "Controllers/UserControllerDefaults.h"
 
-ProcessorInstrument::ProcessorInstrument (InstrumentCore& coreToPlay, SoundState& sessionState,
+ProcessorInstrument::ProcessorInstrument (InstrumentCore& coreToPlay, SoundState& state,
                                           juce::AudioProcessorValueTreeState& tree,
                                           const UserSettings* settings)
-    : CoreInstrument (coreToPlay, sessionState), playersSettings (settings)
+    : CoreInstrument (coreToPlay, state), playersSettings (settings)
 {
     for (size_t i = 0; i < parameters.size(); ++i)
     {

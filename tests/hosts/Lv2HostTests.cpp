@@ -182,7 +182,8 @@ namespace
             const auto* sequence = outputs.empty() ? nullptr : outputs.front();
             if (sequence == nullptr || sequence->atom.type != urids.map (LV2_ATOM__Sequence))
                 return found;
-            LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+            for (auto* event = lv2_atom_sequence_begin (&sequence->body); ! lv2_atom_sequence_is_end (&sequence->body, sequence->atom.size, event);
+                 event = lv2_atom_sequence_next (event))
             {
                 const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
                 if (event->body.type != urids.map (LV2_ATOM__Object) || object->body.otype != urids.map (pluginUri ("Comparison").toRawUTF8()))
