@@ -141,7 +141,9 @@ TEST (EditorSoundHunt, UndoOfADragRestoresTheExactValueInOneStepAndRedoDoesItAga
     EXPECT_EQ (hunt.value (cutoff), dragged);
     EXPECT_FALSE (hunt.isEnabled (redo));
 
-    EXPECT_FALSE (hunt.press (juce::KeyPress ('z', {}, 0))) << "a plain Z is no undo";
+    hunt.press (juce::KeyPress ('z', {}, 0));
+    EXPECT_EQ (hunt.value (cutoff), dragged) << "a plain Z is no undo";
+    EXPECT_TRUE (hunt.isEnabled (undo));
 }
 
 // Each of the player's changes to the sound is one step, however many
