@@ -59,7 +59,8 @@ TEST (EditorOverItsInstrument, ThePresetBarLoadsBySettingTheNineValuesAndSavesTh
     PanelRig rig;
     rig.panel.getPresetBar().presetBox.setText ("Killer lead", juce::sendNotificationSync);
 
-    std::vector<std::string> expected;
+    // Every gesture opens before the first value moves, so the whole load is one change.
+    std::vector<std::string> begins, sets, ends;
     const std::map<std::string, const char*> killerLead { { "masterTune", "1.000" }, { "pulseWidth", "0.408" },
         { "filterCutoff", "1.000" }, { "resonance", "0.563" }, { "lfoRate", "0.835" }, { "glitchAmount", "0.472" },
         { "release", "0.000" }, { "waveSelect", "0.000" }, { "chaosMode", "0.000" } };
@@ -67,9 +68,13 @@ TEST (EditorOverItsInstrument, ThePresetBarLoadsBySettingTheNineValuesAndSavesTh
     {
         const auto named = killerLead.find (spec.id);
         const auto value = named != killerLead.end() ? juce::String (named->second) : juce::String (spec.defaultValue, 3);
-        expected.insert (expected.end(), { std::string ("begin ") + spec.id, "set " + std::string (spec.id) + " " + value.toStdString(),
-                                           std::string ("end ") + spec.id });
+        begins.push_back (std::string ("begin ") + spec.id);
+        sets.push_back ("set " + std::string (spec.id) + " " + value.toStdString());
+        ends.push_back (std::string ("end ") + spec.id);
     }
+    auto expected = begins;
+    expected.insert (expected.end(), sets.begin(), sets.end());
+    expected.insert (expected.end(), ends.begin(), ends.end());
     EXPECT_EQ (rig.instrument.heard, expected);
 
     rig.instrument.values[indexOf ("resonance")] = 0.25f;

@@ -2,9 +2,9 @@
 
 #include "Controllers/UserControllerDefaults.h"
 
-ClapInstrument::ClapInstrument (InstrumentCore& coreToPlay, ParameterHandOver& handOver, std::function<void()> flush,
-                                std::function<void()> markChanged)
-    : CoreInstrument (coreToPlay), parameters (handOver), askHostToFlush (std::move (flush)),
+ClapInstrument::ClapInstrument (InstrumentCore& coreToPlay, SoundState& state, ParameterHandOver& handOver,
+                                std::function<void()> flush, std::function<void()> markChanged)
+    : CoreInstrument (coreToPlay, state), parameters (handOver), askHostToFlush (std::move (flush)),
       markSessionChanged (std::move (markChanged))
 {
 }

@@ -15,7 +15,7 @@
 class ClapInstrument final : public CoreInstrument
 {
 public:
-    ClapInstrument (InstrumentCore& core, ParameterHandOver& parameters, std::function<void()> askHostToFlush,
+    ClapInstrument (InstrumentCore& core, SoundState& sessionState, ParameterHandOver& parameters, std::function<void()> askHostToFlush,
                     std::function<void()> markSessionChanged);
 
     float value (size_t parameter) const override;
@@ -28,6 +28,7 @@ private:
     void gestureBegins (size_t parameter) override;
     void gestureEnds (size_t parameter) override;
     void controllersChanged (const ControllerMap& map) override;
+    void sessionChanged() override { markSessionChanged(); }
 
     ParameterHandOver& parameters;
     std::function<void()> askHostToFlush;

@@ -91,7 +91,7 @@ namespace
         explicit ClapPlugin (const clap_host_t* hostToUse)
             : host (hostToUse),
               core (UserControllerDefaults::read (UserSettings())),
-              instrument (core, parameters, [this] { askHostToFlush(); }, [this] { markSessionChanged(); })
+              instrument (core, sound, parameters, [this] { askHostToFlush(); }, [this] { markSessionChanged(); })
         {
             plugin.desc = &descriptor;
             plugin.plugin_data = this;

@@ -1,8 +1,14 @@
 #include "CoreInstrument.h"
 
-CoreInstrument::CoreInstrument (InstrumentCore& coreToPlay)
-    : core (coreToPlay)
+CoreInstrument::CoreInstrument (InstrumentCore& coreToPlay, SoundState& state)
+    : core (coreToPlay), sessionState (state)
 {
+}
+
+void CoreInstrument::keepComparison (const Comparison& comparison)
+{
+    sessionState.keepComparison (comparison);
+    sessionChanged();
 }
 
 void CoreInstrument::cancelControllerLearning()

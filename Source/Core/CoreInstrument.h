@@ -1,17 +1,19 @@
 #pragma once
 
 #include "InstrumentCore.h"
+#include "SoundState.h"
 
 #include "Instrument.h"
 
 // What every editor that sits beside the instrument core asks of it alike:
 // keys and pads through the core's queue, the slider's crackle, the voice,
-// and the MIDI controllers' map. The values and their gestures are the
-// format's (its host keeps them), and so is keeping a map the player changed.
+// the MIDI controllers' map, and the A/B comparison in the session's state.
+// The values and their gestures are the format's (its host keeps them), and
+// so is keeping a map the player changed.
 class CoreInstrument : public Instrument
 {
 public:
-    explicit CoreInstrument (InstrumentCore& core);
+    CoreInstrument (InstrumentCore& core, SoundState& sessionState);
 
     void playKey (int note, uint8_t velocity) override;
     void releaseKey (int note) override;
@@ -27,9 +29,16 @@ public:
     void restoreDefaultController (size_t parameter) override;
     void cancelControllerLearning() override;
 
+    std::optional<Comparison> comparison() const override { return sessionState.comparison(); }
+    void keepComparison (const Comparison& comparison) override;
+
 protected:
     // The map after the player forgot or restored a controller (message thread).
     virtual void controllersChanged (const ControllerMap& map) = 0;
 
+    // The session holds something new to save (message thread).
+    virtual void sessionChanged() {}
+
     InstrumentCore& core;
+    SoundState& sessionState;
 };

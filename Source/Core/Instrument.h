@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Parameters/ParameterTable.h"
+#include "State/Comparison.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 // The instrument as the editor sees it, and all the editor knows of it: the
 // instrument core behind the processor in the VST3 and the stand-alone app
@@ -66,6 +68,12 @@ public:
     // controller to arrive (an expression pedal, say) takes nothing.
     virtual void cancelControllerLearning() {}
 
+    // The editor's A/B comparison (nothing before the player first switches
+    // or copies), kept in the session where the format keeps one, else for as
+    // long as this instrument lives.
+    virtual std::optional<Comparison> comparison() const { return keptComparison; }
+    virtual void keepComparison (const Comparison& comparison) { keptComparison = comparison; }
+
 protected:
     // The host's gesture on a parameter; begins and ends alternate.
     virtual void gestureBegins (size_t parameter) = 0;
@@ -73,4 +81,5 @@ protected:
 
 private:
     std::array<int, parameterSpecs.size()> gesturesOpen {};
+    std::optional<Comparison> keptComparison;
 };

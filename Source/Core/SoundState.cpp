@@ -11,6 +11,8 @@ juce::MemoryBlock SoundState::save (const ParameterValues& values, const Control
     const auto document = documentOf (values);
     if (controllers != nullptr)
         StateDocument::setControllers (*document, controllers->toText());
+    if (const auto kept = comparison())
+        StateDocument::setComparison (*document, *kept);
     juce::MemoryBlock chunk;
     StateDocument::writeChunk (*document, chunk);
     return chunk;
@@ -34,6 +36,7 @@ std::optional<SoundState::Restored> SoundState::read (const juce::XmlElement& do
     {
         const juce::ScopedLock hold (lock);
         foreignChildren = StateDocument::foreignChildrenOf (document);
+        keptComparison = StateDocument::comparisonIn (document);
     }
     const auto controllers = StateDocument::controllersIn (document);
     return Restored { *values, controllers ? std::optional<ControllerMap> (ControllerMap::fromText (*controllers))
@@ -49,4 +52,16 @@ std::optional<SoundState::Restored> SoundState::loadEncoded (const char* text, s
 {
     const auto chunk = StateDocument::chunkFromEncoded (text, size);
     return chunk ? load (chunk->getData(), chunk->getSize(), current) : std::nullopt;
+}
+
+std::optional<Comparison> SoundState::comparison() const
+{
+    const juce::ScopedLock hold (lock);
+    return keptComparison;
+}
+
+void SoundState::keepComparison (const std::optional<Comparison>& comparison)
+{
+    const juce::ScopedLock hold (lock);
+    keptComparison = comparison;
 }

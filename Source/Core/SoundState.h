@@ -13,7 +13,8 @@
 // keeps a chunk (the VST3, the stand-alone app, the CLAP, and the LV2 for a
 // sound a state held beyond its ports, as JUCE's text of the chunk): the state
 // document with the values, the children a later version wrote (kept and
-// written back as they were read), and, in a session, the controllers' map.
+// written back as they were read), and, in a session, the controllers' map
+// and the editor's A/B comparison.
 // Every document is read through the one hardened reader (StateChunk.h).
 // Hosts save and restore from threads of their own, never the audio thread.
 class SoundState
@@ -38,6 +39,11 @@ public:
     std::optional<Restored> load (const void* data, size_t size, const ParameterValues& current = defaultParameterValues());
     std::optional<Restored> read (const juce::XmlElement& document, const ParameterValues& current = defaultParameterValues());
 
+    // The editor's A/B comparison, which a session's chunk keeps and a
+    // restored one replaces (by none when it holds none). Any thread.
+    std::optional<Comparison> comparison() const;
+    void keepComparison (const std::optional<Comparison>& comparison);
+
     // The chunk as text, as JUCE's LV2 wrapper kept a session's state
     // (StateDocument::encodedChunk), and the sound such text holds.
     juce::String saveEncoded (const ParameterValues& values, const ControllerMap* controllers) const;
@@ -46,4 +52,5 @@ public:
 private:
     mutable juce::CriticalSection lock;
     juce::XmlElement foreignChildren { StateDocument::stateType };
+    std::optional<Comparison> keptComparison;
 };

@@ -65,6 +65,15 @@ namespace EditorLayout
     inline const juce::Rectangle<int> deleteButton { width - 30, 10, 22, 22 };
     inline const juce::Rectangle<int> presetBar = presetBox.getUnion (deleteButton);
 
+    // The sound-hunting buttons on the wood along the top left, in the order
+    // SoundHuntBar lists them: undo, redo, init, previous, next, crumb,
+    // CRUMBLE, A, B and the copy between them.
+    inline const std::array<juce::Rectangle<int>, 10> huntButtons {
+        juce::Rectangle<int> { 10, 12, 42, 22 }, { 54, 12, 42, 22 }, { 104, 12, 38, 22 },
+        { 150, 12, 22, 22 }, { 174, 12, 22, 22 }, { 204, 12, 50, 22 }, { 256, 12, 68, 22 },
+        { 332, 12, 22, 22 }, { 356, 12, 22, 22 }, { 380, 12, 40, 22 } };
+    inline const juce::Rectangle<int> huntBar = huntButtons.front().getUnion (huntButtons.back());
+
     // The stand-alone app's notice when no audio device is open, on the wood below the panel.
     inline const juce::Rectangle<int> noAudioNotice { 90, 452, 570, 38 };
 

@@ -29,12 +29,14 @@ namespace
     }
 }
 
-InstrumentPanel::InstrumentPanel (Instrument& instrumentToShow, const PresetManager* presets)
-    : instrument (instrumentToShow),
+InstrumentPanel::InstrumentPanel (Instrument& instrumentToShow, const PresetManager* presets, UserSettings settings)
+    : undoable (instrumentToShow),
+      instrument (undoable),
       backgroundImage (picture ("background")),
       litLampImage (picture ("lamp_lit")),
-      presetBar (presets, instrumentToShow, picture ("icon_save"), picture ("icon_trash")),
-      keyboard (instrumentToShow, [this] (juce::Rectangle<int> area) { repaint (area); })
+      presetBar (presets, undoable, picture ("icon_save"), picture ("icon_trash")),
+      soundHuntBar (undoable, presetBar.presetBox, std::move (settings)),
+      keyboard (undoable, [this] (juce::Rectangle<int> area) { repaint (area); })
 {
     attachKnobs();
     attachSwitches();
@@ -45,6 +47,7 @@ InstrumentPanel::InstrumentPanel (Instrument& instrumentToShow, const PresetMana
     startTimer (33);
 
     addAndMakeVisible (presetBar);
+    addAndMakeVisible (soundHuntBar);
 }
 
 InstrumentPanel::~InstrumentPanel()
@@ -157,6 +160,7 @@ void InstrumentPanel::layoutControls()
     for (size_t i = 0; i < sliders.size(); ++i)
         sliders[i]->setBounds (EditorLayout::sliders[i].area);
     presetBar.setBounds (EditorLayout::presetBar);
+    soundHuntBar.setBounds (EditorLayout::huntBar);
 }
 
 void InstrumentPanel::mouseDown (const juce::MouseEvent& event)
@@ -184,9 +188,15 @@ void InstrumentPanel::mouseUp (const juce::MouseEvent&)
     keyboard.release();
 }
 
+bool InstrumentPanel::keyPressed (const juce::KeyPress& key)
+{
+    return soundHuntBar.keyPressed (key);
+}
+
 void InstrumentPanel::timerCallback()
 {
     followValues();
+    soundHuntBar.followInstrument();
     followVoice();
     vBlankFallback.paintIfNoVBlankCame();
 }

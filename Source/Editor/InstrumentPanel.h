@@ -8,6 +8,8 @@
 #include "Core/Instrument.h"
 #include "OnScreenKeyboard.h"
 #include "PresetBar.h"
+#include "SoundHuntBar.h"
+#include "UndoableInstrument.h"
 #include "ValueAttachments.h"
 #include "VBlankFallback.h"
 
@@ -17,15 +19,17 @@
 
 // The instrument's one window: the panel picture with live knobs, slider and
 // switches laid over the ones it shows, the pictured keys and voice pads made
-// playable, the "SIGNAL" lamp lit while the voice sounds, and the preset bar.
-// It reaches the instrument only through `Instrument`, and shows whatever
-// values the instrument reports.
+// playable, the "SIGNAL" lamp lit while the voice sounds, the preset bar and
+// the sound-hunting buttons. It reaches the instrument only through
+// `Instrument`, and shows whatever values the instrument reports. The
+// player's changes are kept for undo as long as the panel lives.
 class InstrumentPanel : public juce::Component,
                         private juce::Timer
 {
 public:
-    // Without a preset store the preset bar does nothing.
-    InstrumentPanel (Instrument& instrument, const PresetManager* presets);
+    // Without a preset store the preset bar does nothing. The settings keep
+    // the player's own init sound.
+    InstrumentPanel (Instrument& instrument, const PresetManager* presets, UserSettings settings = {});
     ~InstrumentPanel() override;
 
     void paint (juce::Graphics& g) override;
@@ -34,6 +38,7 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseDrag (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
+    bool keyPressed (const juce::KeyPress& key) override;
 
     static constexpr int numKnobs = (int) controlCount (ParameterSpec::Control::Kind::knob);
 
@@ -42,6 +47,7 @@ public:
     LeverSwitch& getSwitch (size_t parameter);
     ReleaseSlider& getSlider (size_t parameter);
     PresetBar& getPresetBar()              { return presetBar; }
+    SoundHuntBar& getSoundHuntBar()        { return soundHuntBar; }
     const OnScreenKeyboard& getKeyboard() const { return keyboard; }
 
     // The menu a right-click anywhere but on a control shows; none when unset.
@@ -70,7 +76,8 @@ private:
     void offerControllerMenu (juce::Component& control, ContextMenuPress& press, size_t parameter);
     static void showMenuBeside (juce::Component& control, const juce::PopupMenu& menu, std::function<void (int)> chosen);
 
-    Instrument& instrument;
+    UndoableInstrument undoable;
+    Instrument& instrument;   // the undoable one: every move of the player's passes through it
 
     ScaledImage backgroundImage;
     ScaledImage litLampImage;
@@ -86,6 +93,7 @@ private:
     MenuPresenter menuPresenter = showMenuBeside;
     bool lastVoiceActive = false;
     PresetBar presetBar;
+    SoundHuntBar soundHuntBar;
     OnScreenKeyboard keyboard;
     VBlankFallback vBlankFallback { *this };
 

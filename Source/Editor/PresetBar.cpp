@@ -90,12 +90,13 @@ void PresetBar::loadChosenPreset()
     if (! values)
         return;
 
+    // Every gesture open before the first value moves: the load is one change to take back.
     for (size_t i = 0; i < values->size(); ++i)
-    {
         instrument.beginGesture (i);
+    for (size_t i = 0; i < values->size(); ++i)
         instrument.setValue (i, (*values)[i]);
+    for (size_t i = 0; i < values->size(); ++i)
         instrument.endGesture (i);
-    }
 }
 
 void PresetBar::saveCurrentPreset()

@@ -29,7 +29,7 @@ namespace
 
 ZoomedPanel::ZoomedPanel (Instrument& instrument, const PresetManager* presets, UserSettings userSettings)
     : settings (std::move (userSettings)),
-      panel (instrument, presets),
+      panel (instrument, presets, settings),
       computerKeyboard (instrument),
       zoom (EditorZoom::remembered (settings))
 {
@@ -89,9 +89,10 @@ juce::PopupMenu ZoomedPanel::backgroundMenu()
     return menu;
 }
 
+// The panel's own keys (undo and redo) reach it here, where the focus is.
 bool ZoomedPanel::keyPressed (const juce::KeyPress& key)
 {
-    return zoomKeyPressed (key) || computerKeyboard.keyPressed (key);
+    return zoomKeyPressed (key) || panel.keyPressed (key) || computerKeyboard.keyPressed (key);
 }
 
 bool ZoomedPanel::keyStateChanged (bool)

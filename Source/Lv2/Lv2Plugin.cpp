@@ -140,7 +140,9 @@ namespace
         {
             takeThePlayersControllersUnlessGiven();
             const auto map = core.controllers.map().toText();
-            const auto status = storeText (store, handle, urids.controllersState, map);
+            auto status = storeText (store, handle, urids.controllersState, map);
+            if (const auto kept = keptComparison(); kept && status == LV2_STATE_SUCCESS)
+                status = storeText (store, handle, urids.comparisonState, comparisonText (*kept));
             if (const auto sound = soundHeldOverThePorts(); sound && status == LV2_STATE_SUCCESS)
                 return storeText (store, handle, urids.soundState, soundState.saveEncoded (*sound, nullptr));
             return status;
@@ -164,10 +166,48 @@ namespace
             for (size_t i = 0; i < parameterSpecs.size(); ++i)
                 restoredSound[i].store (restored ? restored->values[i] : noValue, std::memory_order_relaxed);
             restoredSoundWaits.store (true, std::memory_order_release);
+
+            const auto comparison = retrieveText (retrieve, handle, urids.comparisonState);
+            keepComparison (comparison ? comparisonFrom (*comparison) : std::nullopt);
+            comparisonToTell.store (true, std::memory_order_release);
             return LV2_STATE_SUCCESS;
         }
 
     private:
+        // The editor's A/B comparison, written by the block that hears it from
+        // the editor, or by a restore, and read by a save alongside run.
+        void keepComparison (const std::optional<Comparison>& comparison)
+        {
+            if (comparison)
+                for (size_t i = 0; i < comparedSound.size(); ++i)
+                    comparedSound[i].store (comparison->otherSound[i], std::memory_order_relaxed);
+            comparisonShown.store (comparison ? (comparison->showingB ? 1 : 0) : noComparison, std::memory_order_release);
+        }
+
+        std::optional<Comparison> keptComparison() const
+        {
+            const auto shown = comparisonShown.load (std::memory_order_acquire);
+            if (shown == noComparison)
+                return std::nullopt;
+            Comparison kept { shown == 1, {} };
+            for (size_t i = 0; i < kept.otherSound.size(); ++i)
+                kept.otherSound[i] = comparedSound[i].load (std::memory_order_relaxed);
+            return kept;
+        }
+
+        static juce::String comparisonText (const Comparison& comparison)
+        {
+            juce::XmlElement document (StateDocument::stateType);
+            StateDocument::setComparison (document, comparison);
+            return document.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        }
+
+        static std::optional<Comparison> comparisonFrom (std::string_view text)
+        {
+            const auto document = StateDocument::parse (juce::String::fromUTF8 (text.data(), (int) text.size()));
+            return document != nullptr ? StateDocument::comparisonIn (*document) : std::nullopt;
+        }
+
         // A new instance plays by the controllers its player taught the
         // instrument (kept in their settings), unless a state gave it a map
         // first. The settings are read only once the instance needs a map,
@@ -329,6 +369,8 @@ namespace
         {
             if (objectOfType (&body, urids.patchGet, urids) != nullptr)
                 answerPatchGet();
+            else if (const auto* comparison = objectOfType (&body, urids.comparison, urids))
+                keepComparison (comparisonIn (comparison, urids));
             else if (objectOfType (&body, urids.crackle, urids) != nullptr)
                 core.engine.touchReleaseSlider();
             else if (objectOfType (&body, urids.cancelLearning, urids) != nullptr)
@@ -348,6 +390,7 @@ namespace
         void answerPatchGet()
         {
             askedForVoice = askedForMap = true;
+            comparisonToTell.store (true, std::memory_order_relaxed);
             for (size_t i = 0; i < heldOverPort.size(); ++i)
                 if (const auto held = heldOverPort[i].load (std::memory_order_relaxed); ! std::isnan (held))
                     movesToReport[i] = held;
@@ -434,6 +477,8 @@ namespace
                 reportedMap = map;
                 askedForMap = false;
             }
+            if (comparisonToTell.load (std::memory_order_acquire) && writeKeptComparison())
+                comparisonToTell.store (false, std::memory_order_relaxed);
 
             lv2_atom_forge_pop (&forge, &sequence);
         }
@@ -469,13 +514,20 @@ namespace
             });
         }
 
+        // None to tell is told at once.
+        bool writeKeptComparison()
+        {
+            const auto kept = keptComparison();
+            return ! kept || writeWholeObject (urids.comparison, [&] (LV2_Atom_Forge& f) { writeComparison (f, *kept, urids); });
+        }
+
         // An event goes into the sequence whole or not at all: it is made
         // apart first, so a buffer that runs out half-way through an event
         // never leaves a broken one behind.
         template <typename WriteProperties>
         bool writeWholeObject (LV2_URID type, WriteProperties&& writeProperties)
         {
-            alignas (LV2_Atom) std::array<uint8_t, 128> scratch {};
+            alignas (LV2_Atom) std::array<uint8_t, 256> scratch {};
             LV2_Atom_Forge apart = forge;
             lv2_atom_forge_set_buffer (&apart, scratch.data(), scratch.size());
             LV2_Atom_Forge_Frame object;
@@ -513,6 +565,12 @@ namespace
         using AtomicValues = std::array<std::atomic<float>, parameterSpecs.size()>;
         AtomicValues restoredSound, heldOverPort, soundPlayed;
         std::atomic<bool> restoredSoundWaits { false };
+        // The editor's comparison: which slot it shows (none until it kept
+        // one), the other slot's sound, and whether the editor is to hear it.
+        static constexpr int noComparison = -1;
+        AtomicValues comparedSound;
+        std::atomic<int> comparisonShown { noComparison };
+        std::atomic<bool> comparisonToTell { false };
         std::array<std::optional<float>, parameterSpecs.size()> movesToReport {};
         int reportedNote = -1;
         bool reportedSounding = false;

@@ -46,6 +46,43 @@ namespace Lv2Protocol
         defaultController = id (uriOf ("DefaultController"));
         controllerMap = id (uriOf ("ControllerMap"));
         controllerNumbers = id (uriOf ("controllerNumbers"));
+        comparison = id (uriOf ("Comparison"));
+        comparisonShowsB = id (uriOf ("comparisonShowsB"));
+        comparisonSound = id (uriOf ("comparisonSound"));
+        comparisonState = id (uriOf ("comparison"));
+    }
+
+    std::optional<Comparison> comparisonIn (const LV2_Atom_Object* object, const Urids& urids)
+    {
+        const LV2_Atom* showsB = nullptr;
+        const LV2_Atom* sound = nullptr;
+        lv2_atom_object_get (object, urids.comparisonShowsB, &showsB, urids.comparisonSound, &sound, 0);
+        const auto shown = numberIn (showsB, urids);
+        if (! shown || sound == nullptr || sound->type != urids.atomVector || sound->size < sizeof (LV2_Atom_Vector_Body))
+            return std::nullopt;
+
+        const auto* vector = reinterpret_cast<const LV2_Atom_Vector*> (sound);
+        const auto count = (sound->size - sizeof (LV2_Atom_Vector_Body)) / sizeof (float);
+        if (vector->body.child_type != urids.atomFloat || vector->body.child_size != sizeof (float) || count != parameterSpecs.size())
+            return std::nullopt;
+
+        Comparison read { *shown != 0.0, {} };
+        const auto* values = reinterpret_cast<const float*> (vector + 1);
+        for (size_t i = 0; i < read.otherSound.size(); ++i)
+        {
+            const auto legal = legalValue (parameterSpecs[i], (double) values[i]);
+            read.otherSound[i] = legal.value_or (parameterSpecs[i].defaultValue);
+        }
+        return read;
+    }
+
+    void writeComparison (LV2_Atom_Forge& forge, const Comparison& comparison, const Urids& urids)
+    {
+        lv2_atom_forge_key (&forge, urids.comparisonShowsB);
+        lv2_atom_forge_bool (&forge, comparison.showingB);
+        lv2_atom_forge_key (&forge, urids.comparisonSound);
+        lv2_atom_forge_vector (&forge, sizeof (float), urids.atomFloat, (uint32_t) comparison.otherSound.size(),
+                               comparison.otherSound.data());
     }
 
     std::optional<double> numberIn (const LV2_Atom* atom, const Urids& urids)

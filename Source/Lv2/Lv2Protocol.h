@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Parameters/ParameterValues.h"
+#include "State/Comparison.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
@@ -42,7 +43,12 @@
 // them in the same form while they last. A learn lasts only while its editor
 // is there: the editor says every second that it still waits
 // (KeepLearning, with controllerParameter) and calls the learn off as it
-// closes (CancelLearning); a learn no editor kept up lapses.
+// closes (CancelLearning); a learn no editor kept up lapses. The editor's
+// A/B comparison is kept by the plug-in for the session: the editor sends it
+// (Comparison: comparisonShowsB, a bool, and comparisonSound, a vector of a
+// float per parameter), the plug-in saves it in its LV2 state
+// (comparisonState, the state document's Comparison element as text) and
+// tells it back after a restore and a patch:Get.
 namespace Lv2Protocol
 {
     inline constexpr const char* pluginUri = CRUMBOTRON_LV2_URI;
@@ -89,7 +95,7 @@ namespace Lv2Protocol
                  atomEventTransfer, atomString, midiEvent, patchGet, padHit, padNumber, crackle, voice, voiceNote, voiceActive,
                  controllerMove, controllerParameter, controllerValue, controllersState, soundState,
                  learnController, keepLearning, cancelLearning, forgetController, defaultController,
-                 controllerMap, controllerNumbers;
+                 controllerMap, controllerNumbers, comparison, comparisonShowsB, comparisonSound, comparisonState;
     };
 
     // A number carried by an atom of any of the numeric types, as hosts send
@@ -102,6 +108,12 @@ namespace Lv2Protocol
 
     // The number an object holds under a key, when it holds one.
     std::optional<double> numberAt (const LV2_Atom_Object* object, LV2_URID key, const Urids& urids);
+
+    // The comparison a Comparison object holds, when it holds a whole one.
+    std::optional<Comparison> comparisonIn (const LV2_Atom_Object* object, const Urids& urids);
+
+    // Writes a Comparison object's properties.
+    void writeComparison (LV2_Atom_Forge& forge, const Comparison& comparison, const Urids& urids);
 
     // A host feature's data, or null when the host did not offer it.
     const void* featureData (const LV2_Feature* const* features, const char* uri);

@@ -34,6 +34,14 @@ void PortInstrument::portEvent (uint32_t port, uint32_t size, uint32_t format, c
         writeControllerMove (move);
     else if (const auto* map = objectOfType (atom, urids.controllerMap, urids))
         showControllers (map);
+    else if (const auto* kept = objectOfType (atom, urids.comparison, urids))
+        shownComparison = comparisonIn (kept, urids);
+}
+
+void PortInstrument::keepComparison (const Comparison& comparison)
+{
+    shownComparison = comparison;
+    sendObject (urids.comparison, [this, comparison] { writeComparison (forge, comparison, urids); });
 }
 
 // The map the plug-in plays by; one the player changed becomes the default

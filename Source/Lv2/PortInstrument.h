@@ -58,6 +58,12 @@ public:
     void restoreDefaultController (size_t parameter) override;
     void cancelControllerLearning() override;
 
+    // The A/B comparison, kept by the plug-in in the session's state; the
+    // editor shows the one the plug-in last told (after a restore, and when
+    // the editor opens and asks).
+    std::optional<Comparison> comparison() const override { return shownComparison; }
+    void keepComparison (const Comparison& comparison) override;
+
 private:
     void gestureBegins (size_t parameter) override;
     void gestureEnds (size_t parameter) override;
@@ -77,11 +83,12 @@ private:
     const LV2UI_Touch* hostTouch;
     Lv2Protocol::Urids urids;
     LV2_Atom_Forge forge {};
-    alignas (8) std::array<uint8_t, 128> message {};
+    alignas (8) std::array<uint8_t, 256> message {};
 
     ParameterValues values = defaultParameterValues();
     Voice shownVoice;
     std::array<int, parameterSpecs.size()> shownControllers;
+    std::optional<Comparison> shownComparison;
     int learning = -1;
     bool playerChangedControllers = false;
 };

@@ -76,6 +76,21 @@ struct ParameterSpec
     uint32_t clapId;
     uint32_t lv2Port;
 
+    // How the editor's crumble throws the dice on it, as fractions of the
+    // range: a new sound draws between low and high (a switch lands either
+    // way), a nudge moves it by up to nudge either way (never a switch, which
+    // cannot move a little), and either lands on the grid, in plain units (0
+    // for the parameter's step).
+    // A setting of how the instrument is played, not of its sound, is held.
+    struct Dice
+    {
+        float low = 0.0f, high = 1.0f;
+        float nudge = 0.1f;
+        float grid = 0.0f;
+        bool held = false;
+    };
+    Dice dice {};
+
     constexpr bool isSwitch() const { return text == Text::onOff; }
 };
 
@@ -93,7 +108,7 @@ inline constexpr std::array<ParameterSpec, 9> parameterSpecs { {
       "Tunes the whole instrument up or down by up to two octaves",
       { 94, "Celeste (Detune) Depth" },
       { ParameterSpec::Control::Kind::knob, knobCentredOn (299, 145), "knob_tune" },
-      0, 7 },
+      0, 7, { 0.25f, 0.75f, 1.0f / 48.0f, 1.0f / 24.0f } },
     { ParameterIDs::pulseWidth, "Pulse Width", 0.05f, 0.95f, 0.5f,
       ParameterSpec::Text::percent, ParameterSpec::Unit::coefficient,
       "The pulse wave's duty cycle: square in the middle, thinner towards either end",
@@ -105,13 +120,13 @@ inline constexpr std::array<ParameterSpec, 9> parameterSpecs { {
       "Where the saturating ladder low-pass filter starts to cut the highs",
       { 74, "Brightness" },
       { ParameterSpec::Control::Kind::knob, knobCentredOn (398, 145), "knob_cutoff" },
-      2, 9 },
+      2, 9, { 0.3f, 1.0f } },
     { ParameterIDs::resonance, "Resonance", 0.0f, 1.0f, 0.0f,
       ParameterSpec::Text::percent, ParameterSpec::Unit::coefficient,
       "How strongly the filter rings at its cutoff",
       { 71, "Timbre / Harmonic Intensity" },
       { ParameterSpec::Control::Kind::knob, knobCentredOn (447, 145), "knob_resonance" },
-      3, 10 },
+      3, 10, { 0.0f, 0.85f } },
     { ParameterIDs::lfoRate, "LFO Rate", 0.0f, 1.0f, 0.1f,
       ParameterSpec::Text::lfoRate, ParameterSpec::Unit::none,
       "How fast the LFO wobbles the pitch and sweeps the filter",
@@ -123,7 +138,7 @@ inline constexpr std::array<ParameterSpec, 9> parameterSpecs { {
       "How much the glitch stage quantises, holds and bit-flips the sound",
       { 79, "Sound Controller 10, undefined" },
       { ParameterSpec::Control::Kind::knob, knobCentredOn (547, 145), "knob_glitch" },
-      5, 12 },
+      5, 12, { 0.0f, 0.6f } },
     { ParameterIDs::release, "Release", 0.0f, 1.0f, 0.5f,
       ParameterSpec::Text::percent, ParameterSpec::Unit::coefficient,
       "How long a note takes to die away once let go, from 0.05 to 2 seconds",

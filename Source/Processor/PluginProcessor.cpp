@@ -103,7 +103,7 @@ namespace
 CrumbotronAudioProcessor::CrumbotronAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier (StateDocument::stateType), createParameterLayout()),
-      instrument (core, parameters, playerTeachesControllers (wrapperType) ? &userSettings : nullptr)
+      instrument (core, sound, parameters, playerTeachesControllers (wrapperType) ? &userSettings : nullptr)
 {
     for (size_t i = 0; i < parameterSpecs.size(); ++i)
     {

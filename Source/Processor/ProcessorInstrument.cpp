@@ -2,9 +2,10 @@
 
 #include "Controllers/UserControllerDefaults.h"
 
-ProcessorInstrument::ProcessorInstrument (InstrumentCore& coreToPlay, juce::AudioProcessorValueTreeState& tree,
+ProcessorInstrument::ProcessorInstrument (InstrumentCore& coreToPlay, SoundState& state,
+                                          juce::AudioProcessorValueTreeState& tree,
                                           const UserSettings* settings)
-    : CoreInstrument (coreToPlay), playersSettings (settings)
+    : CoreInstrument (coreToPlay, state), playersSettings (settings)
 {
     for (size_t i = 0; i < parameters.size(); ++i)
     {

@@ -15,7 +15,7 @@ class ProcessorInstrument final : public CoreInstrument
 {
 public:
     // Without settings, no player teaches the instrument: the editor offers no controllers.
-    ProcessorInstrument (InstrumentCore& core, juce::AudioProcessorValueTreeState& parameters, const UserSettings* playersSettings);
+    ProcessorInstrument (InstrumentCore& core, SoundState& sessionState, juce::AudioProcessorValueTreeState& parameters, const UserSettings* playersSettings);
 
     float value (size_t parameter) const override;
     void setValue (size_t parameter, float plainValue) override;

@@ -97,6 +97,23 @@ namespace
         return child.getTagName() == StateDocument::controllersTag;
     }
 
+    bool holdsComparison (const juce::XmlElement& child)
+    {
+        return child.getTagName() == StateDocument::comparisonTag;
+    }
+
+    const juce::Identifier shownAttribute ("shown");
+
+    void removeChildrenWhere (juce::XmlElement& document, bool (*matches) (const juce::XmlElement&))
+    {
+        juce::Array<juce::XmlElement*> old;
+        for (auto* child : document.getChildIterator())
+            if (matches (*child))
+                old.add (child);
+        for (auto* child : old)
+            document.removeChildElement (child, true);
+    }
+
     // JUCE's alphabet for a memory block as text, its index the six bits.
     constexpr char encodingAlphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
 
@@ -292,7 +309,8 @@ namespace StateDocument
     {
         juce::XmlElement foreign (stateType);
         for (auto* child : document.getChildIterator())
-            if (! child->isTextElement() && ! namesAParameter (*child) && ! holdsControllers (*child))
+            if (! child->isTextElement() && ! namesAParameter (*child) && ! holdsControllers (*child)
+                && ! holdsComparison (*child))
                 foreign.addChildElement (copyWithoutText (*child));
         return foreign;
     }
@@ -313,13 +331,32 @@ namespace StateDocument
 
     void setControllers (juce::XmlElement& document, const juce::String& controllers)
     {
-        juce::Array<juce::XmlElement*> old;
-        for (auto* child : document.getChildIterator())
-            if (holdsControllers (*child))
-                old.add (child);
-        for (auto* child : old)
-            document.removeChildElement (child, true);
+        removeChildrenWhere (document, holdsControllers);
         document.createNewChildElement (controllersTag)->setAttribute (mapAttribute, controllers);
+    }
+
+    std::optional<Comparison> comparisonIn (const juce::XmlElement& document)
+    {
+        if (! isStateDocument (document))
+            return std::nullopt;
+
+        const juce::XmlElement* last = nullptr;
+        for (auto* child : document.getChildIterator())
+            if (holdsComparison (*child))
+                last = child;
+        const auto* other = last != nullptr ? last->getChildByName (stateType) : nullptr;
+        const auto sound = other != nullptr ? valuesIn (*other, defaultParameterValues()) : std::nullopt;
+        if (! sound)
+            return std::nullopt;
+        return Comparison { last->getStringAttribute (shownAttribute) == "B", *sound };
+    }
+
+    void setComparison (juce::XmlElement& document, const Comparison& comparison)
+    {
+        removeChildrenWhere (document, holdsComparison);
+        auto* element = document.createNewChildElement (comparisonTag);
+        element->setAttribute (shownAttribute, comparison.showingB ? "B" : "A");
+        element->addChildElement (documentWith (comparison.otherSound).release());
     }
 
     std::unique_ptr<juce::XmlElement> documentWith (const ParameterValues& values, const juce::XmlElement& foreignChildren)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Comparison.h"
 #include "Parameters/ParameterValues.h"
 
 #include <juce_core/juce_core.h>
@@ -86,6 +87,19 @@ namespace StateDocument
 
     // Puts the controllers' text in a document in place of any it held.
     void setControllers (juce::XmlElement& document, const juce::String& controllers);
+
+    // The element of a session's state that keeps the editor's A/B
+    // comparison: the slot shown in its "shown" attribute ("A" or "B") and the
+    // other slot's sound as a state document inside. A preset never holds
+    // one; an older version keeps it among the foreign children.
+    inline constexpr const char* comparisonTag = "Comparison";
+
+    // The comparison in a state document (the last such element's), or
+    // nothing when it has none that holds a sound.
+    std::optional<Comparison> comparisonIn (const juce::XmlElement& document);
+
+    // Puts a comparison in a document in place of any it held.
+    void setComparison (juce::XmlElement& document, const Comparison& comparison);
 
     // A state document holding the values, PARAMs in ID order as the
     // processor writes them, then copies of the foreign children given.

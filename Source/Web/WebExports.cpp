@@ -10,6 +10,7 @@
 
 #include "Presets/FactoryPresets.h"
 #include "Parameters/ParameterText.h"
+#include "Parameters/SoundDice.h"
 
 #include <emscripten/emscripten.h>
 
@@ -192,6 +193,15 @@ extern "C"
     EMSCRIPTEN_KEEPALIVE const char* crumbotron_preset_text (const float* values)
     {
         return handOut (WebPresets::write (valuesFrom (values)));
+    }
+
+    // The editor's crumble over the values (in and out): a nudge, or with
+    // big a new sound, from the seed, as the plug-ins' editors throw it.
+    EMSCRIPTEN_KEEPALIVE void crumbotron_crumble (float* values, int big, uint32_t seed)
+    {
+        const auto sound = valuesFrom (values);
+        const auto crumbled = big != 0 ? SoundDice::drawn (sound, seed) : SoundDice::nudged (sound, seed);
+        std::copy (crumbled.begin(), crumbled.end(), values);
     }
 
     // The map of controllers as text ("74:filterCutoff ..."), read and changed

@@ -842,6 +842,24 @@ TEST_F (ClapFixture, StateSavedAndRestoredKeepsTheNineValues)
     expectValues (restored->values(), chosen);
 }
 
+// The editor's A/B comparison lives in the session: a session saved with
+// B shown reopens with B's values playing and A's sound kept in the other slot.
+TEST_F (ClapFixture, ASessionReopensWithBothSlotsOfTheComparison)
+{
+    auto original = playing(), reopened = playing();
+    const Values slotA { { "masterTune", -0.25f }, { "glitchAmount", 0.45f }, { "waveSelect", 1.0f } };
+    ASSERT_TRUE (original->load (chunkComparing (chosen, "B", slotA)));
+    ASSERT_TRUE (reopened->load (original->save()));
+
+    expectValues (reopened->values(), chosen);
+    const auto kept = comparisonInChunk (reopened->save());
+    EXPECT_EQ (kept.shown, "B");
+    expectValues (kept.other, slotA);
+
+    ASSERT_TRUE (reopened->load (chunkWith (slotA)));
+    EXPECT_EQ (comparisonInChunk (reopened->save()).shown, "") << "a session without one holds none";
+}
+
 // The host that loads a state reads the values itself. Told of anything
 // besides, a host that sets its own saved values after the state (as
 // Qtractor does) takes the difference for the player's change, and a

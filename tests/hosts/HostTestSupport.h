@@ -99,6 +99,45 @@ namespace HostTest
         return chunk;
     }
 
+    // A session's chunk holding the editor's A/B comparison beside the
+    // values shown: which slot they are ("A" or "B") and the other slot's sound.
+    inline juce::MemoryBlock chunkComparing (const Values& shown, const char* slotShown, const Values& other)
+    {
+        const auto withValues = [] (const Values& values, juce::XmlElement& state)
+        {
+            for (const auto& [id, value] : values)
+            {
+                auto* param = state.createNewChildElement ("PARAM");
+                param->setAttribute ("id", id);
+                param->setAttribute ("value", (double) value);
+            }
+        };
+        juce::XmlElement state ("GrittleState");
+        withValues (shown, state);
+        auto* comparison = state.createNewChildElement ("Comparison");
+        comparison->setAttribute ("shown", slotShown);
+        withValues (other, *comparison->createNewChildElement ("GrittleState"));
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (state, chunk);
+        return chunk;
+    }
+
+    // The comparison a chunk holds: the slot shown (empty for none) and the other slot's values.
+    struct ComparisonSeen
+    {
+        juce::String shown;
+        Values other;
+    };
+
+    inline ComparisonSeen comparisonInChunk (const juce::MemoryBlock& chunk)
+    {
+        const auto document = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+        const auto* comparison = document != nullptr ? document->getChildByName ("Comparison") : nullptr;
+        if (comparison == nullptr)
+            return {};
+        return { comparison->getStringAttribute ("shown"), valuesInDocument (comparison->getChildByName ("GrittleState")) };
+    }
+
     // Every parameter holds the value expected, and one the sound expected
     // leaves out (a preset or state written before it existed) its default.
     inline void expectValues (const Values& actual, const Values& expected)

@@ -171,6 +171,37 @@ namespace
         }
         void askForTheVoice() { pendingGet = true; }
 
+        // The editor's A/B comparison, as the editor sends it: the slot shown and the other's sound.
+        using Compared = std::pair<bool, std::vector<float>>;
+        void sendComparison (const Compared& comparison) { pending.push_back ({ 0, {}, "Comparison", nullptr, 0, comparison }); }
+
+        // The comparison the out port told during the last block, if it did.
+        std::optional<Compared> reportedComparison() const
+        {
+            std::optional<Compared> found;
+            const auto* sequence = outputs.empty() ? nullptr : outputs.front();
+            if (sequence == nullptr || sequence->atom.type != urids.map (LV2_ATOM__Sequence))
+                return found;
+            for (auto* event = lv2_atom_sequence_begin (&sequence->body); ! lv2_atom_sequence_is_end (&sequence->body, sequence->atom.size, event);
+                 event = lv2_atom_sequence_next (event))
+            {
+                const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+                if (event->body.type != urids.map (LV2_ATOM__Object) || object->body.otype != urids.map (pluginUri ("Comparison").toRawUTF8()))
+                    continue;
+                const LV2_Atom* showsB = nullptr;
+                const LV2_Atom* sound = nullptr;
+                lv2_atom_object_get (object, urids.map (pluginUri ("comparisonShowsB").toRawUTF8()), &showsB,
+                                     urids.map (pluginUri ("comparisonSound").toRawUTF8()), &sound, 0);
+                if (showsB == nullptr || sound == nullptr || sound->type != urids.map (LV2_ATOM__Vector))
+                    continue;
+                const auto* vector = reinterpret_cast<const LV2_Atom_Vector*> (sound);
+                const auto* first = reinterpret_cast<const float*> (vector + 1);
+                const auto count = (sound->size - sizeof (LV2_Atom_Vector_Body)) / sizeof (float);
+                found = Compared { reinterpret_cast<const LV2_Atom_Bool*> (showsB)->body != 0, std::vector<float> (first, first + count) };
+            }
+            return found;
+        }
+
         // Each object of the plug-in's own type the out port told during the
         // last block, with the two numbers it holds under the keys named.
         template <typename First, typename Second, typename Visit>
@@ -381,6 +412,14 @@ namespace
                     lv2_atom_forge_key (&forge, urids.map (pluginUri (event.key).toRawUTF8()));
                     lv2_atom_forge_int (&forge, event.number);
                 }
+                if (const auto& compared = event.comparison)
+                {
+                    lv2_atom_forge_key (&forge, urids.map (pluginUri ("comparisonShowsB").toRawUTF8()));
+                    lv2_atom_forge_bool (&forge, compared->first);
+                    lv2_atom_forge_key (&forge, urids.map (pluginUri ("comparisonSound").toRawUTF8()));
+                    lv2_atom_forge_vector (&forge, sizeof (float), urids.map (LV2_ATOM__Float), (uint32_t) compared->second.size(),
+                                           compared->second.data());
+                }
                 lv2_atom_forge_pop (&forge, &objectFrame);
             }
             pending.clear();
@@ -413,6 +452,7 @@ namespace
             const char* objectType = nullptr;
             const char* key = nullptr;
             int number = 0;
+            std::optional<Compared> comparison = {};
         };
         std::vector<PendingEvent> pending;
         bool pendingGet = false;
@@ -918,6 +958,41 @@ namespace
 // JUCE's, not in the ports. Restored, it sounds as its values on the ports
 // would, while the host's ports stay as the host holds them; the editor is
 // told each value, as a controller's move, so it writes them to the ports.
+// The editor's A/B comparison lives in the plug-in's state: an editor that
+// opens hears it, and a session saved and reopened through lilv tells it
+// again; a session without one tells none.
+TEST_F (Lv2Fixture, TheEditorsComparisonIsKeptInTheSessionAndToldToTheEditor)
+{
+    Lv2Instance original (plugin, urids), reopened (plugin, urids), plain (plugin, urids);
+    ASSERT_TRUE (original.isValid() && reopened.isValid() && plain.isValid());
+    std::vector<float> slotA;
+    for (const auto& spec : parameterSpecs)
+        slotA.push_back (spec.isSwitch() ? 1.0f : spec.minimum + 0.25f * (spec.maximum - spec.minimum));
+
+    original.sendComparison ({ true, slotA });
+    original.render (1.0 / sampleRate);
+    original.askForTheVoice();
+    original.render (1.0 / sampleRate);
+    EXPECT_EQ (original.reportedComparison(), std::make_optional (Lv2Instance::Compared { true, slotA })) << "an editor opening hears it";
+
+    const auto saved = original.saveState();
+    ASSERT_NE (saved, nullptr);
+    char* text = lilv_state_to_string (world, &urids.mapFeature, &urids.unmapFeature, saved.get(), "urn:session", nullptr);
+    ASSERT_NE (text, nullptr);
+    std::unique_ptr<LilvState, void (*) (LilvState*)> reread { lilv_state_new_from_string (world, &urids.mapFeature, text), lilv_state_free };
+    lilv_free (text);
+
+    reopened.apply (reread.get());
+    reopened.render (1.0 / sampleRate);
+    EXPECT_EQ (reopened.reportedComparison(), std::make_optional (Lv2Instance::Compared { true, slotA })) << "told after the restore";
+
+    const auto withoutOne = plain.saveState();
+    reopened.apply (withoutOne.get());
+    reopened.askForTheVoice();
+    reopened.render (1.0 / sampleRate);
+    EXPECT_EQ (reopened.reportedComparison(), std::nullopt) << "a session without one holds none";
+}
+
 TEST_F (Lv2Fixture, AStateTheFirstBuildsSavedSoundsAsItsValuesWouldOnThePorts)
 {
     Lv2Instance restored (plugin, urids), onThePorts (plugin, urids);

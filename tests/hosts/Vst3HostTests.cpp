@@ -125,15 +125,30 @@ namespace
         return values;
     }
 
-    // The nine values in the state the plug-in hands the host to keep.
-    Values savedValues (juce::AudioPluginInstance& instance)
+    // The plug-in's own chunk inside the state JUCE's hosting keeps, both ways.
+    juce::MemoryBlock componentState (juce::AudioPluginInstance& instance)
     {
         juce::MemoryBlock state;
         instance.getStateInformation (state);
         juce::MemoryBlock component;
         if (const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
             component.fromBase64Encoding (xml->getChildElementAllSubText ("IComponent", {}));
-        return valuesInChunk (component);
+        return component;
+    }
+
+    void setComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& component)
+    {
+        juce::XmlElement state ("VST3PluginState");
+        state.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+        juce::MemoryBlock wrapped;
+        juce::AudioProcessor::copyXmlToBinary (state, wrapped);
+        instance.setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+    }
+
+    // The nine values in the state the plug-in hands the host to keep.
+    Values savedValues (juce::AudioPluginInstance& instance)
+    {
+        return valuesInChunk (componentState (instance));
     }
 
     // Runs both message loops (the host's here, the plug-in's on its own
@@ -417,6 +432,29 @@ TEST_F (Vst3Fixture, StateSavedAndRestoredKeepsTheNineValues)
     expectValues (savedValues (*restored), chosen);
     SCOPED_TRACE ("as the host shows them");
     expectValues (valuesOf (*restored), chosen);
+}
+
+// The editor's A/B comparison lives in the session: a session saved with
+// B shown reopens with B's values playing and A's sound kept in the other slot.
+TEST_F (Vst3Fixture, ASessionReopensWithBothSlotsOfTheComparison)
+{
+    auto original = instantiate(), reopened = instantiate();
+    ASSERT_TRUE (original != nullptr && reopened != nullptr);
+    const Values slotB { { "filterCutoff", 0.35f }, { "resonance", 0.7f }, { "chaosMode", 1.0f } };
+    const Values slotA { { "masterTune", -0.25f }, { "glitchAmount", 0.45f }, { "waveSelect", 1.0f } };
+
+    setComponentState (*original, chunkComparing (slotB, "B", slotA));
+    juce::MemoryBlock session;
+    original->getStateInformation (session);
+    reopened->setStateInformation (session.getData(), (int) session.getSize());
+
+    expectValues (valuesOf (*reopened), slotB);
+    const auto kept = comparisonInChunk (componentState (*reopened));
+    EXPECT_EQ (kept.shown, "B");
+    expectValues (kept.other, slotA);
+
+    setComponentState (*reopened, chunkWith (slotA));
+    EXPECT_EQ (comparisonInChunk (componentState (*reopened)).shown, "") << "a session without one holds none";
 }
 
 // A host bypasses the instrument through its bypass parameter: the output is

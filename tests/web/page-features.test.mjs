@@ -476,3 +476,77 @@ test("leaving while recording asks first, and a take kept as the page was hidden
         assert.equal(await offer.isVisible(), false, "the take is offered again once saved");
     });
 });
+
+test("undo takes back a whole drag and redo does it again; previous and next walk the presets round; init, crumble and A/B", async () => {
+    await withPage(async (page) => {
+        const button = (name) => page.getByRole("button", { name, exact: true });
+        const defaults = await page.evaluate(() => window.crumbotron.parameters.map((p) => p.defaultValue));
+        const before = await allValues(page);
+
+        const [x, y] = await centreOf(page.locator("[data-parameter=filterCutoff]"));
+        await page.mouse.move(x, y);
+        await page.mouse.down();
+        for (let pixel = 2; pixel <= 40; pixel += 2) await page.mouse.move(x, y + pixel);
+        await page.mouse.up();
+        const dragged = await allValues(page);
+        assert.notDeepEqual(dragged, before);
+
+        await button("Undo").click();
+        assert.deepEqual(await allValues(page), before, "the whole drag in one step");
+        assert.equal(await button("Undo").isDisabled(), true);
+        await page.keyboard.press("Control+Shift+Z");
+        assert.deepEqual(await allValues(page), dragged);
+        await page.keyboard.press("Control+z");
+        assert.deepEqual(await allValues(page), before);
+        await page.keyboard.press("Control+y");
+        assert.deepEqual(await allValues(page), dragged);
+
+        const names = await page.locator("#preset-names option").evaluateAll((options) => options.map((o) => o.value));
+        const shown = () => page.locator("#preset-name").inputValue();
+        await button("Next preset").click();
+        assert.equal(await shown(), names[0], "from none, the first");
+        await button("Previous preset").click();
+        assert.equal(await shown(), names.at(-1), "before the first, the last");
+        await button("Next preset").click();
+        assert.equal(await shown(), names[0], "after the last, the first");
+        const firstPreset = await allValues(page);
+        await button("Undo").click();
+        assert.notDeepEqual(await allValues(page), firstPreset, "a preset stepped to is one step to undo");
+        await button("Redo").click();
+
+        await button("CRUMBLE").click();
+        const crumbled = await allValues(page);
+        assert.notDeepEqual(crumbled, firstPreset);
+        await button("crumb").click();
+        const nudged = await allValues(page);
+        assert.notDeepEqual(nudged, crumbled);
+        assert.ok(nudged.every((value, index) => Math.abs(value - crumbled[index]) <= 0.21), "a crumb moves each control a little");
+        await button("Undo").click();
+        await button("Undo").click();
+        assert.deepEqual(await allValues(page), firstPreset, "each crumble one step");
+
+        await button("Init").click();
+        assert.deepEqual(await allValues(page), defaults);
+        assert.equal(await button("Redo").isDisabled(), true, "a new change forgets what was undone");
+        await button("Undo").click();
+        await button("Init").click({ modifiers: ["Shift"] });
+        assert.deepEqual(await allValues(page), firstPreset, "a shift-click keeps the sound and moves nothing");
+        await button("CRUMBLE").click();
+        await button("Init").click();
+        assert.deepEqual(await allValues(page), firstPreset, "the player's own start sound");
+
+        assert.equal(await button("Sound A").getAttribute("aria-pressed"), "true");
+        await button("Sound B").click();
+        assert.deepEqual(await allValues(page), firstPreset, "B starts as A was left");
+        await button("Next preset").click();
+        const soundB = await allValues(page);
+        await button("Sound A").click();
+        assert.deepEqual(await allValues(page), firstPreset);
+        await button("Sound B").click();
+        assert.deepEqual(await allValues(page), soundB);
+        assert.equal(await button("Sound B").getAttribute("aria-pressed"), "true");
+        await button("B>A").click();
+        await button("Sound A").click();
+        assert.deepEqual(await allValues(page), soundB, "B copied over A");
+    });
+});

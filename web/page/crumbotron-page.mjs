@@ -4,6 +4,7 @@
 
 import { loadCrumbotron } from "./crumbotron-wasm.mjs";
 import { PresetStore, largestPresetBytes, siteStorage } from "./crumbotron-presets.mjs";
+import { SoundComparison, SoundHistory, presetBeside } from "./crumbotron-hunting.mjs";
 import { Picture, pictureSetFor } from "./crumbotron-picture.mjs";
 import { Sound } from "./crumbotron-sound.mjs";
 import { keyLabel, playComputerKeyboard, playMidiInputs } from "./crumbotron-inputs.mjs";
@@ -42,6 +43,8 @@ const sound = new Sound(wasm);
 const storage = siteStorage();
 const presets = new PresetStore(crumbotron, values, storage);
 const keptMap = keptControllerMap(storage);
+const soundHistory = new SoundHistory();
+const comparison = new SoundComparison();
 if (keptMap !== null) values.useControllerMap(keptMap);
 await firstPictures;
 
@@ -63,12 +66,25 @@ function redraw() {
 }
 
 function setValue(index, plainValue) {
-    values.setParameter(index, plainValue);
-    const value = values.parameter(index);
-    sound.send({ type: "parameter", index, value });
-    describe(index);
-    redraw();
-    keepSoundInAddress();
+    asOneChange(() => {
+        values.setParameter(index, plainValue);
+        const value = values.parameter(index);
+        sound.send({ type: "parameter", index, value });
+        describe(index);
+        redraw();
+        keepSoundInAddress();
+    });
+}
+
+// Whatever the player changes in `change` is one step to undo.
+function asOneChange(change) {
+    soundHistory.begin(values.all());
+    try {
+        change();
+    } finally {
+        soundHistory.end(values.all());
+        showHuntState();
+    }
 }
 
 function describe(index) {
@@ -208,7 +224,10 @@ const drags = new Set();
 // Hands each move of the pointer pressed on the element to `move`, until it is let go.
 function followDrag(element, press, move) {
     element.setPointerCapture(press.pointerId);
+    soundHistory.begin(values.all());
     const end = () => {
+        soundHistory.end(values.all());
+        showHuntState();
         element.removeEventListener("pointermove", move);
         element.removeEventListener("pointerup", end);
         element.removeEventListener("pointercancel", end);
@@ -717,7 +736,11 @@ function applyLoadedValues(name) {
 
 function loadNamedPreset(typed) {
     const name = presets.find(typed);
-    if (name !== undefined && presets.load(name)) {
+    soundHistory.begin(values.all());
+    const loaded = name !== undefined && presets.load(name);
+    soundHistory.end(values.all());
+    showHuntState();
+    if (loaded) {
         nameBox.value = name;
         applyLoadedValues(name);
         say(`Loaded "${name}"`);
@@ -796,7 +819,11 @@ document.getElementById("preset-import").addEventListener("change", async (event
     // Read no further than a preset can reach: a larger file is not one.
     const head = file.slice(0, largestPresetBytes + 1);
     const text = head.size <= largestPresetBytes ? await head.text() : null;
-    if (text === null || !values.loadPreset(text)) {
+    soundHistory.begin(values.all());
+    const loaded = text !== null && values.loadPreset(text);
+    soundHistory.end(values.all());
+    showHuntState();
+    if (!loaded) {
         say(`${file.name} is not a Crumbotron preset`);
         return;
     }
@@ -823,6 +850,82 @@ function sayUnreadablePresets() {
     else if (count > 1) say(`${count} of the presets this browser keeps could not be read, and are left out`);
 }
 
+// ---- hunting for a sound: undo, init, previous and next, crumble, A/B ----------
+
+const huntButton = (id) => document.getElementById(id);
+const initKey = "crumbotron-init";
+
+function showHuntState() {
+    huntButton("undo").disabled = !soundHistory.canUndo;
+    huntButton("redo").disabled = !soundHistory.canRedo;
+    huntButton("slot-a").setAttribute("aria-pressed", String(!comparison.showingB));
+    huntButton("slot-b").setAttribute("aria-pressed", String(comparison.showingB));
+    huntButton("copy-slot").textContent = comparison.showingB ? "B>A" : "A>B";
+}
+
+// A whole new sound as one step, sent to the worklet value by value.
+function playWholeSound(next) {
+    if (!next) return;
+    asOneChange(() => {
+        next.forEach((value, index) => values.setParameter(index, value));
+        applyLoadedValues(presetName);
+    });
+}
+
+function undoOrRedo(redo) {
+    const next = redo ? soundHistory.redo(values.all()) : soundHistory.undo(values.all());
+    if (next) {
+        next.forEach((value, index) => values.setParameter(index, value));
+        applyLoadedValues(presetName);
+    }
+    showHuntState();
+}
+
+// The player's own start sound, kept by this browser, or every control at its default.
+function initSound() {
+    const kept = storage?.getItem(initKey);
+    const read = kept ? crumbotron.readPreset(kept, parameters.map((p) => p.defaultValue)) : null;
+    return read ?? parameters.map((p) => p.defaultValue);
+}
+
+huntButton("undo").addEventListener("click", () => undoOrRedo(false));
+huntButton("redo").addEventListener("click", () => undoOrRedo(true));
+huntButton("init").addEventListener("click", (event) => {
+    if (!event.shiftKey) {
+        playWholeSound(initSound());
+        return;
+    }
+    try {
+        storage?.setItem(initKey, values.presetText());
+        say(storage ? "This sound is now your start sound" : cannotKeep);
+    } catch (error) {
+        say(`The start sound was not kept: ${error.message}`);
+    }
+});
+const stepPreset = (direction) => {
+    const name = presetBeside(presets.names(), presets.find(nameBox.value) ?? "", direction);
+    if (name !== undefined) loadNamedPreset(name);
+};
+huntButton("previous-preset").addEventListener("click", () => stepPreset(-1));
+huntButton("next-preset").addEventListener("click", () => stepPreset(1));
+const throwSeed = () => crypto.getRandomValues(new Uint32Array(1))[0];
+huntButton("crumb").addEventListener("click", () => playWholeSound(crumbotron.crumbled(values.all(), false, throwSeed())));
+huntButton("crumble").addEventListener("click", () => playWholeSound(crumbotron.crumbled(values.all(), true, throwSeed())));
+huntButton("slot-a").addEventListener("click", () => playWholeSound(comparison.show(false, values.all())));
+huntButton("slot-b").addEventListener("click", () => playWholeSound(comparison.show(true, values.all())));
+huntButton("copy-slot").addEventListener("click", () => {
+    comparison.copyToOther(values.all());
+    say(`Copied ${comparison.showingB ? "B to A" : "A to B"}`);
+});
+window.addEventListener("keydown", (event) => {
+    if (!(event.ctrlKey || event.metaKey) || event.altKey || event.target.closest?.("input, select, textarea")) return;
+    const key = event.key.toLowerCase();
+    const redo = (key === "z" && event.shiftKey) || (key === "y" && !event.shiftKey);
+    if (key !== "z" && !redo) return;
+    event.preventDefault();
+    undoOrRedo(redo);
+});
+
 // ---- the page opens -------------------------------------------------------------
 
 const shared = soundFromAddress(parameters);
@@ -834,6 +937,7 @@ layOutForHands();
 listPresets();
 describeAll();
 showComputerKeys();
+showHuntState();
 showMidiStatus({ state: navigator.requestMIDIAccess ? "waiting" : "unsupported" });
 await applyZoom();
 if (!storage) say(cannotKeep);
@@ -843,5 +947,5 @@ if (startWanted) startSound();
 await offerKeptTake();
 if ("serviceWorker" in navigator) navigator.serviceWorker.register("crumbotron-service-worker.js").catch(() => {});
 // For the browser tests and the curious: the sound, what the picture shows, the values.
-window.crumbotron = { sound, view, values, parameters, layout, recorder, keyboard };
+window.crumbotron = { sound, view, values, parameters, layout, recorder, keyboard, soundHistory, comparison };
 document.documentElement.dataset.ready = "true";

@@ -177,6 +177,14 @@ class CrumbotronModule {
         return this.withValues(values, (valuesAt) => this.text(this.exports.crumbotron_preset_text(valuesAt)));
     }
 
+    // The values crumbled as the plug-ins' editors crumble them: nudged, or with big a new sound.
+    crumbled(values, big, seed) {
+        return this.withValues(values, (valuesAt, readBack) => {
+            this.exports.crumbotron_crumble(valuesAt, big ? 1 : 0, seed >>> 0);
+            return readBack();
+        });
+    }
+
     // The map of MIDI controllers as its text ("74:filterCutoff ..."), read and changed as the plug-ins do.
     defaultControllerMap() { return this.text(this.exports.crumbotron_controller_map_defaults()); }
     readControllerMap(text) { return this.withTexts([text], (at) => this.text(this.exports.crumbotron_controller_map_read(at))); }
