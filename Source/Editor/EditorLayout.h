@@ -65,6 +65,11 @@ namespace EditorLayout
     inline const juce::Rectangle<int> deleteButton { width - 30, 10, 22, 22 };
     inline const juce::Rectangle<int> presetBar = presetBox.getUnion (deleteButton);
 
+    // Left of the preset bar, the button that opens the preset browser, which
+    // hangs below the bar over the panel while it is open.
+    inline const juce::Rectangle<int> browseButton  { width - 186, 10, 22, 22 };
+    inline const juce::Rectangle<int> presetBrowser { width - 320, 38, 312, 300 };
+
     // The stand-alone app's notice when no audio device is open, on the wood below the panel.
     inline const juce::Rectangle<int> noAudioNotice { 90, 452, 570, 38 };
 

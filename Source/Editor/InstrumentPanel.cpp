@@ -29,7 +29,7 @@ namespace
     }
 }
 
-InstrumentPanel::InstrumentPanel (Instrument& instrumentToShow, const PresetManager* presets)
+InstrumentPanel::InstrumentPanel (Instrument& instrumentToShow, const PresetManager* presets, UserSettings settings)
     : instrument (instrumentToShow),
       backgroundImage (picture ("background")),
       litLampImage (picture ("lamp_lit")),
@@ -45,6 +45,33 @@ InstrumentPanel::InstrumentPanel (Instrument& instrumentToShow, const PresetMana
     startTimer (33);
 
     addAndMakeVisible (presetBar);
+    if (presets != nullptr)
+        attachPresetBrowser (*presets, std::move (settings));
+}
+
+// Played through the bar, which shows the name and loads the preset as a choice in it would.
+void InstrumentPanel::attachPresetBrowser (const PresetManager& presets, UserSettings settings)
+{
+    presetBrowser = std::make_unique<PresetBrowser> (presets, PresetFavourites (std::move (settings)));
+    presetBrowser->onChoose = [this] (const juce::String& name) { presetBar.presetBox.setText (name, juce::sendNotificationSync); };
+    presetBrowser->onPresetsChanged = [this] { presetBar.updatePresetMenu(); };
+    addChildComponent (*presetBrowser);
+
+    browseButton.setTitle ("Browse presets");
+    browseButton.setClickingTogglesState (true);
+    browseButton.onClick = [this] { showPresetBrowser (browseButton.getToggleState()); };
+    presetBrowser->closeButton.onClick = [this] { showPresetBrowser (false); };
+    addAndMakeVisible (browseButton);
+}
+
+void InstrumentPanel::showPresetBrowser (bool shown)
+{
+    browseButton.setToggleState (shown, juce::dontSendNotification);
+    if (shown)
+        presetBrowser->refresh();
+    presetBrowser->setVisible (shown);
+    if (shown && presetBrowser->isShowing())
+        presetBrowser->searchBox.grabKeyboardFocus();
 }
 
 InstrumentPanel::~InstrumentPanel()
@@ -70,7 +97,8 @@ void InstrumentPanel::attachSwitches()
 {
     for (const auto& place : EditorLayout::levers)
     {
-        auto& lever = *switches.emplace_back (std::make_unique<LeverSwitch> (place.parameterId, picture (place.picture)));
+        auto& lever = *switches.emplace_back (std::make_unique<LeverSwitch> (place.parameterId, picture (place.picture),
+                                                                                     parameterSpecs[place.parameter].defaultValue > 0.5f));
         addAndMakeVisible (lever);
         switchAttachments.push_back (std::make_unique<ButtonValueAttachment> (lever, instrument, place.parameter));
         describeForScreenReaders (lever, place.parameter);
@@ -157,6 +185,9 @@ void InstrumentPanel::layoutControls()
     for (size_t i = 0; i < sliders.size(); ++i)
         sliders[i]->setBounds (EditorLayout::sliders[i].area);
     presetBar.setBounds (EditorLayout::presetBar);
+    browseButton.setBounds (EditorLayout::browseButton);
+    if (presetBrowser != nullptr)
+        presetBrowser->setBounds (EditorLayout::presetBrowser);
 }
 
 void InstrumentPanel::mouseDown (const juce::MouseEvent& event)

@@ -8,6 +8,7 @@
 #include "Core/Instrument.h"
 #include "OnScreenKeyboard.h"
 #include "PresetBar.h"
+#include "PresetBrowser.h"
 #include "ValueAttachments.h"
 #include "VBlankFallback.h"
 
@@ -24,8 +25,9 @@ class InstrumentPanel : public juce::Component,
                         private juce::Timer
 {
 public:
-    // Without a preset store the preset bar does nothing.
-    InstrumentPanel (Instrument& instrument, const PresetManager* presets);
+    // Without a preset store the preset bar does nothing and there is no
+    // browser; the browser's stars are kept in the settings.
+    InstrumentPanel (Instrument& instrument, const PresetManager* presets, UserSettings settings = {});
     ~InstrumentPanel() override;
 
     void paint (juce::Graphics& g) override;
@@ -42,6 +44,8 @@ public:
     LeverSwitch& getSwitch (size_t parameter);
     ReleaseSlider& getSlider (size_t parameter);
     PresetBar& getPresetBar()              { return presetBar; }
+    juce::Button& getBrowseButton()        { return browseButton; }
+    PresetBrowser* getPresetBrowser()      { return presetBrowser.get(); }
     const OnScreenKeyboard& getKeyboard() const { return keyboard; }
 
     // The menu a right-click anywhere but on a control shows; none when unset.
@@ -64,6 +68,8 @@ private:
     void attachKnobs();
     void attachSwitches();
     void attachSliders();
+    void attachPresetBrowser (const PresetManager& presets, UserSettings settings);
+    void showPresetBrowser (bool shown);
     void followValues();
     void followVoice();
     void describeForScreenReaders (juce::Component& control, size_t parameter);
@@ -86,6 +92,8 @@ private:
     MenuPresenter menuPresenter = showMenuBeside;
     bool lastVoiceActive = false;
     PresetBar presetBar;
+    juce::TextButton browseButton { "..." };
+    std::unique_ptr<PresetBrowser> presetBrowser;
     OnScreenKeyboard keyboard;
     VBlankFallback vBlankFallback { *this };
 

@@ -1,5 +1,7 @@
 #include "PictureKnob.h"
 
+#include "ValueKeys.h"
+
 namespace
 {
     bool wantsFineMove (const juce::MouseEvent& event)
@@ -16,6 +18,7 @@ PictureKnob::PictureKnob (const juce::String& name, ScaledImage image)
     setLookAndFeel (&lookAndFeel);
     setRotaryParameters (startAngle, endAngle, true);
     setSliderSnapsToMousePosition (false);
+    setWantsKeyboardFocus (true);
 }
 
 PictureKnob::~PictureKnob()
@@ -48,4 +51,9 @@ void PictureKnob::mouseUp (const juce::MouseEvent& event)
     if (menuPress.released (event))
         return;
     juce::Slider::mouseUp (event);
+}
+
+bool PictureKnob::keyPressed (const juce::KeyPress& key)
+{
+    return ValueKeys::moveSlider (*this, key);
 }

@@ -33,6 +33,9 @@ PresetBar::PresetBar (const PresetManager* store, Instrument& instrumentToSet, S
     presetBox.setTextWhenNoChoicesAvailable ("None");
     presetBox.setTextWhenNothingSelected (nothingChosenText);
     presetBox.setEditableText (true);
+    presetBox.setTitle ("Preset");
+    saveButton.setTitle ("Save preset");
+    deleteButton.setTitle ("Delete preset");
     presetBox.onChange = [this] { loadChosenPreset(); };
 
     addAndMakeVisible (saveButton);

@@ -29,7 +29,7 @@ namespace
 
 ZoomedPanel::ZoomedPanel (Instrument& instrument, const PresetManager* presets, UserSettings userSettings)
     : settings (std::move (userSettings)),
-      panel (instrument, presets),
+      panel (instrument, presets, settings),
       computerKeyboard (instrument),
       zoom (EditorZoom::remembered (settings))
 {
