@@ -49,11 +49,16 @@ InstrumentPanel::InstrumentPanel (Instrument& instrumentToShow, const PresetMana
         attachPresetBrowser (*presets, std::move (settings));
 }
 
-// Played through the bar, which shows the name and loads the preset as a choice in it would.
+// Played through the bar, which shows the name and loads the preset as a
+// choice in it would, even the one it shows: an import may have replaced it.
 void InstrumentPanel::attachPresetBrowser (const PresetManager& presets, UserSettings settings)
 {
     presetBrowser = std::make_unique<PresetBrowser> (presets, PresetFavourites (std::move (settings)));
-    presetBrowser->onChoose = [this] (const juce::String& name) { presetBar.presetBox.setText (name, juce::sendNotificationSync); };
+    presetBrowser->onChoose = [this] (const juce::String& name)
+    {
+        presetBar.presetBox.setText ({}, juce::dontSendNotification);
+        presetBar.presetBox.setText (name, juce::sendNotificationSync);
+    };
     presetBrowser->onPresetsChanged = [this] { presetBar.updatePresetMenu(); };
     addChildComponent (*presetBrowser);
 

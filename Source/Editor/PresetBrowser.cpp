@@ -247,7 +247,12 @@ void PresetBrowser::importFile (const juce::File& file, bool mayReplace)
             if (onPresetsChanged)
                 onPresetsChanged();
             refresh();
-            pick (name);
+            {
+                const juce::ScopedValueSetter<bool> quiet (refilling, true);
+                pick (name);
+            }
+            if (onChoose)
+                onChoose (name);
             break;
         case PresetManager::Import::wouldReplace:
             askQuestion ("Replace the preset \"" + name + "\" with the one in " + file.getFileName() + "?",
