@@ -318,6 +318,70 @@ test("the keyboard reaches the controls, and the player's preset survives a relo
     });
 });
 
+// What a screen reader is given: chromium's accessibility tree, through the
+// DevTools protocol. Its "valuetext" is the number however the page words
+// it, so the words are read from the description the tree gives (the title).
+async function accessibleControls(page) {
+    const session = await page.context().newCDPSession(page);
+    const { nodes } = await session.send("Accessibility.getFullAXTree");
+    await session.detach();
+    const property = (node, name) => node.properties?.find((p) => p.name === name)?.value.value;
+    return nodes.filter((node) => ["slider", "switch"].includes(node.role?.value)).map((node) => ({
+        role: node.role.value, name: node.name?.value, value: node.value?.value, description: node.description?.value,
+        minimum: property(node, "valuemin"), maximum: property(node, "valuemax"),
+        checked: property(node, "checked"), focusable: property(node, "focusable"),
+    }));
+}
+
+test("the accessibility tree names every control with its value, and follows the keys", async () => {
+    await withPage(async (page) => {
+        const parameters = await page.evaluate(() => window.crumbotron.parameters);
+        let controls = await accessibleControls(page);
+        for (const p of parameters) {
+            const found = controls.filter((c) => c.name === p.name);
+            assert.equal(found.length, 1, `${p.name} is not named once in the tree: ${JSON.stringify(controls)}`);
+            const [control] = found;
+            assert.equal(control.focusable, true, `${p.name} cannot be focused`);
+            const words = await page.locator(`[data-parameter=${p.id}]`).getAttribute(p.isSwitch ? "aria-checked" : "aria-valuetext");
+            if (p.isSwitch) {
+                assert.equal(control.role, "switch", p.name);
+                assert.equal(control.checked, p.defaultValue > 0.5 ? "true" : "false", p.name);
+                assert.equal(words, control.checked, p.name);
+            } else {
+                assert.equal(control.role, "slider", p.name);
+                assert.deepEqual([control.value, control.minimum, control.maximum], [p.defaultValue, p.minimum, p.maximum], p.name);
+                assert.ok(words, `${p.name} has no words for its value`);
+                assert.equal(control.description, `${p.name}: ${words}`, `${p.name}'s value as a screen reader says it`);
+            }
+        }
+
+        const cutoff = parameters.find((p) => p.id === "filterCutoff");
+        const locator = page.locator("[data-parameter=filterCutoff]");
+        await locator.focus();
+        await page.keyboard.press("End");
+        controls = await accessibleControls(page);
+        const atEnd = controls.find((c) => c.name === cutoff.name);
+        assert.equal(atEnd.value, cutoff.maximum, "End");
+        assert.equal(atEnd.description, `${cutoff.name}: 18.0 kHz`, "End, as the tree says it");
+        await page.keyboard.press("Delete");
+        assert.ok(Math.abs((await valueOf(page, "filterCutoff")) - cutoff.defaultValue) < 1e-6, "Delete goes back to the default");
+        await page.keyboard.press("Home");
+        const span = cutoff.maximum - cutoff.minimum;
+        await page.keyboard.press("Shift+ArrowUp");
+        assert.ok(Math.abs((await valueOf(page, "filterCutoff")) - (cutoff.minimum + 0.001 * span)) < 1e-4, "Shift: a thousandth");
+        await page.keyboard.press("ArrowUp");
+        assert.ok(Math.abs((await valueOf(page, "filterCutoff")) - (cutoff.minimum + 0.011 * span)) < 1e-4, "then a hundredth");
+
+        const chaos = page.locator("[data-parameter=chaosMode]");
+        await chaos.focus();
+        for (const [key, expected] of [["ArrowUp", "true"], ["ArrowUp", "true"], ["ArrowDown", "false"], ["End", "true"], ["Delete", "false"]]) {
+            await page.keyboard.press(key);
+            const tree = (await accessibleControls(page)).find((c) => c.name === parameters.find((p) => p.id === "chaosMode").name);
+            assert.equal(tree.checked, expected, `the switch after ${key}`);
+        }
+    });
+});
+
 // Performances played through the page's worklet in an OfflineAudioContext,
 // and by the native renderer in 128-frame blocks, as the worklet renders.
 const offlinePerformances = [

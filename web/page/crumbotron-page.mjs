@@ -155,16 +155,25 @@ function placeControl(area, index, role) {
     return element;
 }
 
-// Arrow keys step a hundredth of the range, page keys a tenth, as a slider does for a screen reader.
+// Arrow keys step a hundredth of the range (with Shift a thousandth, as a
+// drag with Shift is finer), page keys a tenth, as a slider does for a screen
+// reader; Home and End go to the ends, Delete or Backspace to the default.
+// Ctrl, Alt and Meta with a key are the browser's.
+const arrowSteps = { ArrowUp: 1, ArrowRight: 1, ArrowDown: -1, ArrowLeft: -1 };
+const isDefaultKey = (event) => event.key === "Delete" || event.key === "Backspace";
+const isShortcut = (event) => event.ctrlKey || event.altKey || event.metaKey;
 function stepWithKeys(element, index) {
     element.addEventListener("keydown", (event) => {
+        if (isShortcut(event)) return;
         const p = parameters[index];
         const span = p.maximum - p.minimum;
-        const steps = { ArrowUp: 0.01, ArrowRight: 0.01, ArrowDown: -0.01, ArrowLeft: -0.01, PageUp: 0.1, PageDown: -0.1 };
+        const pages = { PageUp: 0.1, PageDown: -0.1 };
         let next = null;
-        if (event.key in steps) next = values.parameter(index) + steps[event.key] * span;
+        if (event.key in arrowSteps) next = values.parameter(index) + arrowSteps[event.key] * (event.shiftKey ? fineDragFactor : 1) * 0.01 * span;
+        else if (event.key in pages) next = values.parameter(index) + pages[event.key] * span;
         else if (event.key === "Home") next = p.minimum;
         else if (event.key === "End") next = p.maximum;
+        else if (isDefaultKey(event)) next = p.defaultValue;
         if (next === null) return;
         event.preventDefault();
         event.stopPropagation();
@@ -279,11 +288,16 @@ function makeSwitch(area, id) {
         if (!controllerMenu.openedByPress) toggle();
         controllerMenu.openedByPress = false;
     });
+    // Up, Right and End turn it on, Down, Left and Home off, Delete to the default.
+    const switchKeys = { ArrowUp: 1, ArrowRight: 1, End: 1, ArrowDown: 0, ArrowLeft: 0, Home: 0 };
     element.addEventListener("keydown", (event) => {
-        if (event.key !== " " && event.key !== "Enter") return;
+        if (isShortcut(event)) return;
+        if (event.key === " " || event.key === "Enter") toggle();
+        else if (event.key in switchKeys) setValue(index, switchKeys[event.key]);
+        else if (isDefaultKey(event)) setValue(index, parameters[index].defaultValue);
+        else return;
         event.preventDefault();
         event.stopPropagation();
-        toggle();
     });
     element.addEventListener("pointerenter", () => { view.hoveredSwitch = id; redraw(); });
     element.addEventListener("pointerleave", () => { view.hoveredSwitch = null; redraw(); });
