@@ -2,7 +2,9 @@
 // screen reader and a player without a mouse meet it: JUCE gives controls
 // their accessibility handlers only once they are on the screen, and the
 // keys arrive through the window.
+#include "EngineInspector.h"
 #include "EditorTestRig.h"
+#include "HostWindows/HostDrivenMessages.h"
 #include "HostWindows/WindowManagerAtoms.h"
 
 #include <cstdlib>
@@ -145,7 +147,11 @@ TEST (EditorAccessibility, TabThroughTheWindowVisitsEveryControlAndTheKeysMoveTh
         const auto& spec = parameterSpecs[parameter];
         EXPECT_EQ (std::count (visited.begin(), visited.end(), control), 1) << spec.id;
 
+        control->giveAwayKeyboardFocus();
+        const auto unfocused = control->createComponentSnapshot (control->getLocalBounds(), true, 1.0f);
         control->grabKeyboardFocus();
+        const auto focused = control->createComponentSnapshot (control->getLocalBounds(), true, 1.0f);
+        EXPECT_GT (largestDifference (unfocused, focused, { 0, 0, 2, focused.getHeight() }), 64) << spec.id << ": the focus shows at the control's edge";
         const bool lever = spec.control.kind == ParameterSpec::Control::Kind::lever;
         EXPECT_TRUE (window.press (juce::KeyPress (juce::KeyPress::endKey))) << spec.id;
         EXPECT_EQ (window.plainValue (parameter), lever ? 1.0f : spec.maximum) << spec.id << ": End through the window";
@@ -153,5 +159,31 @@ TEST (EditorAccessibility, TabThroughTheWindowVisitsEveryControlAndTheKeysMoveTh
         EXPECT_EQ (window.plainValue (parameter), spec.defaultValue) << spec.id << ": Delete through the window";
     }
 
+    for (int pad = 0; pad < InstrumentPanel::numPads; ++pad)
+        EXPECT_EQ (std::count (visited.begin(), visited.end(), &panel.getPadButton (pad)), 1) << "pad " << pad;
+
     EXPECT_FALSE (window.press (juce::KeyPress ('q'))) << "a letter is left to whoever plays notes with it";
+}
+
+// A screen reader's press on a pad, which JUCE posts as a click, fires it.
+TEST (EditorAccessibility, APadsHandlerNamesItAndItsPressFiresIt)
+{
+    WindowedEditor window;
+    ASSERT_TRUE (window.onScreen()) << "Xvfb (Debian: xvfb) is needed, and this test runs alone in its program (as ctest runs it)";
+    auto& rig = *window.rig;
+    send (rig.panel(), Press::down, { 300, 330 });
+    send (rig.panel(), Press::up, { 300, 330 });
+    rig.renderBlock();
+
+    for (int pad = 0; pad < InstrumentPanel::numPads; ++pad)
+    {
+        auto* handler = rig.panel().getPadButton (pad).getAccessibilityHandler();
+        ASSERT_NE (handler, nullptr) << pad;
+        EXPECT_EQ (handler->getTitle(), "Voice pad " + juce::String (pad + 1));
+        EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::button);
+        ASSERT_TRUE (handler->getActions().invoke (juce::AccessibilityActionType::press)) << pad;
+        HostDrivenMessages::dispatchPending();
+        rig.renderBlock();
+        EXPECT_TRUE (EngineInspector::isPadPlaying (rig.processor.core.engine, pad)) << pad;
+    }
 }

@@ -1,5 +1,6 @@
 // The panel played from the keyboard alone: Tab from control to control, and
 // the keys moving the one focused, each move reaching the host as a gesture.
+#include "EngineInspector.h"
 #include "EditorTestRig.h"
 
 using namespace editortest;
@@ -155,9 +156,40 @@ TEST (EditorKeys, TabReachesEveryControl)
     for (const auto& [control, parameter] : parameterControls (rig.panel()))
         EXPECT_TRUE (isReached (*control)) << parameterSpecs[parameter].id;
 
+    for (int pad = 0; pad < InstrumentPanel::numPads; ++pad)
+        EXPECT_TRUE (isReached (rig.panel().getPadButton (pad))) << "pad " << pad;
+
     auto& bar = rig.panel().getPresetBar();
     EXPECT_TRUE (isReached (bar.presetBox)) << "the preset box";
     EXPECT_TRUE (isReached (bar.saveButton)) << "save";
     EXPECT_TRUE (isReached (bar.deleteButton)) << "delete";
     EXPECT_TRUE (isReached (rig.panel().getBrowseButton())) << "the preset browser's button";
+}
+
+// The pads sound once a note has woken the engine; the mouse on a pad still
+// reaches the panel, which plays the pictured pads.
+TEST (EditorKeys, SpaceOrReturnOnAFocusedPadFiresItAndTheMousePassesThrough)
+{
+    EditorRig rig;
+    auto& panel = rig.panel();
+    send (panel, Press::down, { 300, 330 });
+    send (panel, Press::up, { 300, 330 });
+    rig.renderBlock();
+
+    for (int pad = 0; pad < InstrumentPanel::numPads; ++pad)
+    {
+        auto& button = panel.getPadButton (pad);
+        EXPECT_EQ (button.getTitle(), "Voice pad " + juce::String (pad + 1));
+        EXPECT_FALSE (button.keyPressed (juce::KeyPress ('a'))) << pad;
+        EXPECT_FALSE (button.keyPressed (withCtrl (space))) << pad;
+        rig.renderBlock();
+        EXPECT_FALSE (EngineInspector::isPadPlaying (rig.processor.core.engine, pad)) << pad << ": nothing but Space or Return fires it";
+
+        EXPECT_TRUE (button.keyPressed (pad % 2 == 0 ? space : enter)) << pad;
+        rig.renderBlock();
+        EXPECT_TRUE (EngineInspector::isPadPlaying (rig.processor.core.engine, pad)) << pad;
+
+        const auto centre = button.getBounds().getCentre();
+        EXPECT_EQ (panel.getComponentAt (centre), &panel) << pad << ": a click on the pad is the panel's";
+    }
 }

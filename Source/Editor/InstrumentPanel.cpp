@@ -39,6 +39,7 @@ InstrumentPanel::InstrumentPanel (Instrument& instrumentToShow, const PresetMana
     attachKnobs();
     attachSwitches();
     attachSliders();
+    attachPadButtons();
 
     setSize (EditorLayout::width, EditorLayout::height);
     setOpaque (true);
@@ -125,6 +126,12 @@ void InstrumentPanel::attachSliders()
     }
 }
 
+void InstrumentPanel::attachPadButtons()
+{
+    for (int pad = 0; pad < numPads; ++pad)
+        addAndMakeVisible (*padButtons.emplace_back (std::make_unique<PadButton> (pad, [this] (int hit) { instrument.hitPad (hit); })));
+}
+
 LeverSwitch& InstrumentPanel::getSwitch (size_t parameter)   { return controlOf (switches, EditorLayout::levers, parameter); }
 ReleaseSlider& InstrumentPanel::getSlider (size_t parameter) { return controlOf (sliders, EditorLayout::sliders, parameter); }
 
@@ -189,6 +196,8 @@ void InstrumentPanel::layoutControls()
         switches[i]->setBounds (EditorLayout::levers[i].area);
     for (size_t i = 0; i < sliders.size(); ++i)
         sliders[i]->setBounds (EditorLayout::sliders[i].area);
+    for (int pad = 0; pad < numPads; ++pad)
+        padButtons[(size_t) pad]->setBounds (keyboard.getRegions().find (KeyRegions::padCode (pad))->bounds.getSmallestIntegerContainer());
     presetBar.setBounds (EditorLayout::presetBar);
     browseButton.setBounds (EditorLayout::browseButton);
     if (presetBrowser != nullptr)

@@ -7,6 +7,7 @@
 #include "LeverSwitch.h"
 #include "Core/Instrument.h"
 #include "OnScreenKeyboard.h"
+#include "PadButton.h"
 #include "PresetBar.h"
 #include "PresetBrowser.h"
 #include "ValueAttachments.h"
@@ -38,6 +39,7 @@ public:
     void mouseUp (const juce::MouseEvent& event) override;
 
     static constexpr int numKnobs = (int) controlCount (ParameterSpec::Control::Kind::knob);
+    static constexpr int numPads = (int) EditorLayout::padWidths.size();
 
     // The controls, each of its kind in host order (EditorLayout's lists).
     PictureKnob& getKnob (int index)         { return *knobs[(size_t) index]; }
@@ -47,6 +49,7 @@ public:
     juce::Button& getBrowseButton()        { return browseButton; }
     PresetBrowser* getPresetBrowser()      { return presetBrowser.get(); }
     const OnScreenKeyboard& getKeyboard() const { return keyboard; }
+    PadButton& getPadButton (int pad)      { return *padButtons[(size_t) pad]; }
 
     // The menu a right-click anywhere but on a control shows; none when unset.
     std::function<juce::PopupMenu()> backgroundMenu;
@@ -68,6 +71,7 @@ private:
     void attachKnobs();
     void attachSwitches();
     void attachSliders();
+    void attachPadButtons();
     void attachPresetBrowser (const PresetManager& presets, UserSettings settings);
     void showPresetBrowser (bool shown);
     void followValues();
@@ -84,6 +88,7 @@ private:
     std::vector<std::unique_ptr<PictureKnob>> knobs;
     std::vector<std::unique_ptr<LeverSwitch>> switches;
     std::vector<std::unique_ptr<ReleaseSlider>> sliders;
+    std::vector<std::unique_ptr<PadButton>> padButtons;
 
     // Declared after the controls, so they go first.
     std::vector<std::unique_ptr<SliderValueAttachment>> sliderAttachments;   // the knobs' and the sliders'

@@ -1,5 +1,6 @@
 #include "LeverSwitch.h"
 
+#include "FocusOutline.h"
 #include "ValueKeys.h"
 
 #include <algorithm>
@@ -56,9 +57,12 @@ void LeverSwitch::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlig
         switchImage.draw (g, 0, 0, (int) w, (int) h);
     }
 
-    if (shouldDrawButtonAsHighlighted || hasKeyboardFocus (false))
+    if (shouldDrawButtonAsHighlighted)
     {
         g.setColour (juce::Colour (hoverGlow));
         g.fillRoundedRectangle (1.0f, 1.0f, std::max (w - 2.0f, 0.0f), std::max (h - 2.0f, 0.0f), 3.0f);
     }
+
+    if (hasKeyboardFocus (false))
+        FocusOutline::draw (g, *this);
 }

@@ -6,8 +6,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // A two-position lever: its picture upright with a blue tint when on, the
-// same picture upside down when off, and a faint glow under the pointer (or
-// while it has the keyboard's focus, when the keys move it: ValueKeys).
+// same picture upside down when off, a faint glow under the pointer, and an
+// outline while it has the keyboard's focus, when the keys move it (ValueKeys).
 class LeverSwitch : public juce::Button
 {
 public:

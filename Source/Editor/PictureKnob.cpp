@@ -1,5 +1,6 @@
 #include "PictureKnob.h"
 
+#include "FocusOutline.h"
 #include "ValueKeys.h"
 
 namespace
@@ -56,4 +57,11 @@ void PictureKnob::mouseUp (const juce::MouseEvent& event)
 bool PictureKnob::keyPressed (const juce::KeyPress& key)
 {
     return ValueKeys::moveSlider (*this, key);
+}
+
+void PictureKnob::paint (juce::Graphics& g)
+{
+    juce::Slider::paint (g);
+    if (hasKeyboardFocus (false))
+        FocusOutline::draw (g, *this);
 }

@@ -18,6 +18,9 @@ public:
     void mouseDrag (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    void paint (juce::Graphics& g) override;
+    void focusGained (FocusChangeType) override { repaint(); }
+    void focusLost (FocusChangeType) override { repaint(); }
 
     static constexpr float startAngle = juce::MathConstants<float>::pi * 1.222f;
     static constexpr float endAngle = juce::MathConstants<float>::pi * 2.778f;

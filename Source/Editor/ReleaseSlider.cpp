@@ -1,5 +1,6 @@
 #include "ReleaseSlider.h"
 
+#include "FocusOutline.h"
 #include "ValueKeys.h"
 
 namespace
@@ -60,4 +61,11 @@ void ReleaseSlider::mouseUp (const juce::MouseEvent& event)
 bool ReleaseSlider::keyPressed (const juce::KeyPress& key)
 {
     return ValueKeys::moveSlider (*this, key);
+}
+
+void ReleaseSlider::paint (juce::Graphics& g)
+{
+    juce::Slider::paint (g);
+    if (hasKeyboardFocus (false))
+        FocusOutline::draw (g, *this);
 }
