@@ -321,10 +321,16 @@ test("the keyboard reaches the controls, and the player's preset survives a relo
 // What a screen reader is given: chromium's accessibility tree, through the
 // DevTools protocol. Its "valuetext" is the number however the page words
 // it, so the words are read from the description the tree gives (the title).
-async function accessibleControls(page) {
+async function fullTree(page) {
     const session = await page.context().newCDPSession(page);
     const { nodes } = await session.send("Accessibility.getFullAXTree");
     await session.detach();
+    return nodes;
+}
+const nodesNamed = (nodes, pattern) => nodes.filter((node) => pattern.test(node.name?.value ?? ""));
+
+async function accessibleControls(page) {
+    const nodes = await fullTree(page);
     const property = (node, name) => node.properties?.find((p) => p.name === name)?.value.value;
     return nodes.filter((node) => ["slider", "switch"].includes(node.role?.value)).map((node) => ({
         role: node.role.value, name: node.name?.value, value: node.value?.value, description: node.description?.value,
@@ -371,6 +377,17 @@ test("the accessibility tree names every control with its value, and follows the
         assert.ok(Math.abs((await valueOf(page, "filterCutoff")) - (cutoff.minimum + 0.001 * span)) < 1e-4, "Shift: a thousandth");
         await page.keyboard.press("ArrowUp");
         assert.ok(Math.abs((await valueOf(page, "filterCutoff")) - (cutoff.minimum + 0.011 * span)) < 1e-4, "then a hundredth");
+
+        const pads = nodesNamed(await fullTree(page), /^Voice pad \d$/);
+        assert.deepEqual(pads.map((node) => [node.role.value, node.name.value]),
+                         [1, 2, 3, 4].map((n) => ["button", `Voice pad ${n}`]), "the pads in the tree");
+        await page.keyboard.down("a");   // a note first: the pads stay silent until one has woken the instrument
+        await page.waitForFunction(() => window.crumbotron.view.voiceActive);
+        await page.keyboard.up("a");
+        await page.waitForFunction(() => !window.crumbotron.view.voiceActive);
+        await page.getByRole("button", { name: "Voice pad 2" }).focus();
+        await page.keyboard.press("Enter");
+        await page.waitForFunction(() => window.crumbotron.view.voiceActive && window.crumbotron.view.playingKey === -1);
 
         const chaos = page.locator("[data-parameter=chaosMode]");
         await chaos.focus();

@@ -455,6 +455,23 @@ function releaseKey() {
     redraw();
 }
 
+// A button over each pictured pad for the keyboard and screen readers
+// (Space or Enter fires it); the pointer passes through to the picture.
+function makePadButtons() {
+    layout.keyRegions.filter((region) => isPad(region.code)).forEach((region) => {
+        const pad = padNumber(region.code);
+        const element = Object.assign(document.createElement("button"), { type: "button", className: "pad" });
+        element.setAttribute("aria-label", `Voice pad ${pad + 1}`);
+        placeAt(element, region.bounds);
+        element.addEventListener("click", () => {
+            startSound();
+            sound.send({ type: "pad", pad });
+        });
+        document.getElementById("controls").append(element);
+    });
+}
+makePadButtons();
+
 const panelPoint = (event) => pictureAt(event).map(Math.round);
 const keyPointers = new Set();
 canvas.addEventListener("pointerdown", (event) => {
