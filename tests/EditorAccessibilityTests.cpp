@@ -13,23 +13,32 @@ using namespace editortest;
 
 namespace
 {
-    // Xvfb on a display number it picks itself, which it writes on its output.
-    // It outlives JUCE's connection to it, which closes as the program ends.
+    // Xvfb on a display number no other server holds, away from the low
+    // numbers a test with no display of its own might reach for. It outlives
+    // JUCE's connection to it, which closes as the program ends.
     struct OwnScreen
     {
         OwnScreen()
         {
-            if (! server.start ("Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset", juce::ChildProcess::wantStdOut))
-                return;
-            juce::String number;
-            char c = 0;
-            while (server.readProcessOutput (&c, 1) == 1 && c != '\n')
-                number += c;
-            if (number.containsOnly ("0123456789") && number.isNotEmpty())
-                name = ":" + number;
+            for (int number = 140; number < 240 && name.isEmpty(); ++number)
+                if (! isTaken (number) && server.start ("Xvfb :" + juce::String (number) + " -screen 0 1024x768x24 -nolisten tcp -noreset", 0))
+                    for (int wait = 0; wait < 100 && server.isRunning() && name.isEmpty(); ++wait)
+                    {
+                        juce::Thread::sleep (50);
+                        // A server that lost the number to another ends at once.
+                        if (socketOf (number).exists() && (juce::Thread::sleep (100), server.isRunning()))
+                            name = ":" + juce::String (number);
+                    }
         }
 
         ~OwnScreen() { server.kill(); }
+
+        static juce::File socketOf (int number) { return juce::File ("/tmp/.X11-unix/X" + juce::String (number)); }
+
+        static bool isTaken (int number)
+        {
+            return socketOf (number).exists() || juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists();
+        }
 
         juce::ChildProcess server;
         juce::String name;

@@ -3,7 +3,7 @@
 // an audio worklet once the first click allows sound.
 
 import { loadCrumbotron } from "./crumbotron-wasm.mjs";
-import { PresetStore, largestPresetBytes, siteStorage } from "./crumbotron-presets.mjs";
+import { PresetStore, categories, findPresets, largestPresetBytes, siteStorage, withCategory } from "./crumbotron-presets.mjs";
 import { Picture, pictureSetFor } from "./crumbotron-picture.mjs";
 import { Sound } from "./crumbotron-sound.mjs";
 import { keyLabel, playComputerKeyboard, playMidiInputs } from "./crumbotron-inputs.mjs";
@@ -736,7 +736,68 @@ function layOutForHands() {
 
 function listPresets() {
     nameList.replaceChildren(...presets.names().map((name) => Object.assign(document.createElement("option"), { value: name })));
+    listFound();
 }
+
+// ---- finding presets: search, category, favourites ---------------------------
+
+const searchBox = document.getElementById("preset-search");
+const categoryFilter = document.getElementById("preset-category-filter");
+const favouritesOnly = document.getElementById("preset-favourites-only");
+const categoryChoice = document.getElementById("preset-category");
+const foundList = document.getElementById("preset-found");
+const categoryOption = (category) => Object.assign(document.createElement("option"), { value: category, textContent: category });
+categoryFilter.append(...categories.map(categoryOption));
+categoryChoice.append(...categories.map(categoryOption));
+
+function foundRow({ name, category, favourite }) {
+    const star = Object.assign(document.createElement("button"), { type: "button", className: "star", textContent: "\u2605" });
+    star.setAttribute("aria-label", `Favourite: ${name}`);
+    star.setAttribute("aria-pressed", String(favourite));
+    star.addEventListener("click", () => {
+        try {
+            presets.setFavourite(name, !favourite);
+        } catch (error) {
+            say(`The star was not kept: ${presets.canKeep() ? error.message : cannotKeep}`);
+        }
+        listFound();
+        foundList.querySelector(`[aria-label="${CSS.escape(`Favourite: ${name}`)}"]`)?.focus();
+    });
+    const choose = Object.assign(document.createElement("button"), { type: "button", className: "choose", textContent: name });
+    choose.addEventListener("click", () => loadNamedPreset(name));
+    const shown = Object.assign(document.createElement("span"), { className: "category", textContent: category });
+    const row = document.createElement("li");
+    row.append(star, choose, shown);
+    return row;
+}
+
+function listFound() {
+    const query = { text: searchBox.value, category: categoryFilter.value, favouritesOnly: favouritesOnly.checked };
+    foundList.replaceChildren(...findPresets(presets.entries(), query).map(foundRow));
+    showCategoryOf(nameBox.value.trim());
+}
+
+function showCategoryOf(name) {
+    const known = presets.has(name);
+    categoryChoice.disabled = !known;
+    categoryChoice.value = known ? presets.category(name) : "";
+}
+
+searchBox.addEventListener("input", listFound);
+categoryFilter.addEventListener("change", listFound);
+favouritesOnly.addEventListener("change", listFound);
+categoryChoice.addEventListener("change", () => {
+    const name = presets.find(nameBox.value.trim());
+    if (name === undefined) return;
+    try {
+        presets.setCategory(name, categoryChoice.value);
+        say(categoryChoice.value ? `"${name}" is ${categoryChoice.value}` : `"${name}" has no category`);
+    } catch (error) {
+        say(failedKeeping(name, error));
+    }
+    listPresets();
+});
+nameBox.addEventListener("input", () => showCategoryOf(nameBox.value.trim()));
 
 function applyLoadedValues(name) {
     presetName = name;
@@ -751,6 +812,7 @@ function loadNamedPreset(typed) {
     if (name !== undefined && presets.load(name)) {
         nameBox.value = name;
         applyLoadedValues(name);
+        showCategoryOf(name);
         say(`Loaded "${name}"`);
     } else {
         say(`There is no preset named "${typed}"`);
@@ -814,7 +876,8 @@ document.getElementById("preset-delete").addEventListener("click", () => {
 document.getElementById("preset-export").addEventListener("click", () => {
     const name = nameBox.value || "Crumbotron preset";
     const link = document.createElement("a");
-    link.href = URL.createObjectURL(new Blob([values.presetText()], { type: "text/xml" }));
+    const category = presets.has(name) ? presets.category(name) : "";
+    link.href = URL.createObjectURL(new Blob([withCategory(values.presetText(), category)], { type: "text/xml" }));
     link.download = `${name}.xml`;
     link.click();
     URL.revokeObjectURL(link.href);
