@@ -196,8 +196,11 @@ TEST_F (PresetBrowserTest, TheFactoryPresetsComeWithTheirCategoriesAndASaveKeeps
     auto& box = bar.rig.panel().getPresetBar().presetBox;
     box.setText ("Killer lead", juce::sendNotificationSync);
     bar.rig.panel().getPresetBar().saveButton.onClick();
-    bar.browser().refresh();
     EXPECT_EQ (bar.entryOf ("Killer lead").category, "lead") << "saving over a preset keeps its category";
+
+    box.setText ("Saved in the bar", juce::sendNotificationSync);
+    bar.rig.panel().getPresetBar().saveButton.onClick();
+    EXPECT_TRUE (bar.listed().contains ("Saved in the bar")) << "the open browser lists what the bar saves";
 }
 
 // A preset exported, deleted and imported again comes back whole: its sound,
@@ -209,7 +212,6 @@ TEST_F (PresetBrowserTest, AnExportedPresetImportsBackWithItsCategoryAndStar)
     bar.rig.processor.parameters.getParameter ("resonance")->setValueNotifyingHost (0.75f);
     presetBar.presetBox.setText ("Mine", juce::sendNotificationSync);
     presetBar.saveButton.onClick();
-    bar.browser().refresh();
     bar.browser().pick ("Mine");
     bar.star (true);
     bar.pickCategory (bar.browser().categoryChoice, "percussive");
@@ -225,8 +227,7 @@ TEST_F (PresetBrowserTest, AnExportedPresetImportsBackWithItsCategoryAndStar)
 
     presetBar.presetBox.setText ("Mine", juce::sendNotificationSync);
     presetBar.deleteButton.onClick();
-    bar.browser().refresh();
-    EXPECT_FALSE (bar.listed().contains ("Mine"));
+    EXPECT_FALSE (bar.listed().contains ("Mine")) << "nor what it deletes";
 
     bar.rig.processor.parameters.getParameter ("resonance")->setValueNotifyingHost (0.0f);
     bar.fileToGive = exported;

@@ -61,6 +61,7 @@ void InstrumentPanel::attachPresetBrowser (const PresetManager& presets, UserSet
         presetBar.presetBox.setText (name, juce::sendNotificationSync);
     };
     presetBrowser->onPresetsChanged = [this] { presetBar.updatePresetMenu(); };
+    presetBar.onListChanged = [this] { presetBrowser->refresh(); };
     addChildComponent (*presetBrowser);
 
     browseButton.setTitle ("Browse presets");

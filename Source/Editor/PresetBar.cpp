@@ -65,6 +65,9 @@ void PresetBar::updatePresetMenu()
     const auto names = presetManager->getPresetList();
     for (int i = 0; i < names.size(); ++i)
         presetBox.addItem (names[i], i + 1);
+
+    if (onListChanged)
+        onListChanged();
 }
 
 juce::String PresetBar::defaultPresetName (juce::Time when, bool colonsAllowed)
