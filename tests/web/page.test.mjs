@@ -361,6 +361,16 @@ test("the accessibility tree names every control with its value, and follows the
             }
         }
 
+        // Tab from the volume goes through every control and pad on the panel.
+        await page.getByRole("slider", { name: "Volume" }).focus();
+        const tabbed = new Set();
+        for (let i = 0; i < 60; ++i) {
+            await page.keyboard.press("Tab");
+            tabbed.add(await page.evaluate(() => document.activeElement?.getAttribute("aria-label")));
+        }
+        for (const name of [...parameters.map((p) => p.name), "Voice pad 1", "Voice pad 2", "Voice pad 3", "Voice pad 4"])
+            assert.ok(tabbed.has(name), `Tab never reaches ${name}`);
+
         const cutoff = parameters.find((p) => p.id === "filterCutoff");
         const locator = page.locator("[data-parameter=filterCutoff]");
         await locator.focus();
