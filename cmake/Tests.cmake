@@ -2,10 +2,13 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 file(GLOB CRUMBOTRON_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/*.cpp")
-# The LV2 editor's one use of JUCE's own message loop is tested here too.
-add_executable(crumbotron_tests ${CRUMBOTRON_TEST_SOURCES} "${PROJECT_SOURCE_DIR}/Source/HostWindows/HostDrivenMessages.cpp")
+# The LV2 editor's one use of JUCE's own message loop is tested here too, and
+# the editor on an X server of a test's own takes the window manager's atoms.
+find_package(X11 REQUIRED)
+add_executable(crumbotron_tests ${CRUMBOTRON_TEST_SOURCES} "${PROJECT_SOURCE_DIR}/Source/HostWindows/HostDrivenMessages.cpp"
+    "${PROJECT_SOURCE_DIR}/Source/HostWindows/WindowManagerAtoms.cpp")
 crumbotron_use_shared_code(crumbotron_tests)
-target_link_libraries(crumbotron_tests PRIVATE GTest::gtest)
+target_link_libraries(crumbotron_tests PRIVATE GTest::gtest X11::X11)
 target_compile_definitions(crumbotron_tests PRIVATE
     CRUMBOTRON_RENDER_PATH="$<TARGET_FILE:crumbotron-render>")
 add_dependencies(crumbotron_tests crumbotron-render)

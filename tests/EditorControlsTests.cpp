@@ -233,23 +233,6 @@ namespace
         juce::PopupMenu shownMenu;
         std::function<void (int)> choose;
     };
-
-    // Counts the gestures the host is told of, in order, and the values it hears.
-    struct HostEar : juce::AudioProcessorParameter::Listener
-    {
-        explicit HostEar (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-        ~HostEar() override { parameter.removeListener (this); }
-        void parameterValueChanged (int, float) override { ++changes; }
-        void parameterGestureChanged (int, bool starting) override
-        {
-            (starting ? begins : ends)++;
-            gestures.push_back (starting ? "begin" : "end");
-        }
-
-        juce::AudioProcessorParameter& parameter;
-        int begins = 0, ends = 0, changes = 0;
-        std::vector<std::string> gestures;
-    };
 }
 
 TEST (EditorControllers, ARightClickOnAnyControlOffersLearningAndNamesItsController)

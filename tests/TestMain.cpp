@@ -13,6 +13,11 @@ int main (int argc, char** argv)
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
+    // Without DISPLAY, JUCE tries display :0, which may be another test's
+    // Xvfb that is gone a moment later. The editor tests need no display;
+    // those that show a window start a server of their own.
+    setenv ("DISPLAY", ":65535", 0);
+
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     ::testing::InitGoogleTest (&argc, argv);
     const int result = RUN_ALL_TESTS();

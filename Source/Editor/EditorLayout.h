@@ -73,6 +73,10 @@ namespace EditorLayout
         { 150, 12, 22, 22 }, { 174, 12, 22, 22 }, { 204, 12, 50, 22 }, { 256, 12, 68, 22 },
         { 332, 12, 22, 22 }, { 356, 12, 22, 22 }, { 380, 12, 40, 22 } };
     inline const juce::Rectangle<int> huntBar = huntButtons.front().getUnion (huntButtons.back());
+    // Left of the preset bar, the button that opens the preset browser, which
+    // hangs below the bar over the panel while it is open.
+    inline const juce::Rectangle<int> browseButton  { width - 186, 10, 22, 22 };
+    inline const juce::Rectangle<int> presetBrowser { width - 320, 38, 312, 300 };
 
     // The stand-alone app's notice when no audio device is open, on the wood below the panel.
     inline const juce::Rectangle<int> noAudioNotice { 90, 452, 570, 38 };

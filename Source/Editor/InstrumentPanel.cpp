@@ -35,12 +35,13 @@ InstrumentPanel::InstrumentPanel (Instrument& instrumentToShow, const PresetMana
       backgroundImage (picture ("background")),
       litLampImage (picture ("lamp_lit")),
       presetBar (presets, undoable, picture ("icon_save"), picture ("icon_trash")),
-      soundHuntBar (undoable, presetBar.presetBox, std::move (settings)),
+      soundHuntBar (undoable, presetBar.presetBox, settings),
       keyboard (undoable, [this] (juce::Rectangle<int> area) { repaint (area); })
 {
     attachKnobs();
     attachSwitches();
     attachSliders();
+    attachPadButtons();
 
     setSize (EditorLayout::width, EditorLayout::height);
     setOpaque (true);
@@ -48,6 +49,39 @@ InstrumentPanel::InstrumentPanel (Instrument& instrumentToShow, const PresetMana
 
     addAndMakeVisible (presetBar);
     addAndMakeVisible (soundHuntBar);
+    if (presets != nullptr)
+        attachPresetBrowser (*presets, std::move (settings));
+}
+
+// Played through the bar, which shows the name and loads the preset as a
+// choice in it would, even the one it shows: an import may have replaced it.
+void InstrumentPanel::attachPresetBrowser (const PresetManager& presets, UserSettings settings)
+{
+    presetBrowser = std::make_unique<PresetBrowser> (presets, PresetFavourites (std::move (settings)));
+    presetBrowser->onChoose = [this] (const juce::String& name)
+    {
+        presetBar.presetBox.setText ({}, juce::dontSendNotification);
+        presetBar.presetBox.setText (name, juce::sendNotificationSync);
+    };
+    presetBrowser->onPresetsChanged = [this] { presetBar.updatePresetMenu(); };
+    presetBar.onListChanged = [this] { presetBrowser->refresh(); };
+    addChildComponent (*presetBrowser);
+
+    browseButton.setTitle ("Browse presets");
+    browseButton.setClickingTogglesState (true);
+    browseButton.onClick = [this] { showPresetBrowser (browseButton.getToggleState()); };
+    presetBrowser->closeButton.onClick = [this] { showPresetBrowser (false); };
+    addAndMakeVisible (browseButton);
+}
+
+void InstrumentPanel::showPresetBrowser (bool shown)
+{
+    browseButton.setToggleState (shown, juce::dontSendNotification);
+    if (shown)
+        presetBrowser->refresh();
+    presetBrowser->setVisible (shown);
+    if (shown && presetBrowser->isShowing())
+        presetBrowser->searchBox.grabKeyboardFocus();
 }
 
 InstrumentPanel::~InstrumentPanel()
@@ -73,7 +107,8 @@ void InstrumentPanel::attachSwitches()
 {
     for (const auto& place : EditorLayout::levers)
     {
-        auto& lever = *switches.emplace_back (std::make_unique<LeverSwitch> (place.parameterId, picture (place.picture)));
+        auto& lever = *switches.emplace_back (std::make_unique<LeverSwitch> (place.parameterId, picture (place.picture),
+                                                                                     parameterSpecs[place.parameter].defaultValue > 0.5f));
         addAndMakeVisible (lever);
         switchAttachments.push_back (std::make_unique<ButtonValueAttachment> (lever, instrument, place.parameter));
         describeForScreenReaders (lever, place.parameter);
@@ -93,6 +128,12 @@ void InstrumentPanel::attachSliders()
         slider.setPopupDisplayEnabled (true, false, this);
         slider.onTouch = [this] { instrument.touchReleaseSlider(); };
     }
+}
+
+void InstrumentPanel::attachPadButtons()
+{
+    for (int pad = 0; pad < numPads; ++pad)
+        addAndMakeVisible (*padButtons.emplace_back (std::make_unique<PadButton> (pad, [this] (int hit) { instrument.hitPad (hit); })));
 }
 
 LeverSwitch& InstrumentPanel::getSwitch (size_t parameter)   { return controlOf (switches, EditorLayout::levers, parameter); }
@@ -159,8 +200,13 @@ void InstrumentPanel::layoutControls()
         switches[i]->setBounds (EditorLayout::levers[i].area);
     for (size_t i = 0; i < sliders.size(); ++i)
         sliders[i]->setBounds (EditorLayout::sliders[i].area);
+    for (int pad = 0; pad < numPads; ++pad)
+        padButtons[(size_t) pad]->setBounds (keyboard.getRegions().find (KeyRegions::padCode (pad))->bounds.getSmallestIntegerContainer());
     presetBar.setBounds (EditorLayout::presetBar);
     soundHuntBar.setBounds (EditorLayout::huntBar);
+    browseButton.setBounds (EditorLayout::browseButton);
+    if (presetBrowser != nullptr)
+        presetBrowser->setBounds (EditorLayout::presetBrowser);
 }
 
 void InstrumentPanel::mouseDown (const juce::MouseEvent& event)

@@ -7,9 +7,11 @@
 #include "LeverSwitch.h"
 #include "Core/Instrument.h"
 #include "OnScreenKeyboard.h"
+#include "PadButton.h"
 #include "PresetBar.h"
 #include "SoundHuntBar.h"
 #include "UndoableInstrument.h"
+#include "PresetBrowser.h"
 #include "ValueAttachments.h"
 #include "VBlankFallback.h"
 
@@ -27,8 +29,9 @@ class InstrumentPanel : public juce::Component,
                         private juce::Timer
 {
 public:
-    // Without a preset store the preset bar does nothing. The settings keep
-    // the player's own init sound.
+    // Without a preset store the preset bar does nothing and there is no
+    // browser. The settings keep the player's own init sound and the
+    // browser's stars.
     InstrumentPanel (Instrument& instrument, const PresetManager* presets, UserSettings settings = {});
     ~InstrumentPanel() override;
 
@@ -41,6 +44,7 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
 
     static constexpr int numKnobs = (int) controlCount (ParameterSpec::Control::Kind::knob);
+    static constexpr int numPads = (int) EditorLayout::padWidths.size();
 
     // The controls, each of its kind in host order (EditorLayout's lists).
     PictureKnob& getKnob (int index)         { return *knobs[(size_t) index]; }
@@ -48,7 +52,10 @@ public:
     ReleaseSlider& getSlider (size_t parameter);
     PresetBar& getPresetBar()              { return presetBar; }
     SoundHuntBar& getSoundHuntBar()        { return soundHuntBar; }
+    juce::Button& getBrowseButton()        { return browseButton; }
+    PresetBrowser* getPresetBrowser()      { return presetBrowser.get(); }
     const OnScreenKeyboard& getKeyboard() const { return keyboard; }
+    PadButton& getPadButton (int pad)      { return *padButtons[(size_t) pad]; }
 
     // The menu a right-click anywhere but on a control shows; none when unset.
     std::function<juce::PopupMenu()> backgroundMenu;
@@ -70,6 +77,9 @@ private:
     void attachKnobs();
     void attachSwitches();
     void attachSliders();
+    void attachPadButtons();
+    void attachPresetBrowser (const PresetManager& presets, UserSettings settings);
+    void showPresetBrowser (bool shown);
     void followValues();
     void followVoice();
     void describeForScreenReaders (juce::Component& control, size_t parameter);
@@ -85,6 +95,7 @@ private:
     std::vector<std::unique_ptr<PictureKnob>> knobs;
     std::vector<std::unique_ptr<LeverSwitch>> switches;
     std::vector<std::unique_ptr<ReleaseSlider>> sliders;
+    std::vector<std::unique_ptr<PadButton>> padButtons;
 
     // Declared after the controls, so they go first.
     std::vector<std::unique_ptr<SliderValueAttachment>> sliderAttachments;   // the knobs' and the sliders'
@@ -94,6 +105,8 @@ private:
     bool lastVoiceActive = false;
     PresetBar presetBar;
     SoundHuntBar soundHuntBar;
+    juce::TextButton browseButton { "..." };
+    std::unique_ptr<PresetBrowser> presetBrowser;
     OnScreenKeyboard keyboard;
     VBlankFallback vBlankFallback { *this };
 

@@ -30,6 +30,7 @@ public:
 
     static bool isPad (int code)  { return code <= -2 && code >= -5; }
     static int padNumber (int code) { return -2 - code; }
+    static int padCode (int pad)    { return -2 - pad; }
 
     const std::vector<KeyRegion>& regions() const { return table; }
 

@@ -1,9 +1,12 @@
 #include "LeverSwitch.h"
 
+#include "FocusOutline.h"
+#include "ValueKeys.h"
+
 #include <algorithm>
 
-LeverSwitch::LeverSwitch (const juce::String& name, ScaledImage image)
-    : juce::Button (name), switchImage (std::move (image))
+LeverSwitch::LeverSwitch (const juce::String& name, ScaledImage image, bool isOnByDefault)
+    : juce::Button (name), switchImage (std::move (image)), defaultOn (isOnByDefault)
 {
     setClickingTogglesState (true);
 }
@@ -26,6 +29,11 @@ void LeverSwitch::mouseUp (const juce::MouseEvent& event)
 {
     if (! menuPress.released (event))
         juce::Button::mouseUp (event);
+}
+
+bool LeverSwitch::keyPressed (const juce::KeyPress& key)
+{
+    return ValueKeys::moveSwitch (*this, key, defaultOn);
 }
 
 void LeverSwitch::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool)
@@ -54,4 +62,7 @@ void LeverSwitch::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlig
         g.setColour (juce::Colour (hoverGlow));
         g.fillRoundedRectangle (1.0f, 1.0f, std::max (w - 2.0f, 0.0f), std::max (h - 2.0f, 0.0f), 3.0f);
     }
+
+    if (hasKeyboardFocus (false))
+        FocusOutline::draw (g, *this);
 }

@@ -1,5 +1,8 @@
 #include "PictureKnob.h"
 
+#include "FocusOutline.h"
+#include "ValueKeys.h"
+
 namespace
 {
     bool wantsFineMove (const juce::MouseEvent& event)
@@ -16,6 +19,7 @@ PictureKnob::PictureKnob (const juce::String& name, ScaledImage image)
     setLookAndFeel (&lookAndFeel);
     setRotaryParameters (startAngle, endAngle, true);
     setSliderSnapsToMousePosition (false);
+    setWantsKeyboardFocus (true);
 }
 
 PictureKnob::~PictureKnob()
@@ -48,4 +52,16 @@ void PictureKnob::mouseUp (const juce::MouseEvent& event)
     if (menuPress.released (event))
         return;
     juce::Slider::mouseUp (event);
+}
+
+bool PictureKnob::keyPressed (const juce::KeyPress& key)
+{
+    return ValueKeys::moveSlider (*this, key);
+}
+
+void PictureKnob::paint (juce::Graphics& g)
+{
+    juce::Slider::paint (g);
+    if (hasKeyboardFocus (false))
+        FocusOutline::draw (g, *this);
 }

@@ -7,7 +7,7 @@
 // symmetric about straight down, and draws with a look-and-feel of its own.
 // Dragging up turns it up, the whole range in a drag as long as
 // `pixelsForWholeRange`; with Shift or Ctrl held, ten times finer. A
-// right-click opens its menu (`menuPress`).
+// right-click opens its menu (`menuPress`); focused, the keys move it (ValueKeys).
 class PictureKnob : public juce::Slider
 {
 public:
@@ -17,6 +17,10 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseDrag (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void paint (juce::Graphics& g) override;
+    void focusGained (FocusChangeType) override { repaint(); }
+    void focusLost (FocusChangeType) override { repaint(); }
 
     static constexpr float startAngle = juce::MathConstants<float>::pi * 1.222f;
     static constexpr float endAngle = juce::MathConstants<float>::pi * 2.778f;

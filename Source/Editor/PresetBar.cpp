@@ -33,6 +33,9 @@ PresetBar::PresetBar (const PresetManager* store, Instrument& instrumentToSet, S
     presetBox.setTextWhenNoChoicesAvailable ("None");
     presetBox.setTextWhenNothingSelected (nothingChosenText);
     presetBox.setEditableText (true);
+    presetBox.setTitle ("Preset");
+    saveButton.setTitle ("Save preset");
+    deleteButton.setTitle ("Delete preset");
     presetBox.onChange = [this] { loadChosenPreset(); };
 
     addAndMakeVisible (saveButton);
@@ -62,6 +65,9 @@ void PresetBar::updatePresetMenu()
     const auto names = presetManager->getPresetList();
     for (int i = 0; i < names.size(); ++i)
         presetBox.addItem (names[i], i + 1);
+
+    if (onListChanged)
+        onListChanged();
 }
 
 juce::String PresetBar::defaultPresetName (juce::Time when, bool colonsAllowed)

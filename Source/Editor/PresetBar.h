@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 class PresetManager;
 
 // The preset selector at the top right: a combo box that is both the list of
@@ -20,8 +22,9 @@ public:
 
     void resized() override;
 
-    // Refills the list from the preset folder.
+    // Refills the list from the preset folder, and tells `onListChanged`.
     void updatePresetMenu();
+    std::function<void()> onListChanged;
 
     // What an empty box saves as: "User Preset " and the local date and time,
     // with '.' between hours, minutes and seconds where ':' is not allowed in file names.

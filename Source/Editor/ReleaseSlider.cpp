@@ -1,5 +1,8 @@
 #include "ReleaseSlider.h"
 
+#include "FocusOutline.h"
+#include "ValueKeys.h"
+
 namespace
 {
     std::mt19937::result_type freshSeed()
@@ -17,6 +20,7 @@ ReleaseSlider::ReleaseSlider (const juce::String& name, ScaledImage image)
     setName (name);
     setLookAndFeel (&lookAndFeel);
     setSliderSnapsToMousePosition (false);
+    setWantsKeyboardFocus (true);
 }
 
 ReleaseSlider::~ReleaseSlider()
@@ -52,4 +56,16 @@ void ReleaseSlider::mouseUp (const juce::MouseEvent& event)
     if (menuPress.released (event))
         return;
     juce::Slider::mouseUp (event);
+}
+
+bool ReleaseSlider::keyPressed (const juce::KeyPress& key)
+{
+    return ValueKeys::moveSlider (*this, key);
+}
+
+void ReleaseSlider::paint (juce::Graphics& g)
+{
+    juce::Slider::paint (g);
+    if (hasKeyboardFocus (false))
+        FocusOutline::draw (g, *this);
 }

@@ -10,7 +10,8 @@
 // from the press point, as a share of the slider's width, to the value, so
 // the farther the pointer strays, the faster the value runs; with Shift or
 // Ctrl held, ten times slower. Pressing it, and now and then dragging it,
-// calls onTouch. A right-click opens its menu (`menuPress`).
+// calls onTouch. A right-click opens its menu (`menuPress`); focused, the
+// keys move it (ValueKeys).
 class ReleaseSlider : public juce::Slider
 {
 public:
@@ -20,6 +21,10 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseDrag (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void paint (juce::Graphics& g) override;
+    void focusGained (FocusChangeType) override { repaint(); }
+    void focusLost (FocusChangeType) override { repaint(); }
 
     static constexpr double fineDivision = 10.0;
 

@@ -6,12 +6,15 @@
 // the preset folder as its display name plus ".xml". Their order is the
 // programs' numbering, so a new preset goes at the end. Everything else (the
 // programs, the preset folder, the LV2 bundle, the web page) reads this list;
-// the build compiles in every file under Resources/presets.
+// the build compiles in every file under Resources/presets. Their files hold
+// no category: the bytes shipped stay as they were, and the category is kept
+// here beside them (see PresetCategories).
 struct FactoryPreset
 {
     const char* displayName;
     const char* data;
     int size;
+    const char* category;
 };
 
 const std::vector<FactoryPreset>& factoryPresets();

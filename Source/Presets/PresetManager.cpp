@@ -1,6 +1,7 @@
 #include "PresetManager.h"
 
 #include "FactoryPresets.h"
+#include "PresetCategories.h"
 #include "Files/BoundedRead.h"
 #include "Files/WholeFileWriter.h"
 #include "State/StateChunk.h"
@@ -66,10 +67,12 @@ juce::StringArray PresetManager::getPresetList() const
 std::unique_ptr<juce::XmlElement> PresetManager::loadPreset (const juce::String& name) const
 {
     const auto file = fileFor (name);
-    if (! file)
-        return nullptr;
+    return file ? readPresetFile (*file) : nullptr;
+}
 
-    const auto text = readPresetText (*file);
+std::unique_ptr<juce::XmlElement> PresetManager::readPresetFile (const juce::File& file)
+{
+    const auto text = readPresetText (file);
     if (! text)
         return nullptr;
 
@@ -111,15 +114,72 @@ bool PresetManager::savePreset (const juce::String& name, const juce::XmlElement
     const auto file = fileFor (name);
     if (! file)
         return false;
+
+    if (PresetCategories::in (document).isEmpty())
+        if (const auto kept = categoryOf (name); kept.isNotEmpty())
+        {
+            juce::XmlElement categorised (document);
+            PresetCategories::set (categorised, kept);
+            return writePresetFile (*file, categorised);
+        }
+
+    return writePresetFile (*file, document);
+}
+
+bool PresetManager::writePresetFile (const juce::File& file, const juce::XmlElement& document)
+{
     juce::MemoryOutputStream text;
     text.writeText (document.toString(), false, false, "\r\n");
-    return WholeFileWriter::replace (*file, text.getData(), text.getDataSize(), WholeFileWriter::Visibility::hidden);
+    return WholeFileWriter::replace (file, text.getData(), text.getDataSize(), WholeFileWriter::Visibility::hidden);
 }
 
 bool PresetManager::deletePreset (const juce::String& name) const
 {
     const auto file = fileFor (name);
     return file && file->existsAsFile() && file->deleteFile();
+}
+
+juce::String PresetManager::categoryOf (const juce::String& name) const
+{
+    if (const auto document = loadPreset (name))
+        if (const auto category = PresetCategories::in (*document); category.isNotEmpty())
+            return category;
+
+    for (const auto& preset : factoryPresets())
+        if (name == preset.displayName)
+            return preset.category;
+    return {};
+}
+
+bool PresetManager::setCategory (const juce::String& name, const juce::String& category) const
+{
+    const auto file = fileFor (name);
+    auto document = loadPreset (name);
+    if (! file || document == nullptr)
+        return false;
+    PresetCategories::set (*document, category);
+    return writePresetFile (*file, *document);
+}
+
+// A document naming none of the parameters would load no sound: it is not a preset.
+PresetManager::Import PresetManager::importPreset (const juce::File& source, bool mayReplace) const
+{
+    const auto document = readPresetFile (source);
+    const auto target = fileFor (importedName (source));
+    if (document == nullptr || ! target || ! StateDocument::valuesIn (*document, defaultParameterValues()))
+        return Import::notAPreset;
+    if (target->exists() && ! mayReplace)
+        return Import::wouldReplace;
+    return writePresetFile (*target, *document) ? Import::kept : Import::notWritten;
+}
+
+bool PresetManager::exportPreset (const juce::String& name, const juce::File& target) const
+{
+    auto document = loadPreset (name);
+    if (document == nullptr)
+        return false;
+    PresetCategories::set (*document, categoryOf (name));
+    return writePresetFile (target, *document);
 }
 
 // A name becomes a file name, shown in menus and typed on command lines: a

@@ -171,6 +171,11 @@ extern "C"
         return juce::isPositiveAndBelow (index, (int) factoryPresets().size()) ? factoryPresets()[(size_t) index].displayName : "";
     }
 
+    EMSCRIPTEN_KEEPALIVE const char* crumbotron_factory_preset_category (int index)
+    {
+        return juce::isPositiveAndBelow (index, (int) factoryPresets().size()) ? factoryPresets()[(size_t) index].category : "";
+    }
+
     EMSCRIPTEN_KEEPALIVE const char* crumbotron_factory_preset_text (int index)
     {
         if (! juce::isPositiveAndBelow (index, (int) factoryPresets().size()))

@@ -548,5 +548,50 @@ test("undo takes back a whole drag and redo does it again; previous and next wal
         await button("B>A").click();
         await button("Sound A").click();
         assert.deepEqual(await allValues(page), soundB, "B copied over A");
+// The player's presets found and kept: a search in any case, a category and
+// the favourites, stars and categories kept by the browser across a reload,
+// and a category travelling in an exported and imported file.
+test("presets are found by typed text in any case, starred and given a category that survive a reload and a file", async () => {
+    await withPage(async (page) => {
+        const found = () => page.locator("#preset-found .choose").allTextContents();
+        const search = page.getByRole("searchbox", { name: "Search presets" });
+        for (const [typed, names] of [["DARK", ["Dark covid conspiracy bass", "Dark sea"]], ["drone", ["Dark sea"]],
+                                      ["  Lead", ["Killer lead"]], ["no such sound", []]]) {
+            await search.fill(typed);
+            assert.deepEqual(await found(), names, `typed "${typed}"`);
+        }
+        await search.fill("");
+        await page.getByRole("combobox", { name: "Show category" }).selectOption("bass");
+        assert.deepEqual(await found(), ["Dark covid conspiracy bass", "Terror bass"], "the bass presets");
+        await page.getByRole("button", { name: "Favourite: Terror bass" }).click();
+        assert.deepEqual(await found(), ["Terror bass", "Dark covid conspiracy bass"], "a favourite comes first");
+        await page.getByRole("combobox", { name: "Show category" }).selectOption("");
+        await page.getByLabel("Favourites only").check();
+        assert.deepEqual(await found(), ["Terror bass"], "favourites only");
+        await page.getByLabel("Favourites only").uncheck();
+
+        await page.locator("#preset-found .choose", { hasText: "Killer lead" }).click();
+        assert.equal(await page.locator("#preset-name").inputValue(), "Killer lead");
+        const category = page.getByRole("combobox", { name: "Category of the preset shown" });
+        assert.equal(await category.inputValue(), "lead", "a factory preset's own category");
+        const sound = await page.evaluate(() => window.crumbotron.values.all());
+        await category.selectOption("pad");
+
+        await page.reload();
+        await page.waitForSelector("html[data-ready=true]");
+        assert.equal(await page.getByRole("button", { name: "Favourite: Terror bass" }).getAttribute("aria-pressed"), "true", "the star after a reload");
+        assert.equal((await found())[0], "Terror bass");
+        await page.locator("#preset-found .choose", { hasText: "Killer lead" }).click();
+        assert.equal(await category.inputValue(), "pad", "the category after a reload");
+        assert.deepEqual(await page.evaluate(() => window.crumbotron.values.all()), sound, "a category changes no sound");
+
+        const [download] = await Promise.all([page.waitForEvent("download"), page.locator("#preset-export").click()]);
+        const exported = readFileSync(await download.path(), "utf8");
+        assert.match(exported, /<PresetCategory name="pad"\/>/, "the exported file names its category");
+        await page.locator("#preset-import").setInputFiles({ name: "Grit.xml", mimeType: "text/xml",
+            buffer: Buffer.from(exported.replace('name="pad"', 'name="noise"')) });
+        await page.locator("#status", { hasText: 'Imported "Grit"' }).waitFor();
+        await page.getByRole("combobox", { name: "Show category" }).selectOption("noise");
+        assert.deepEqual(await found(), ["Bad connection", "Grit"], "an imported file keeps its category");
     });
 });

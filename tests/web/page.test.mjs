@@ -318,6 +318,97 @@ test("the keyboard reaches the controls, and the player's preset survives a relo
     });
 });
 
+// What a screen reader is given: chromium's accessibility tree, through the
+// DevTools protocol. Its "valuetext" is the number however the page words
+// it, so the words are read from the description the tree gives (the title).
+async function fullTree(page) {
+    const session = await page.context().newCDPSession(page);
+    const { nodes } = await session.send("Accessibility.getFullAXTree");
+    await session.detach();
+    return nodes;
+}
+const nodesNamed = (nodes, pattern) => nodes.filter((node) => pattern.test(node.name?.value ?? ""));
+
+async function accessibleControls(page) {
+    const nodes = await fullTree(page);
+    const property = (node, name) => node.properties?.find((p) => p.name === name)?.value.value;
+    return nodes.filter((node) => ["slider", "switch"].includes(node.role?.value)).map((node) => ({
+        role: node.role.value, name: node.name?.value, value: node.value?.value, description: node.description?.value,
+        minimum: property(node, "valuemin"), maximum: property(node, "valuemax"),
+        checked: property(node, "checked"), focusable: property(node, "focusable"),
+    }));
+}
+
+test("the accessibility tree names every control with its value, and follows the keys", async () => {
+    await withPage(async (page) => {
+        const parameters = await page.evaluate(() => window.crumbotron.parameters);
+        let controls = await accessibleControls(page);
+        for (const p of parameters) {
+            const found = controls.filter((c) => c.name === p.name);
+            assert.equal(found.length, 1, `${p.name} is not named once in the tree: ${JSON.stringify(controls)}`);
+            const [control] = found;
+            assert.equal(control.focusable, true, `${p.name} cannot be focused`);
+            const words = await page.locator(`[data-parameter=${p.id}]`).getAttribute(p.isSwitch ? "aria-checked" : "aria-valuetext");
+            if (p.isSwitch) {
+                assert.equal(control.role, "switch", p.name);
+                assert.equal(control.checked, p.defaultValue > 0.5 ? "true" : "false", p.name);
+                assert.equal(words, control.checked, p.name);
+            } else {
+                assert.equal(control.role, "slider", p.name);
+                assert.deepEqual([control.value, control.minimum, control.maximum], [p.defaultValue, p.minimum, p.maximum], p.name);
+                assert.ok(words, `${p.name} has no words for its value`);
+                assert.equal(control.description, `${p.name}: ${words}`, `${p.name}'s value as a screen reader says it`);
+            }
+        }
+
+        // Tab from the volume goes through every control and pad on the panel.
+        await page.getByRole("slider", { name: "Volume" }).focus();
+        const tabbed = new Set();
+        for (let i = 0; i < 60; ++i) {
+            await page.keyboard.press("Tab");
+            tabbed.add(await page.evaluate(() => document.activeElement?.getAttribute("aria-label")));
+        }
+        for (const name of [...parameters.map((p) => p.name), "Voice pad 1", "Voice pad 2", "Voice pad 3", "Voice pad 4"])
+            assert.ok(tabbed.has(name), `Tab never reaches ${name}`);
+
+        const cutoff = parameters.find((p) => p.id === "filterCutoff");
+        const locator = page.locator("[data-parameter=filterCutoff]");
+        await locator.focus();
+        await page.keyboard.press("End");
+        controls = await accessibleControls(page);
+        const atEnd = controls.find((c) => c.name === cutoff.name);
+        assert.equal(atEnd.value, cutoff.maximum, "End");
+        assert.equal(atEnd.description, `${cutoff.name}: 18.0 kHz`, "End, as the tree says it");
+        await page.keyboard.press("Delete");
+        assert.ok(Math.abs((await valueOf(page, "filterCutoff")) - cutoff.defaultValue) < 1e-6, "Delete goes back to the default");
+        await page.keyboard.press("Home");
+        const span = cutoff.maximum - cutoff.minimum;
+        await page.keyboard.press("Shift+ArrowUp");
+        assert.ok(Math.abs((await valueOf(page, "filterCutoff")) - (cutoff.minimum + 0.001 * span)) < 1e-4, "Shift: a thousandth");
+        await page.keyboard.press("ArrowUp");
+        assert.ok(Math.abs((await valueOf(page, "filterCutoff")) - (cutoff.minimum + 0.011 * span)) < 1e-4, "then a hundredth");
+
+        const pads = nodesNamed(await fullTree(page), /^Voice pad \d$/);
+        assert.deepEqual(pads.map((node) => [node.role.value, node.name.value]),
+                         [1, 2, 3, 4].map((n) => ["button", `Voice pad ${n}`]), "the pads in the tree");
+        await page.keyboard.down("a");   // a note first: the pads stay silent until one has woken the instrument
+        await page.waitForFunction(() => window.crumbotron.view.voiceActive);
+        await page.keyboard.up("a");
+        await page.waitForFunction(() => !window.crumbotron.view.voiceActive);
+        await page.getByRole("button", { name: "Voice pad 2" }).focus();
+        await page.keyboard.press("Enter");
+        await page.waitForFunction(() => window.crumbotron.view.voiceActive && window.crumbotron.view.playingKey === -1);
+
+        const chaos = page.locator("[data-parameter=chaosMode]");
+        await chaos.focus();
+        for (const [key, expected] of [["ArrowUp", "true"], ["ArrowUp", "true"], ["ArrowDown", "false"], ["End", "true"], ["Delete", "false"]]) {
+            await page.keyboard.press(key);
+            const tree = (await accessibleControls(page)).find((c) => c.name === parameters.find((p) => p.id === "chaosMode").name);
+            assert.equal(tree.checked, expected, `the switch after ${key}`);
+        }
+    });
+});
+
 // Performances played through the page's worklet in an OfflineAudioContext,
 // and by the native renderer in 128-frame blocks, as the worklet renders.
 const offlinePerformances = [

@@ -3,8 +3,8 @@
 // an audio worklet once the first click allows sound.
 
 import { loadCrumbotron } from "./crumbotron-wasm.mjs";
-import { PresetStore, largestPresetBytes, siteStorage } from "./crumbotron-presets.mjs";
 import { SoundComparison, SoundHistory, presetBeside } from "./crumbotron-hunting.mjs";
+import { PresetStore, categories, findPresets, largestPresetBytes, siteStorage, withCategory } from "./crumbotron-presets.mjs";
 import { Picture, pictureSetFor } from "./crumbotron-picture.mjs";
 import { Sound } from "./crumbotron-sound.mjs";
 import { keyLabel, playComputerKeyboard, playMidiInputs } from "./crumbotron-inputs.mjs";
@@ -171,16 +171,25 @@ function placeControl(area, index, role) {
     return element;
 }
 
-// Arrow keys step a hundredth of the range, page keys a tenth, as a slider does for a screen reader.
+// Arrow keys step a hundredth of the range (with Shift a thousandth, as a
+// drag with Shift is finer), page keys a tenth, as a slider does for a screen
+// reader; Home and End go to the ends, Delete or Backspace to the default.
+// Ctrl, Alt and Meta with a key are the browser's.
+const arrowSteps = { ArrowUp: 1, ArrowRight: 1, ArrowDown: -1, ArrowLeft: -1 };
+const isDefaultKey = (event) => event.key === "Delete" || event.key === "Backspace";
+const isShortcut = (event) => event.ctrlKey || event.altKey || event.metaKey;
 function stepWithKeys(element, index) {
     element.addEventListener("keydown", (event) => {
+        if (isShortcut(event)) return;
         const p = parameters[index];
         const span = p.maximum - p.minimum;
-        const steps = { ArrowUp: 0.01, ArrowRight: 0.01, ArrowDown: -0.01, ArrowLeft: -0.01, PageUp: 0.1, PageDown: -0.1 };
+        const pages = { PageUp: 0.1, PageDown: -0.1 };
         let next = null;
-        if (event.key in steps) next = values.parameter(index) + steps[event.key] * span;
+        if (event.key in arrowSteps) next = values.parameter(index) + arrowSteps[event.key] * (event.shiftKey ? fineDragFactor : 1) * 0.01 * span;
+        else if (event.key in pages) next = values.parameter(index) + pages[event.key] * span;
         else if (event.key === "Home") next = p.minimum;
         else if (event.key === "End") next = p.maximum;
+        else if (isDefaultKey(event)) next = p.defaultValue;
         if (next === null) return;
         event.preventDefault();
         event.stopPropagation();
@@ -298,11 +307,16 @@ function makeSwitch(area, id) {
         if (!controllerMenu.openedByPress) toggle();
         controllerMenu.openedByPress = false;
     });
+    // Up, Right and End turn it on, Down, Left and Home off, Delete to the default.
+    const switchKeys = { ArrowUp: 1, ArrowRight: 1, End: 1, ArrowDown: 0, ArrowLeft: 0, Home: 0 };
     element.addEventListener("keydown", (event) => {
-        if (event.key !== " " && event.key !== "Enter") return;
+        if (isShortcut(event)) return;
+        if (event.key === " " || event.key === "Enter") toggle();
+        else if (event.key in switchKeys) setValue(index, switchKeys[event.key]);
+        else if (isDefaultKey(event)) setValue(index, parameters[index].defaultValue);
+        else return;
         event.preventDefault();
         event.stopPropagation();
-        toggle();
     });
     element.addEventListener("pointerenter", () => { view.hoveredSwitch = id; redraw(); });
     element.addEventListener("pointerleave", () => { view.hoveredSwitch = null; redraw(); });
@@ -459,6 +473,23 @@ function releaseKey() {
     view.pressedKey = -1;
     redraw();
 }
+
+// A button over each pictured pad for the keyboard and screen readers
+// (Space or Enter fires it); the pointer passes through to the picture.
+function makePadButtons() {
+    layout.keyRegions.filter((region) => isPad(region.code)).forEach((region) => {
+        const pad = padNumber(region.code);
+        const element = Object.assign(document.createElement("button"), { type: "button", className: "pad" });
+        element.setAttribute("aria-label", `Voice pad ${pad + 1}`);
+        placeAt(element, region.bounds);
+        element.addEventListener("click", () => {
+            startSound();
+            sound.send({ type: "pad", pad });
+        });
+        document.getElementById("controls").append(element);
+    });
+}
+makePadButtons();
 
 const panelPoint = (event) => pictureAt(event).map(Math.round);
 const keyPointers = new Set();
@@ -724,7 +755,68 @@ function layOutForHands() {
 
 function listPresets() {
     nameList.replaceChildren(...presets.names().map((name) => Object.assign(document.createElement("option"), { value: name })));
+    listFound();
 }
+
+// ---- finding presets: search, category, favourites ---------------------------
+
+const searchBox = document.getElementById("preset-search");
+const categoryFilter = document.getElementById("preset-category-filter");
+const favouritesOnly = document.getElementById("preset-favourites-only");
+const categoryChoice = document.getElementById("preset-category");
+const foundList = document.getElementById("preset-found");
+const categoryOption = (category) => Object.assign(document.createElement("option"), { value: category, textContent: category });
+categoryFilter.append(...categories.map(categoryOption));
+categoryChoice.append(...categories.map(categoryOption));
+
+function foundRow({ name, category, favourite }) {
+    const star = Object.assign(document.createElement("button"), { type: "button", className: "star", textContent: "\u2605" });
+    star.setAttribute("aria-label", `Favourite: ${name}`);
+    star.setAttribute("aria-pressed", String(favourite));
+    star.addEventListener("click", () => {
+        try {
+            presets.setFavourite(name, !favourite);
+        } catch (error) {
+            say(`The star was not kept: ${presets.canKeep() ? error.message : cannotKeep}`);
+        }
+        listFound();
+        foundList.querySelector(`[aria-label="${CSS.escape(`Favourite: ${name}`)}"]`)?.focus();
+    });
+    const choose = Object.assign(document.createElement("button"), { type: "button", className: "choose", textContent: name });
+    choose.addEventListener("click", () => loadNamedPreset(name));
+    const shown = Object.assign(document.createElement("span"), { className: "category", textContent: category });
+    const row = document.createElement("li");
+    row.append(star, choose, shown);
+    return row;
+}
+
+function listFound() {
+    const query = { text: searchBox.value, category: categoryFilter.value, favouritesOnly: favouritesOnly.checked };
+    foundList.replaceChildren(...findPresets(presets.entries(), query).map(foundRow));
+    showCategoryOf(nameBox.value.trim());
+}
+
+function showCategoryOf(name) {
+    const known = presets.has(name);
+    categoryChoice.disabled = !known;
+    categoryChoice.value = known ? presets.category(name) : "";
+}
+
+searchBox.addEventListener("input", listFound);
+categoryFilter.addEventListener("change", listFound);
+favouritesOnly.addEventListener("change", listFound);
+categoryChoice.addEventListener("change", () => {
+    const name = presets.find(nameBox.value.trim());
+    if (name === undefined) return;
+    try {
+        presets.setCategory(name, categoryChoice.value);
+        say(categoryChoice.value ? `"${name}" is ${categoryChoice.value}` : `"${name}" has no category`);
+    } catch (error) {
+        say(failedKeeping(name, error));
+    }
+    listPresets();
+});
+nameBox.addEventListener("input", () => showCategoryOf(nameBox.value.trim()));
 
 function applyLoadedValues(name) {
     presetName = name;
@@ -743,6 +835,7 @@ function loadNamedPreset(typed) {
     if (loaded) {
         nameBox.value = name;
         applyLoadedValues(name);
+        showCategoryOf(name);
         say(`Loaded "${name}"`);
     } else {
         say(`There is no preset named "${typed}"`);
@@ -806,7 +899,8 @@ document.getElementById("preset-delete").addEventListener("click", () => {
 document.getElementById("preset-export").addEventListener("click", () => {
     const name = nameBox.value || "Crumbotron preset";
     const link = document.createElement("a");
-    link.href = URL.createObjectURL(new Blob([values.presetText()], { type: "text/xml" }));
+    const category = presets.has(name) ? presets.category(name) : "";
+    link.href = URL.createObjectURL(new Blob([withCategory(values.presetText(), category)], { type: "text/xml" }));
     link.download = `${name}.xml`;
     link.click();
     URL.revokeObjectURL(link.href);

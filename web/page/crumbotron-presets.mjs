@@ -4,6 +4,36 @@
 // blocked) or refuse more (storage full): then saving fails and says so.
 
 const storageKey = "crumbotron.presets";
+const favouritesKey = "crumbotron.favourites";
+
+// What kind of sound a preset is, as the plug-ins keep it in the preset's
+// file: an element of its own, which a reader of the values passes over.
+export const categories = ["bass", "lead", "noise", "drone", "percussive", "voice", "pad", "fx"];
+const categoryElement = /<PresetCategory\b[^>]*>(\s*<\/PresetCategory>)?\s*/gi;
+
+export function categoryIn(text) {
+    const document = new DOMParser().parseFromString(text ?? "", "text/xml");
+    const elements = document.getElementsByTagName("PresetCategory");
+    return elements.length ? (elements[elements.length - 1].getAttribute("name") ?? "").trim() : "";
+}
+
+// The text naming the category in place of any it named; none takes it away.
+export function withCategory(text, category) {
+    const without = text.replace(categoryElement, "");
+    if (!categories.includes(category)) return without;
+    return without.replace(/<\/GrittleState>\s*$/i, (end) => `  <PresetCategory name="${category}"/>\r\n${end}`);
+}
+
+// Which presets a search finds: the typed text in the name or category in
+// any case, of the category chosen ("" for all), the favourites only if
+// asked, and the favourites first, each part in name order.
+export function findPresets(entries, { text = "", category = "", favouritesOnly = false }) {
+    const typed = text.trim().toLocaleLowerCase();
+    return entries
+        .filter((e) => (!category || e.category === category) && (!favouritesOnly || e.favourite)
+                       && (!typed || e.name.toLocaleLowerCase().includes(typed) || e.category.toLocaleLowerCase().includes(typed)))
+        .sort((a, b) => (a.favourite === b.favourite ? a.name.localeCompare(b.name) : a.favourite ? -1 : 1));
+}
 
 // As for preset files on disk: a state document is a few hundred bytes.
 export const largestPresetBytes = 1 << 20;
@@ -43,7 +73,9 @@ export class PresetStore {
     constructor(crumbotron, values, storage) {
         this.values = values;
         this.storage = storage;
-        this.factory = new Map(crumbotron.factoryPresets().map(({ name, text }) => [name, text]));
+        const factory = crumbotron.factoryPresets();
+        this.factory = new Map(factory.map(({ name, text }) => [name, text]));
+        this.factoryCategories = new Map(factory.map(({ name, category }) => [name, category]));
         this.read = { text: undefined, presets: new Map(), unreadable: 0 };
     }
 
@@ -139,10 +171,53 @@ export class PresetStore {
         this.keepText(name, this.values.presetText());
     }
 
+    // A text naming no category keeps the one of the preset it replaces.
     keepText(name, text) {
         const presets = new Map(this.own());
-        presets.set(this.find(name) ?? name, text);
+        const kept = this.category(name);
+        presets.set(this.find(name) ?? name, categoryIn(text) || !kept ? text : withCategory(text, kept));
         this.keep(presets);
+    }
+
+    // The preset's category: its text's, or the one a factory preset ships with.
+    category(name) {
+        const known = this.find(name);
+        if (known === undefined) return "";
+        return categoryIn(this.own().get(known)) || (this.factoryCategories.get(known) ?? "");
+    }
+
+    // A factory preset given a category becomes the player's own, as saving over it would.
+    setCategory(name, category) {
+        const text = this.text(name);
+        if (text === undefined) return false;
+        const presets = new Map(this.own());
+        presets.set(this.find(name), withCategory(text, category));
+        this.keep(presets);
+        return true;
+    }
+
+    // The starred names, in the browser's own storage beside the presets.
+    favourites() {
+        try {
+            const stored = JSON.parse(this.storage?.getItem(favouritesKey) ?? "[]");
+            return new Set(Array.isArray(stored) ? stored.filter((name) => typeof name === "string") : []);
+        } catch {
+            return new Set();
+        }
+    }
+
+    // Throws when the browser keeps nothing or has no room left.
+    setFavourite(name, favourite) {
+        if (!this.storage) throw new Error("this browser keeps no site data for the page");
+        const names = this.favourites();
+        if (favourite) names.add(name);
+        else names.delete(name);
+        this.storage.setItem(favouritesKey, JSON.stringify([...names]));
+    }
+
+    entries() {
+        const stars = this.favourites();
+        return this.names().map((name) => ({ name, category: this.category(name), favourite: stars.has(name) }));
     }
 
     // The player's own presets go; the factory ones come back as they were.

@@ -161,6 +161,7 @@ class CrumbotronModule {
         return Array.from({ length: e.crumbotron_factory_preset_count() }, (_, index) => ({
             name: this.text(e.crumbotron_factory_preset_name(index)),
             text: this.text(e.crumbotron_factory_preset_text(index)),
+            category: this.text(e.crumbotron_factory_preset_category(index)),
         }));
     }
 
