@@ -9,18 +9,6 @@ namespace
 {
     enum HuntButton { undo, redo, init, previous, next, crumb, crumble, slotA, slotB, copy };
 
-    // Counts the gestures the host is told of on one parameter.
-    struct HostEar : juce::AudioProcessorParameter::Listener
-    {
-        explicit HostEar (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-        ~HostEar() override { parameter.removeListener (this); }
-        void parameterValueChanged (int, float) override {}
-        void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
-
-        juce::AudioProcessorParameter& parameter;
-        int begins = 0, ends = 0;
-    };
-
     struct HuntRig
     {
         HuntRig() : folder (juce::File::createTempFile ("presets")), rig (folder) {}
