@@ -548,6 +548,9 @@ test("undo takes back a whole drag and redo does it again; previous and next wal
         await button("B>A").click();
         await button("Sound A").click();
         assert.deepEqual(await allValues(page), soundB, "B copied over A");
+    });
+});
+
 // The player's presets found and kept: a search in any case, a category and
 // the favourites, stars and categories kept by the browser across a reload,
 // and a category travelling in an exported and imported file.
