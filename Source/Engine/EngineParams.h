@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Parameters/NoteValues.h"
 #include "Parameters/ParameterValues.h"
 
 // The per-block snapshot of the parameters, as plain values, each taken
@@ -18,6 +19,8 @@ struct EngineParams
     float release      = defaultOf (ParameterIndex::release);
     bool waveSelect    = defaultOf (ParameterIndex::waveSelect) > 0.5f;
     bool chaosMode     = defaultOf (ParameterIndex::chaosMode) > 0.5f;
+    bool lfoSync       = false;
+    int lfoNote        = (int) quarterNoteValue;
 
     // The snapshot of the values in host order.
     static EngineParams from (const ParameterValues& values)
