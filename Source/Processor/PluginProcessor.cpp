@@ -186,6 +186,7 @@ void CrumbotronAudioProcessor::play (juce::AudioBuffer<float>& buffer, const juc
                      numChannels > 1 ? output->getWritePointer (1) : nullptr,
                      buffer.getNumSamples(), this, silent);
     playHostValues();
+    playHostSong();
     playMidi (midi, buffer.getNumSamples());
     core.endBlock();
 }
@@ -213,6 +214,23 @@ void CrumbotronAudioProcessor::playHostValues()
 {
     for (size_t i = 0; i < parameterValues.size(); ++i)
         core.play (CoreEvent::parameterValue (0, i, parameterValues[i]->load (std::memory_order_relaxed)));
+}
+
+// Where the host's song stands at the block's start, as its play head tells
+// it; a host without one, or one that tells no tempo, leaves the song running on.
+void CrumbotronAudioProcessor::playHostSong()
+{
+    auto* head = getPlayHead();
+    const auto position = head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();
+    if (! position)
+        return;
+
+    SongTransport song;
+    song.beatsPerMinute = position->getBpm().orFallback (0.0);
+    song.quarters = position->getPpqPosition().orFallback (0.0);
+    song.barStartQuarters = position->getPpqPositionOfLastBarStart().orFallback (song.quarters);
+    song.playing = position->getIsPlaying() && position->getPpqPosition().hasValue();
+    core.play (CoreEvent::transport (0, song));
 }
 
 // The sound has the value from the move's frame on; the host hears of it from

@@ -199,6 +199,13 @@ Timeline buildTimeline (const RenderOptions& options)
         timeline.automation.push_back ({ toSample (*setting.time, rate), setting.id, setting.value });
         timeline.lastSample = std::max (timeline.lastSample, timeline.automation.back().sample);
     }
+    timeline.sampleRate = rate;
+    timeline.barOneSample = toSample (options.barOneAt, rate);
+    for (const auto& tempo : options.tempos)
+        timeline.tempoChanges.push_back ({ toSample (tempo.time, rate), tempo.beatsPerMinute });
+    std::stable_sort (timeline.tempoChanges.begin(), timeline.tempoChanges.end(),
+                      [] (const Timeline::TempoChange& a, const Timeline::TempoChange& b) { return a.sample < b.sample; });
+
     // Points on the same sample keep their command-line order, so the last one given wins.
     std::stable_sort (timeline.automation.begin(), timeline.automation.end(),
                       [] (const Timeline::AutomationPoint& a, const Timeline::AutomationPoint& b) { return a.sample < b.sample; });
@@ -218,6 +225,40 @@ juce::int64 renderLength (const Timeline& timeline, const RenderOptions& options
     return length;
 }
 
+namespace
+{
+    constexpr double tempoBeforeTheFirst = 120.0;
+
+    // The quarter notes played from the render's first sample to this one,
+    // each stretch at its tempo worked out by one multiplication, so the
+    // place is the same however the render is cut into blocks.
+    double quartersFromTheStart (const Timeline& timeline, juce::int64 sample)
+    {
+        double quarters = 0.0, tempo = tempoBeforeTheFirst;
+        juce::int64 from = 0;
+        for (const auto& change : timeline.tempoChanges)
+        {
+            if (change.sample >= sample)
+                break;
+            quarters += (double) (change.sample - from) * tempo / (60.0 * timeline.sampleRate);
+            from = change.sample;
+            tempo = change.beatsPerMinute;
+        }
+        return quarters + (double) (sample - from) * tempo / (60.0 * timeline.sampleRate);
+    }
+}
+
+SongPlace Timeline::songAt (juce::int64 sample) const
+{
+    double tempo = tempoBeforeTheFirst;
+    for (const auto& change : tempoChanges)
+        if (change.sample <= sample)
+            tempo = change.beatsPerMinute;
+
+    const double quarters = quartersFromTheStart (*this, sample) - quartersFromTheStart (*this, barOneSample);
+    return { tempo, quarters, 4.0 * std::floor (quarters / 4.0) };
+}
+
 size_t requireParameterIndex (const juce::String& id)
 {
     if (const auto index = parameterIndexOf (id.toRawUTF8()))
@@ -230,6 +271,7 @@ void playInBlocks (const Timeline& timeline, juce::int64 totalSamples, int block
     auto nextEvent = timeline.events.begin();
     auto nextPad = timeline.pads.begin();
     auto nextPoint = timeline.automation.begin();
+    auto nextTempo = timeline.tempoChanges.begin();
 
     for (juce::int64 position = 0; position < totalSamples;)
     {
@@ -239,6 +281,9 @@ void playInBlocks (const Timeline& timeline, juce::int64 totalSamples, int block
         auto end = std::min (position + blockSize, totalSamples);
         if (nextPad != timeline.pads.end())
             end = std::min (end, nextPad->sample);
+        for (; nextTempo != timeline.tempoChanges.end() && nextTempo->sample <= position; ++nextTempo) {}
+        if (nextTempo != timeline.tempoChanges.end())
+            end = std::min (end, nextTempo->sample);
 
         for (; nextPoint != timeline.automation.end() && nextPoint->sample < end; ++nextPoint)
             player.applyAutomation (*nextPoint);
@@ -246,6 +291,8 @@ void playInBlocks (const Timeline& timeline, juce::int64 totalSamples, int block
         for (; nextEvent != timeline.events.end() && nextEvent->sample < end; ++nextEvent)
             player.addMidi (nextEvent->message, (int) std::max<juce::int64> (0, nextEvent->sample - position));
 
+        if (timeline.playsASong())
+            player.followSong (timeline.songAt (position));
         player.renderBlock ((int) (end - position));
         position = end;
     }

@@ -230,7 +230,7 @@ namespace
                "\t\tlv2:name \"Audio Out 2\" ;\n\t\trdfs:comment \"The instrument's sound, right\" ;\n\t\tpg:group <" << output << "> ;\n\t\tlv2:designation pg:right ;\n"
                "\t] , [\n"
                "\t\ta lv2:InputPort , atom:AtomPort ;\n\t\trsz:minimumSize 8840 ;\n"
-               "\t\tatom:bufferType atom:Sequence ;\n\t\tatom:supports midi:MidiEvent , patch:Message ;\n"
+               "\t\tatom:bufferType atom:Sequence ;\n\t\tatom:supports midi:MidiEvent , patch:Message , time:Position ;\n"
                "\t\tlv2:designation lv2:control ;\n\t\tlv2:index " << Lv2Protocol::eventsIn << " ;\n\t\tlv2:symbol \"in\" ;\n\t\tlv2:name \"In\" ;\n\t\trdfs:comment \"MIDI to play, and the editor's pads and questions\" ;\n"
                "\t] , [\n"
                "\t\ta lv2:OutputPort , atom:AtomPort ;\n\t\trsz:minimumSize 8840 ;\n"
