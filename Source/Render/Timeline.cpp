@@ -229,34 +229,36 @@ namespace
 {
     constexpr double tempoBeforeTheFirst = 120.0;
 
-    // The quarter notes played from the render's first sample to this one,
-    // each stretch at its tempo worked out by one multiplication, so the
-    // place is the same however the render is cut into blocks.
-    double quartersFromTheStart (const Timeline& timeline, juce::int64 sample)
+    double tempoAt (const Timeline& timeline, juce::int64 sample)
     {
-        double quarters = 0.0, tempo = tempoBeforeTheFirst;
-        juce::int64 from = 0;
+        double tempo = tempoBeforeTheFirst;
         for (const auto& change : timeline.tempoChanges)
-        {
-            if (change.sample >= sample)
-                break;
-            quarters += (double) (change.sample - from) * tempo / (60.0 * timeline.sampleRate);
-            from = change.sample;
-            tempo = change.beatsPerMinute;
-        }
-        return quarters + (double) (sample - from) * tempo / (60.0 * timeline.sampleRate);
+            if (change.sample <= sample)
+                tempo = change.beatsPerMinute;
+        return tempo;
+    }
+
+    // The quarter notes played from one sample to a later one, each stretch
+    // at its tempo worked out from whole samples by one multiplication, so
+    // the same bars come to the same places wherever a render puts them.
+    double quartersBetween (const Timeline& timeline, juce::int64 from, juce::int64 to)
+    {
+        double quarters = 0.0;
+        for (const auto& change : timeline.tempoChanges)
+            if (change.sample > from && change.sample < to)
+            {
+                quarters += (double) (change.sample - from) * tempoAt (timeline, from) / (60.0 * timeline.sampleRate);
+                from = change.sample;
+            }
+        return quarters + (double) (to - from) * tempoAt (timeline, from) / (60.0 * timeline.sampleRate);
     }
 }
 
 SongPlace Timeline::songAt (juce::int64 sample) const
 {
-    double tempo = tempoBeforeTheFirst;
-    for (const auto& change : tempoChanges)
-        if (change.sample <= sample)
-            tempo = change.beatsPerMinute;
-
-    const double quarters = quartersFromTheStart (*this, sample) - quartersFromTheStart (*this, barOneSample);
-    return { tempo, quarters, 4.0 * std::floor (quarters / 4.0) };
+    const double quarters = sample >= barOneSample ? quartersBetween (*this, barOneSample, sample)
+                                                   : -quartersBetween (*this, sample, barOneSample);
+    return { tempoAt (*this, sample), quarters, 4.0 * std::floor (quarters / 4.0) };
 }
 
 size_t requireParameterIndex (const juce::String& id)
