@@ -434,7 +434,7 @@ namespace
             const auto& spec = parameterSpecs[index];
             info = {};
             info.id = spec.clapId;
-            info.flags = CLAP_PARAM_IS_AUTOMATABLE | (spec.isSwitch() ? (uint32_t) CLAP_PARAM_IS_STEPPED : 0u);
+            info.flags = CLAP_PARAM_IS_AUTOMATABLE | (spec.isStepped() ? (uint32_t) CLAP_PARAM_IS_STEPPED : 0u);
             copyText (info.name, sizeof (info.name), spec.name);
             info.min_value = spec.minimum;
             info.max_value = spec.maximum;

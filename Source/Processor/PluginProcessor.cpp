@@ -31,6 +31,14 @@ namespace
             return plain ? this->convertTo0to1 (*plain) : currentValue();
         }
 
+        // JUCE's VST3 wrapper tells the host a parameter's steps only when it
+        // is discrete, and JUCE's float parameter counts none of its own.
+        bool isDiscrete() const override { return spec.isStepped(); }
+        int getNumSteps() const override
+        {
+            return spec.isStepped() ? spec.stepCount() : juce::AudioProcessor::getDefaultNumParameterSteps();
+        }
+
     private:
         // JUCE's parameters keep getValue private, and public where it is declared.
         float currentValue() const { return static_cast<const juce::AudioProcessorParameter&> (*this).getValue(); }
@@ -48,7 +56,7 @@ namespace
                     [&spec] (bool on, int) { return ParameterText::of (spec, on ? 1.0f : 0.0f); }));
 
         return std::make_unique<TypedTextParameter<juce::AudioParameterFloat>> (
-            spec, id, spec.name, juce::NormalisableRange<float> (spec.minimum, spec.maximum, parameterStep), spec.defaultValue,
+            spec, id, spec.name, juce::NormalisableRange<float> (spec.minimum, spec.maximum, spec.step()), spec.defaultValue,
             juce::AudioParameterFloatAttributes().withStringFromValueFunction (
                 [&spec] (float plain, int) { return ParameterText::of (spec, plain); }));
     }

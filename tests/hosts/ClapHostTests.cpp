@@ -479,7 +479,7 @@ TEST_F (ClapFixture, OffersOneNoteInputAndOneStereoOutputWithoutLatency)
     EXPECT_EQ (latency->get (instance.plugin), 0u);
 }
 
-TEST_F (ClapFixture, TheNineParametersHaveTheirIdsRangesDefaultsAndFlags)
+TEST_F (ClapFixture, TheParametersHaveTheirIdsRangesDefaultsAndFlags)
 {
     ClapInstance instance (host);
     ASSERT_TRUE (instance.isValid());
@@ -494,7 +494,7 @@ TEST_F (ClapFixture, TheNineParametersHaveTheirIdsRangesDefaultsAndFlags)
         EXPECT_EQ (info.min_value, expected.minimum) << expected.id;
         EXPECT_EQ (info.max_value, expected.maximum) << expected.id;
         EXPECT_EQ (info.default_value, expected.defaultValue) << expected.id;
-        EXPECT_EQ ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, expected.isSwitch) << expected.id;
+        EXPECT_EQ ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, expected.isStepped()) << expected.id;
         EXPECT_TRUE ((info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0) << expected.id;
         EXPECT_NEAR (instance.value (expected.id), expected.defaultValue, 1.0e-6) << expected.id;
     }
@@ -524,7 +524,7 @@ TEST_F (ClapFixture, ValueTextsAreTheProcessorsAndReadBack)
     for (uint32_t i = 0; i < parameterSpecs.size(); ++i)
     {
         const auto& spec = parameterSpecs[i];
-        const double step = spec.isSwitch() ? 1.0 : (double) parameterStep;
+        const double step = (double) spec.step();
         const int steps = juce::roundToInt ((spec.maximum - spec.minimum) / step);
         for (int s = 0; s <= steps; ++s)
         {

@@ -21,25 +21,41 @@ namespace juce
 // What every host must see of the instrument, and how a test listens to it.
 namespace HostTest
 {
+    // How a host shows a parameter's values: along a range, as a switch, as
+    // whole numbers, or as a list of names.
+    enum class Steps { none, onOff, whole, choice };
+
     struct ExpectedParameter
     {
         const char* id;
         const char* name;
         float minimum, maximum, defaultValue;
-        bool isSwitch;
+        Steps steps;
+
+        bool isSwitch() const { return steps == Steps::onOff; }
+        bool isStepped() const { return steps != Steps::none; }
     };
 
     // Host order.
-    inline const std::array<ExpectedParameter, 9> parameters { {
-        { "masterTune", "Master Tune", -1.0f, 1.0f, 0.0f, false },
-        { "pulseWidth", "Pulse Width", 0.05f, 0.95f, 0.5f, false },
-        { "filterCutoff", "Filter Cutoff", 0.0f, 1.0f, 0.8f, false },
-        { "resonance", "Resonance", 0.0f, 1.0f, 0.0f, false },
-        { "lfoRate", "LFO Rate", 0.0f, 1.0f, 0.1f, false },
-        { "glitchAmount", "Glitch Amount", 0.0f, 1.0f, 0.0f, false },
-        { "release", "Release", 0.0f, 1.0f, 0.5f, false },
-        { "waveSelect", "Wave Select", 0.0f, 1.0f, 0.0f, true },
-        { "chaosMode", "Chaos Mode", 0.0f, 1.0f, 0.0f, true },
+    inline const std::array<ExpectedParameter, 18> parameters { {
+        { "masterTune", "Master Tune", -1.0f, 1.0f, 0.0f, Steps::none },
+        { "pulseWidth", "Pulse Width", 0.05f, 0.95f, 0.5f, Steps::none },
+        { "filterCutoff", "Filter Cutoff", 0.0f, 1.0f, 0.8f, Steps::none },
+        { "resonance", "Resonance", 0.0f, 1.0f, 0.0f, Steps::none },
+        { "lfoRate", "LFO Rate", 0.0f, 1.0f, 0.1f, Steps::none },
+        { "glitchAmount", "Glitch Amount", 0.0f, 1.0f, 0.0f, Steps::none },
+        { "release", "Release", 0.0f, 1.0f, 0.5f, Steps::none },
+        { "waveSelect", "Wave Select", 0.0f, 1.0f, 0.0f, Steps::onOff },
+        { "chaosMode", "Chaos Mode", 0.0f, 1.0f, 0.0f, Steps::onOff },
+        { "noteMemory", "Note Memory", 0.0f, 3.0f, 0.0f, Steps::choice },
+        { "legato", "Legato", 0.0f, 1.0f, 0.0f, Steps::onOff },
+        { "glide", "Glide", 0.0f, 1.0f, 0.0f, Steps::onOff },
+        { "glideTime", "Glide Time", 0.0f, 1.0f, 0.37f, Steps::none },
+        { "glideMode", "Glide Mode", 0.0f, 1.0f, 1.0f, Steps::choice },
+        { "bendRange", "Bend Range", 1.0f, 24.0f, 2.0f, Steps::whole },
+        { "pressureTarget", "Pressure To", 0.0f, 3.0f, 0.0f, Steps::choice },
+        { "pressureAmount", "Pressure Amount", 0.0f, 1.0f, 0.5f, Steps::none },
+        { "mpe", "MPE", 0.0f, 1.0f, 0.0f, Steps::onOff },
     } };
 
     inline const juce::StringArray programNames { "Bad connection", "Dark covid conspiracy bass", "Dark sea", "Depleated",

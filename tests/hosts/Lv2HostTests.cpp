@@ -685,13 +685,23 @@ namespace
         { "release", { { 0.0f, "0%" }, { 0.5f, "50%" }, { 1.0f, "100%" } } },
         { "waveSelect", { { 0.0f, "Off" }, { 1.0f, "On" } } },
         { "chaosMode", { { 0.0f, "Off" }, { 1.0f, "On" } } },
+        { "noteMemory", { { 0.0f, "Off" }, { 1.0f, "Last" }, { 2.0f, "Lowest" }, { 3.0f, "Highest" } } },
+        { "legato", { { 0.0f, "Off" }, { 1.0f, "On" } } },
+        { "glide", { { 0.0f, "Off" }, { 1.0f, "On" } } },
+        { "glideTime", { { 0.0f, "Off" }, { 0.37f, "101 ms" }, { 1.0f, "2.00 s" } } },
+        { "glideMode", { { 0.0f, "Always" }, { 1.0f, "Joined" } } },
+        { "bendRange", { { 1.0f, "1 st" }, { 2.0f, "2 st" }, { 24.0f, "24 st" } } },
+        { "pressureTarget", { { 0.0f, "Off" }, { 1.0f, "Vibrato" }, { 2.0f, "Cutoff" }, { 3.0f, "Both" } } },
+        { "pressureAmount", { { 0.0f, "0%" }, { 0.5f, "50%" }, { 1.0f, "100%" } } },
+        { "mpe", { { 0.0f, "Off" }, { 1.0f, "On" } } },
     };
 }
 
-// Hosts show, automate and save control ports. The nine parameters are
-// control ports after the seven the bundle has always had, in host order,
-// and nothing else carries their values: no properties, no state of its own.
-TEST_F (Lv2Fixture, TheNineParametersAreControlPortsWithTheirRangesDefaultsAndProperties)
+// Hosts show, automate and save control ports. The parameters are control
+// ports after the seven the bundle has always had, in host order, and
+// nothing else carries their values: no properties, no state of its own. A
+// choice is a list of its names, and the stepped ones take whole numbers.
+TEST_F (Lv2Fixture, TheParametersAreControlPortsWithTheirRangesDefaultsAndProperties)
 {
     const Node inputPort { LV2_CORE__InputPort }, controlPort { LV2_CORE__ControlPort }, toggled { LV2_CORE__toggled },
         integer { LV2_CORE__integer }, enumeration { LV2_CORE__enumeration };
@@ -716,9 +726,9 @@ TEST_F (Lv2Fixture, TheNineParametersAreControlPortsWithTheirRangesDefaultsAndPr
         for (auto* node : { defaultValue, minimum, maximum })
             lilv_node_free (node);
 
-        EXPECT_EQ (lilv_port_has_property (plugin, port, toggled), expected.isSwitch) << expected.id;
-        EXPECT_FALSE (lilv_port_has_property (plugin, port, integer)) << expected.id;
-        EXPECT_FALSE (lilv_port_has_property (plugin, port, enumeration)) << expected.id;
+        EXPECT_EQ (lilv_port_has_property (plugin, port, toggled), expected.isSwitch()) << expected.id;
+        EXPECT_EQ (lilv_port_has_property (plugin, port, integer), expected.isStepped() && ! expected.isSwitch()) << expected.id;
+        EXPECT_EQ (lilv_port_has_property (plugin, port, enumeration), expected.steps == HostTest::Steps::choice) << expected.id;
 
         std::map<float, juce::String> points;
         if (LilvScalePoints* scalePoints = lilv_port_get_scale_points (plugin, port))
@@ -1009,7 +1019,9 @@ TEST_F (Lv2Fixture, AStateTheFirstBuildsSavedSoundsAsItsValuesWouldOnThePorts)
     auto told = moves.begin();
     for (size_t i = 0; i < parameters.size(); ++i)
     {
-        const auto value = killerLead.at (parameters[i].id);
+        // A state of the first builds names none of the later parameters: they stay at their defaults.
+        const auto found = killerLead.find (parameters[i].id);
+        const auto value = found != killerLead.end() ? found->second : parameters[i].defaultValue;
         if (value == parameters[i].defaultValue)
             continue;
         ASSERT_TRUE (told != moves.end() && told->first == (int) i) << parameters[i].id << " told to the editor";

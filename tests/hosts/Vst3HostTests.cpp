@@ -7,6 +7,7 @@
 #include "Controllers/ControllerPickup.h"
 #include "Controllers/UserControllerDefaults.h"
 #include "Parameters/ParameterText.h"
+#include "Parameters/ParameterValues.h"
 
 #include <gtest/gtest.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -94,19 +95,11 @@ namespace
         return (plainValue - expected.minimum) / (expected.maximum - expected.minimum);
     }
 
-    // What the processor shows for a plain value.
+    // What the processor, and every other format, shows for a plain value.
     juce::String processorText (const ExpectedParameter& expected, float plainValue)
     {
-        const juce::String id (expected.id);
-        if (expected.isSwitch)
-            return plainValue >= 0.5f ? "On" : "Off";
-        if (id == "masterTune")
-            return ParameterText::semitones (plainValue);
-        if (id == "filterCutoff")
-            return ParameterText::cutoff (plainValue);
-        if (id == "lfoRate")
-            return ParameterText::lfoRate (plainValue);
-        return ParameterText::percent (plainValue);
+        const auto& spec = parameterSpecs[*parameterIndexOf (expected.id)];
+        return ParameterText::of (spec, *legalValue (spec, plainValue));
     }
 
     void setPlain (juce::AudioPluginInstance& instance, const char* id, float plainValue)
@@ -223,7 +216,7 @@ TEST_F (Vst3Fixture, FactoryDescribesTheInstrument)
     EXPECT_FALSE (instance->checkBusesLayoutSupported ({ {}, { juce::AudioChannelSet::create5point1() } }));
 }
 
-TEST_F (Vst3Fixture, ShowsTheNineParametersWithTheProcessorsTexts)
+TEST_F (Vst3Fixture, ShowsTheParametersWithTheProcessorsTextsAndSteps)
 {
     auto instance = instantiate();
     ASSERT_NE (instance, nullptr);
@@ -237,10 +230,9 @@ TEST_F (Vst3Fixture, ShowsTheNineParametersWithTheProcessorsTexts)
         EXPECT_EQ (shown.getName (64), expected.name);
         EXPECT_TRUE (shown.isAutomatable()) << expected.id;
         EXPECT_NEAR (shown.getDefaultValue(), normalised (expected, expected.defaultValue), 1.0e-6f) << expected.id;
-        if (expected.isSwitch)
-        {
-            EXPECT_EQ (shown.getNumSteps(), 2) << expected.id;
-        }
+        // A stepped parameter's count of whole values, as JUCE's VST3 hosting reads the plug-in's step count.
+        if (expected.isStepped())
+            EXPECT_EQ (shown.getNumSteps(), juce::roundToInt (expected.maximum - expected.minimum) + 1) << expected.id;
 
         for (float plain : { expected.minimum, expected.defaultValue, 0.5f * (expected.minimum + expected.maximum), expected.maximum })
             EXPECT_EQ (shown.getText (normalised (expected, plain), 64), processorText (expected, plain)) << expected.id << " at " << plain;
