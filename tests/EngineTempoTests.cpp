@@ -14,11 +14,11 @@ namespace
 
     size_t noteValueNamed (const char* name)
     {
-        for (size_t i = 0; i < noteValues.size(); ++i)
-            if (std::strcmp (noteValues[i].name, name) == 0)
+        for (size_t i = 0; i < NoteValues::count; ++i)
+            if (std::strcmp (NoteValues::names[i], name) == 0)
                 return i;
         ADD_FAILURE() << "no note value " << name;
-        return quarterNoteValue;
+        return NoteValues::quarterNote;
     }
 
     // A held A3 through a half-closed filter the LFO sweeps, its rate free

@@ -40,6 +40,7 @@ TEST_F (ParameterFixture, HostSeesTheParametersInFixedOrderWithNames)
         { "noteMemory", "Note Memory" }, { "legato", "Legato" },           { "glide", "Glide" },
         { "glideTime", "Glide Time" },   { "glideMode", "Glide Mode" },    { "bendRange", "Bend Range" },
         { "pressureTarget", "Pressure To" }, { "pressureAmount", "Pressure Amount" }, { "mpe", "MPE" },
+        { "lfoSync", "LFO Sync" },       { "lfoNote", "LFO Note Value" },
     };
     const auto& all = processor.getParameters();
     ASSERT_EQ (all.size(), (int) expected.size());
@@ -114,7 +115,8 @@ TEST_F (ParameterFixture, TheReleasedParametersAreTheFirstRowsInTheirOrder)
 TEST_F (ParameterFixture, NewInstanceShowsDefaultTexts)
 {
     const std::vector<juce::String> expected { "0.0 st", "50%", "6.37 kHz", "0%", "0.200 Hz", "0%", "50%", "Off", "Off",
-                                               "Off", "Off", "Off", "101 ms", "Joined", "2 st", "Off", "50%", "Off" };
+                                               "Off", "Off", "Off", "101 ms", "Joined", "2 st", "Off", "50%", "Off",
+                                               "Off", "1/4" };
     ASSERT_EQ ((size_t) processor.getParameters().size(), expected.size());
     const auto& all = processor.getParameters();
     for (int i = 0; i < all.size(); ++i)
@@ -131,7 +133,8 @@ TEST_F (ParameterFixture, RangesDefaultsAndSteps)
                        { "release", 0.0f, 1.0f, 0.5f },      { "glideTime", 0.0f, 1.0f, 0.37f },
                        { "pressureAmount", 0.0f, 1.0f, 0.5f },
                        { "noteMemory", 0.0f, 3.0f, 0.0f, 1.0f }, { "glideMode", 0.0f, 1.0f, 1.0f, 1.0f },
-                       { "bendRange", 1.0f, 24.0f, 2.0f, 1.0f }, { "pressureTarget", 0.0f, 3.0f, 0.0f, 1.0f } };
+                       { "bendRange", 1.0f, 24.0f, 2.0f, 1.0f }, { "pressureTarget", 0.0f, 3.0f, 0.0f, 1.0f },
+                       { "lfoNote", 0.0f, 16.0f, 8.0f, 1.0f } };
     for (const auto& row : rows)
     {
         auto& p = parameter (row.id);
@@ -168,6 +171,9 @@ TEST_F (ParameterFixture, ValueTexts)
         { "noteMemory", 0.0f, "Off" },        { "noteMemory", 1.0f, "Last" },        { "noteMemory", 2.0f, "Lowest" },
         { "noteMemory", 3.0f, "Highest" },    { "glideMode", 0.0f, "Always" },       { "pressureTarget", 3.0f, "Both" },
         { "pressureTarget", 2.0f, "Cutoff" }, { "pressureTarget", 1.0f, "Vibrato" },
+        { "lfoNote", 0.0f, "8 bars" },        { "lfoNote", 2.0f, "2 bars" },         { "lfoNote", 3.0f, "1 bar" },
+        { "lfoNote", 4.0f, "1/2 D" },         { "lfoNote", 9.0f, "1/4 T" },          { "lfoNote", 12.0f, "1/8 T" },
+        { "lfoNote", 13.0f, "1/16 D" },       { "lfoNote", 16.0f, "1/32" },
     };
     for (const auto& row : rows)
         EXPECT_EQ (textAt (row.id, row.value), row.text) << row.id << " at " << row.value;
@@ -329,6 +335,9 @@ TEST_F (ParameterFixture, TypedTextsSetTheValueThatShowsThemOrChangeNothing)
         { "glideTime", "250ms", "250 ms" },         { "glideTime", "12 Hz", nullptr },
         { "bendRange", "12", "12 st" },             { "bendRange", "7 semitones", "7 st" },   { "bendRange", "48", "24 st" },
         { "bendRange", "0", "1 st" },               { "bendRange", "2.6", "3 st" },           { "bendRange", "2%", nullptr },
+        { "lfoNote", "1/4", "1/4" },                { "lfoNote", "1/8 t", "1/8 T" },          { "lfoNote", " 1/16 D ", "1/16 D" },
+        { "lfoNote", "2 BARS", "2 bars" },          { "lfoNote", "1/3", nullptr },            { "lfoNote", "1/4 X", nullptr },
+        { "lfoSync", "on", "On" },
     };
     for (const auto& row : rows)
     {

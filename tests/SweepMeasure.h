@@ -24,8 +24,10 @@ namespace sweepmeasure
 
     // The times, in seconds from the first sample, at which the level
     // rises through the middle of its range, each placed between the windows'
-    // centres. A crossing closer than `shortest` seconds to the one before is
-    // the same rise shaken by the hiss, and left out.
+    // centres. A rise counts only once the level has been down in the lowest
+    // quarter of its range since the last, so the hiss shaking it near the
+    // middle makes no rise of its own; nor does one closer than `shortest`
+    // seconds to the one before.
     inline std::vector<double> risingMoments (const std::vector<float>& y, double sampleRate, double shortest)
     {
         const int window = std::max (16, (int) (0.03 * sampleRate)), hop = std::max (1, window / 32);
@@ -33,18 +35,22 @@ namespace sweepmeasure
         if (curve.size() < 2)
             return {};
         const auto [low, high] = std::minmax_element (curve.begin(), curve.end());
-        const double middle = 0.5 * (*low + *high);
+        const double middle = 0.5 * (*low + *high), bottom = *low + 0.25 * (*high - *low);
 
         std::vector<double> moments;
+        bool down = curve.front() < bottom;
         for (size_t i = 1; i < curve.size(); ++i)
-            if (curve[i - 1] < middle && curve[i] >= middle)
+        {
+            down = down || curve[i] < bottom;
+            if (down && curve[i - 1] < middle && curve[i] >= middle)
             {
                 const double fraction = (middle - curve[i - 1]) / (curve[i] - curve[i - 1]);
-                const double centre = ((double) (i - 1) + fraction) * hop + 0.5 * window;
-                const double at = centre / sampleRate;
+                const double at = (((double) (i - 1) + fraction) * hop + 0.5 * window) / sampleRate;
                 if (moments.empty() || at - moments.back() >= shortest)
                     moments.push_back (at);
+                down = false;
             }
+        }
         return moments;
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NoteValues.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +29,8 @@ namespace ParameterIDs
     inline constexpr const char* pressureTarget = "pressureTarget";
     inline constexpr const char* pressureAmount = "pressureAmount";
     inline constexpr const char* mpe            = "mpe";
+    inline constexpr const char* lfoSync        = "lfoSync";
+    inline constexpr const char* lfoNote        = "lfoNote";
 }
 
 // The names a stepped choice shows, in the order of its plain values 0, 1, 2...
@@ -36,6 +40,7 @@ namespace ParameterChoices
     inline constexpr const char* noteMemory[] { "Off", "Last", "Lowest", "Highest" };
     inline constexpr const char* glideMode[] { "Always", "Joined" };
     inline constexpr const char* pressureTarget[] { "Off", "Vibrato", "Cutoff", "Both" };
+    inline constexpr const auto& lfoNote = NoteValues::names;
 }
 
 // Where a parameter's control lies on the editor's 750 x 500 panel, in editor
@@ -156,7 +161,7 @@ namespace ParameterRows
 // description; the default controller; the control; then its CLAP id and
 // its LV2 port. A parameter added later goes at the end, with a CLAP id and
 // an LV2 port of its own: the host order of the released ones never changes.
-inline constexpr std::array<ParameterSpec, 18> parameterSpecs { {
+inline constexpr std::array<ParameterSpec, 20> parameterSpecs { {
     { ParameterIDs::masterTune, "Master Tune", -1.0f, 1.0f, 0.0f,
       ParameterSpec::Text::semitones, ParameterSpec::Unit::twoOctaves,
       "Tunes the whole instrument up or down by up to two octaves",
@@ -256,6 +261,16 @@ inline constexpr std::array<ParameterSpec, 18> parameterSpecs { {
       "Each note on its own channel, bent and pressed by that channel (MPE lower zone)",
       ParameterRows::noController, ParameterRows::offThePanel,
       17, 24, ParameterRows::held },
+    { ParameterIDs::lfoSync, "LFO Sync", 0.0f, 1.0f, 0.0f,
+      ParameterSpec::Text::onOff, ParameterSpec::Unit::none,
+      "Off runs the LFO at its own rate; On in time with the host's song, at the LFO's note value",
+      ParameterRows::noController, ParameterRows::offThePanel,
+      18, 25, ParameterRows::held },
+    { ParameterIDs::lfoNote, "LFO Note Value", 0.0f, (float) (NoteValues::count - 1), (float) NoteValues::quarterNote,
+      ParameterSpec::Text::choice, ParameterSpec::Unit::none,
+      "How long a cycle of the LFO lasts in time with the song: from 8 bars to a 32nd, dotted (D) and triplet (T) among them",
+      ParameterRows::noController, ParameterRows::offThePanel,
+      19, 26, {}, choicesOf (ParameterChoices::lfoNote) },
 } };
 
 namespace ParameterTableDetail
@@ -366,4 +381,6 @@ namespace ParameterIndex
     inline constexpr size_t pressureTarget = parameterIndex (ParameterIDs::pressureTarget);
     inline constexpr size_t pressureAmount = parameterIndex (ParameterIDs::pressureAmount);
     inline constexpr size_t mpe            = parameterIndex (ParameterIDs::mpe);
+    inline constexpr size_t lfoSync        = parameterIndex (ParameterIDs::lfoSync);
+    inline constexpr size_t lfoNote        = parameterIndex (ParameterIDs::lfoNote);
 }

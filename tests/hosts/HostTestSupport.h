@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../SweepMeasure.h"
+
 #include <array>
 #include <cmath>
 #include <iterator>
@@ -37,7 +39,7 @@ namespace HostTest
     };
 
     // Host order.
-    inline const std::array<ExpectedParameter, 18> parameters { {
+    inline const std::array<ExpectedParameter, 20> parameters { {
         { "masterTune", "Master Tune", -1.0f, 1.0f, 0.0f, Steps::none },
         { "pulseWidth", "Pulse Width", 0.05f, 0.95f, 0.5f, Steps::none },
         { "filterCutoff", "Filter Cutoff", 0.0f, 1.0f, 0.8f, Steps::none },
@@ -56,6 +58,8 @@ namespace HostTest
         { "pressureTarget", "Pressure To", 0.0f, 3.0f, 0.0f, Steps::choice },
         { "pressureAmount", "Pressure Amount", 0.0f, 1.0f, 0.5f, Steps::none },
         { "mpe", "MPE", 0.0f, 1.0f, 0.0f, Steps::onOff },
+        { "lfoSync", "LFO Sync", 0.0f, 1.0f, 0.0f, Steps::onOff },
+        { "lfoNote", "LFO Note Value", 0.0f, 16.0f, 8.0f, Steps::choice },
     } };
 
     inline const juce::StringArray programNames { "Bad connection", "Dark covid conspiracy bass", "Dark sea", "Depleated",
@@ -227,4 +231,56 @@ namespace HostTest
     // the pitch inside this many semitones of the note.
     inline constexpr double settleSeconds = 0.1;
     inline constexpr double pitchTolerance = 0.2;
+
+    // A host's song in 4/4 as the tests play it: its tempo and place in
+    // quarter notes, moved on block by block while it plays.
+    struct HostSong
+    {
+        double beatsPerMinute = 120.0;
+        double quarters = 0.0;
+        bool playing = true;
+
+        double barStart() const { return 4.0 * std::floor (quarters / 4.0); }
+
+        void advance (int frames)
+        {
+            if (playing)
+                quarters += (double) frames * beatsPerMinute / (60.0 * sampleRate);
+        }
+    };
+
+    // The sound whose filter sweep shows the LFO in time: a held A3 through a
+    // low cutoff the LFO at its deepest sweeps, the sync on at a quarter note.
+    inline const std::map<juce::String, float> sweptInTime { { "filterCutoff", 0.25f }, { "lfoRate", 1.0f },
+                                                             { "lfoSync", 1.0f } };
+    inline constexpr int sweptNote = 57;
+
+    // How long the sweep takes to come round, measured from some way into a render.
+    inline double sweepPeriod (const std::vector<float>& y, double fromSeconds, double expectedSeconds)
+    {
+        const std::vector<float> part (y.begin() + (long) (fromSeconds * sampleRate), y.end());
+        return sweepmeasure::meanPeriod (sweepmeasure::risingMoments (part, sampleRate, 0.5 * expectedSeconds));
+    }
+
+    // A song each format's host plays the swept note in, and the sweep's period it must give.
+    struct SongCase
+    {
+        const char* name;
+        double beatsPerMinute;
+        bool playing;
+        double expectedSeconds;
+    };
+
+    inline void PrintTo (const SongCase& row, std::ostream* os) { *os << row.name; }
+
+    inline const std::array<SongCase, 3> songCases { {
+        { "At120", 120.0, true, 0.5 },
+        { "At90", 90.0, true, 2.0 / 3.0 },
+        { "StoppedAt90", 90.0, false, 2.0 / 3.0 },
+    } };
+
+    struct SongCaseName
+    {
+        std::string operator() (const ::testing::TestParamInfo<SongCase>& row) const { return row.param.name; }
+    };
 }

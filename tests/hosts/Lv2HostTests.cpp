@@ -28,6 +28,7 @@
 #include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
+#include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
 #include <gtest/gtest.h>
@@ -200,6 +201,29 @@ namespace
                 found = Compared { reinterpret_cast<const LV2_Atom_Bool*> (showsB)->body != 0, std::vector<float> (first, first + count) };
             }
             return found;
+        }
+
+        // The host's transport at a frame of the next block, as a time:Position
+        // object with the song's bar, beat, metre, tempo and speed.
+        void tellSong (const HostSong& song, int64_t frame = 0)
+        {
+            pending.push_back ({ frame, {}, nullptr, nullptr, 0, {}, song });
+        }
+
+        // Every block told the song, which moves on with it, as hosts that
+        // report the transport each cycle do.
+        std::vector<float> renderInSong (double seconds, HostSong& song)
+        {
+            std::vector<float> out;
+            const auto blocks = (int) std::ceil (seconds * sampleRate / blockSize);
+            for (int b = 0; b < blocks; ++b)
+            {
+                tellSong (song);
+                const auto part = render ((double) blockSize / sampleRate);
+                out.insert (out.end(), part.begin(), part.end());
+                song.advance (blockSize);
+            }
+            return out;
         }
 
         // Each object of the plug-in's own type the out port told during the
@@ -399,6 +423,11 @@ namespace
             for (const auto& event : pending)
             {
                 lv2_atom_forge_frame_time (&forge, event.frame);
+                if (event.song)
+                {
+                    writePosition (forge, *event.song);
+                    continue;
+                }
                 if (event.objectType == nullptr)
                 {
                     lv2_atom_forge_atom (&forge, (uint32_t) event.midi.size(), urids.map (LV2_MIDI__MidiEvent));
@@ -424,6 +453,26 @@ namespace
             }
             pending.clear();
             lv2_atom_forge_pop (&forge, &sequenceFrame);
+        }
+
+        void writePosition (LV2_Atom_Forge& forge, const HostSong& song)
+        {
+            const auto bar = std::floor (song.quarters / 4.0);
+            LV2_Atom_Forge_Frame objectFrame;
+            lv2_atom_forge_object (&forge, &objectFrame, 0, urids.map (LV2_TIME__Position));
+            lv2_atom_forge_key (&forge, urids.map (LV2_TIME__bar));
+            lv2_atom_forge_long (&forge, (int64_t) bar);
+            lv2_atom_forge_key (&forge, urids.map (LV2_TIME__barBeat));
+            lv2_atom_forge_float (&forge, (float) (song.quarters - 4.0 * bar));
+            lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatUnit));
+            lv2_atom_forge_int (&forge, 4);
+            lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatsPerBar));
+            lv2_atom_forge_float (&forge, 4.0f);
+            lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatsPerMinute));
+            lv2_atom_forge_float (&forge, (float) song.beatsPerMinute);
+            lv2_atom_forge_key (&forge, urids.map (LV2_TIME__speed));
+            lv2_atom_forge_float (&forge, song.playing ? 1.0f : 0.0f);
+            lv2_atom_forge_pop (&forge, &objectFrame);
         }
 
         const LilvPlugin* plugin;
@@ -453,6 +502,7 @@ namespace
             const char* key = nullptr;
             int number = 0;
             std::optional<Compared> comparison = {};
+            std::optional<HostSong> song = {};
         };
         std::vector<PendingEvent> pending;
         bool pendingGet = false;
@@ -694,6 +744,11 @@ namespace
         { "pressureTarget", { { 0.0f, "Off" }, { 1.0f, "Vibrato" }, { 2.0f, "Cutoff" }, { 3.0f, "Both" } } },
         { "pressureAmount", { { 0.0f, "0%" }, { 0.5f, "50%" }, { 1.0f, "100%" } } },
         { "mpe", { { 0.0f, "Off" }, { 1.0f, "On" } } },
+        { "lfoSync", { { 0.0f, "Off" }, { 1.0f, "On" } } },
+        { "lfoNote", { { 0.0f, "8 bars" }, { 1.0f, "4 bars" }, { 2.0f, "2 bars" }, { 3.0f, "1 bar" }, { 4.0f, "1/2 D" },
+                       { 5.0f, "1/2" }, { 6.0f, "1/2 T" }, { 7.0f, "1/4 D" }, { 8.0f, "1/4" }, { 9.0f, "1/4 T" },
+                       { 10.0f, "1/8 D" }, { 11.0f, "1/8" }, { 12.0f, "1/8 T" }, { 13.0f, "1/16 D" }, { 14.0f, "1/16" },
+                       { 15.0f, "1/16 T" }, { 16.0f, "1/32" } } },
     };
 }
 
@@ -1629,4 +1684,70 @@ TEST_F (Lv2ControllerFixture, ALearnLastsOnlyWhileItsEditorWaitsForIt)
         const auto movedBy11 = row.learns ? Moves { { lfoRate, controllerTarget (parameterSpecs[(size_t) lfoRate], 1) } } : Moves {};
         EXPECT_EQ (sendController (instance, 11, 1), movedBy11) << row.what;
     }
+}
+
+//==============================================================================
+// In time with the host's song, told as time:Position objects on the in port.
+TEST_F (Lv2Fixture, TheInPortTakesTheHostsSongPosition)
+{
+    const Node inputPort { lilv_new_uri (world, LV2_CORE__InputPort) }, atomPort { lilv_new_uri (world, LV2_ATOM__AtomPort) },
+               position { lilv_new_uri (world, LV2_TIME__Position) };
+    int supporting = 0;
+    for (uint32_t i = 0; i < lilv_plugin_get_num_ports (plugin); ++i)
+    {
+        const auto* port = lilv_plugin_get_port_by_index (plugin, i);
+        if (lilv_port_is_a (plugin, port, inputPort.node) && lilv_port_is_a (plugin, port, atomPort.node)
+            && lilv_port_supports_event (plugin, port, position.node))
+            ++supporting;
+    }
+    EXPECT_EQ (supporting, 1);
+}
+
+namespace
+{
+    void holdSweptNote (Lv2Instance& instance)
+    {
+        for (const auto& [id, value] : sweptInTime)
+            instance.set (id, value);
+        instance.noteOn (sweptNote);
+    }
+
+    class Lv2InTime : public Lv2Fixture, public ::testing::WithParamInterface<SongCase> {};
+}
+
+TEST_P (Lv2InTime, TheSweepRepeatsOnceAQuarterOfTheSong)
+{
+    const auto& row = GetParam();
+    Lv2Instance instance (plugin, urids);
+    ASSERT_TRUE (instance.isValid());
+    holdSweptNote (instance);
+    HostSong song { row.beatsPerMinute, 0.0, row.playing };
+    const auto out = instance.renderInSong (5.0, song);
+    EXPECT_NEAR (sweepPeriod (out, 0.5, row.expectedSeconds), row.expectedSeconds, 0.01 * row.expectedSeconds);
+}
+
+INSTANTIATE_TEST_SUITE_P (Lv2, Lv2InTime,
+                          ::testing::ValuesIn (songCases), SongCaseName());
+
+// A host tells a tempo change where it falls, inside a block; from there on
+// the sweep keeps the new tempo.
+TEST_F (Lv2Fixture, ATempoChangeInsideABlockChangesTheSweepFromThere)
+{
+    Lv2Instance instance (plugin, urids);
+    ASSERT_TRUE (instance.isValid());
+    holdSweptNote (instance);
+    HostSong song { 120.0 };
+    const auto fast = instance.renderInSong (3.0, song);
+
+    constexpr int changeFrame = 100;
+    instance.tellSong (song);
+    song.advance (changeFrame);
+    song.beatsPerMinute = 80.0;
+    instance.tellSong (song, changeFrame);
+    instance.render ((double) blockSize / sampleRate);
+    song.advance (blockSize - changeFrame);
+    const auto slow = instance.renderInSong (5.0, song);
+
+    EXPECT_NEAR (sweepPeriod (fast, 0.5, 0.5), 0.5, 0.005);
+    EXPECT_NEAR (sweepPeriod (slow, 0.2, 0.75), 0.75, 0.0075);
 }

@@ -954,3 +954,62 @@ TEST_F (Vst3ControllerFixture, AControllersMoveSoundsFromItsOwnFrameInsideTheBlo
     EXPECT_NEAR (decibelsApart (blockStart, moveFrame), 0.0, 1.0) << "the frames before the move sound as without it";
     EXPECT_GT (decibelsApart (moveFrame + 64, blockStart + (size_t) longBlock), 20.0) << "from the move on, the filter is open";
 }
+
+//==============================================================================
+// In time with the host's song, told by the play head JUCE's VST3 hosting
+// hands the plug-in as its process context.
+namespace
+{
+    struct SongPlayHead final : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo position;
+            position.setBpm (song.beatsPerMinute);
+            position.setPpqPosition (song.quarters);
+            position.setPpqPositionOfLastBarStart (song.barStart());
+            position.setTimeSignature (TimeSignature { 4, 4 });
+            position.setIsPlaying (song.playing);
+            return position;
+        }
+
+        HostSong song;
+    };
+
+    std::vector<float> renderSweptNoteInTime (juce::AudioPluginInstance& instance, HostSong song, double seconds)
+    {
+        for (const auto& [id, value] : sweptInTime)
+            setPlain (instance, id.toRawUTF8(), value);
+        SongPlayHead head;
+        head.song = song;
+        instance.setPlayHead (&head);
+
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, sweptNote, (juce::uint8) 110), 0);
+        for (int b = 0; b < (int) std::ceil (seconds * sampleRate / blockSize); ++b)
+        {
+            instance.processBlock (buffer, midi);
+            midi.clear();
+            head.song.advance (blockSize);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+        instance.setPlayHead (nullptr);
+        return out;
+    }
+
+    class Vst3InTime : public Vst3Fixture, public ::testing::WithParamInterface<SongCase> {};
+}
+
+TEST_P (Vst3InTime, TheSweepRepeatsOnceAQuarterOfTheSong)
+{
+    const auto& row = GetParam();
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    const auto out = renderSweptNoteInTime (*instance, { row.beatsPerMinute, 0.0, row.playing }, 5.0);
+    EXPECT_NEAR (sweepPeriod (out, 0.5, row.expectedSeconds), row.expectedSeconds, 0.01 * row.expectedSeconds);
+}
+
+INSTANTIATE_TEST_SUITE_P (Vst3, Vst3InTime,
+                          ::testing::ValuesIn (songCases), SongCaseName());
