@@ -122,6 +122,7 @@ namespace
         setParameter (processor, ID::glitchAmount, params.glitchAmount);
         setParameter (processor, ID::waveSelect, params.waveSelect ? 1.0f : 0.0f);
         setParameter (processor, ID::chaosMode, params.chaosMode ? 1.0f : 0.0f);
+        setParameter (processor, ID::lfoSync, params.lfoSync ? 1.0f : 0.0f);
 
         const auto render = [&] (auto& buffer, auto& midi) { processor.processBlock (buffer, midi); };
         Performer performer (sound, blockSize);
