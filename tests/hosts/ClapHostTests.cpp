@@ -1650,3 +1650,22 @@ TEST_F (ClapFixture, ATransportEventInsideABlockChangesTheSweepFromItsFrame)
     EXPECT_NEAR (sweepPeriod (fast, 0.5, 0.5), 0.5, 0.005);
     EXPECT_NEAR (sweepPeriod (slow, 0.2, 0.75), 0.75, 0.0075);
 }
+
+// Chaos in time: every leap of its pitch jumps starts where a sixteenth of the
+// host's song begins, within the pulse's cycle that holds it.
+TEST_F (ClapFixture, ChaosInTimeLeapsOnTheSongsSixteenths)
+{
+    auto instance = playing();
+    const HostSong start { 132.0, 0.37 };
+    instance->song = start;
+    std::vector<TimedEvent> events;
+    for (const auto& [id, value] : chaosInTime)
+        events.push_back (parameter (0, id.toRawUTF8(), value));
+    events.push_back (note (CLAP_EVENT_NOTE_ON, 0, chaosNote));
+    const auto out = instance->render (40.0, events);
+
+    const auto leaps = pitchLeaps (out);
+    EXPECT_GE (leaps.size(), 3u);
+    for (const auto& leap : leaps)
+        EXPECT_TRUE (holdsASixteenth (leap, start)) << "a leap between samples " << leap.first << " and " << leap.second;
+}

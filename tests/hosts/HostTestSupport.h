@@ -279,6 +279,45 @@ namespace HostTest
         { "StoppedAt90", 90.0, false, 2.0 / 3.0 },
     } };
 
+    // Chaos in time heard in a high pulse note through the open filter: the
+    // stretches, in samples from the render's start, in which its pitch leaps
+    // by more than half a semitone (a chaos jump; vibrato and drift move it
+    // far less). The pitch is taken over eight cycles either side of each
+    // upward zero crossing, as the naive pulse's edges fall on whole samples
+    // and one cycle alone is a sample longer or shorter than the next; a
+    // stretch runs over the sixteen cycles of the first pair that leaps.
+    inline const std::map<juce::String, float> chaosInTime { { "filterCutoff", 1.0f }, { "lfoRate", 0.0f },
+                                                             { "lfoSync", 1.0f }, { "chaosMode", 1.0f } };
+    inline constexpr int chaosNote = 96;
+
+    inline std::vector<std::pair<double, double>> pitchLeaps (const std::vector<float>& y)
+    {
+        std::vector<double> crossings;
+        for (size_t i = 1; i < y.size(); ++i)
+            if (y[i - 1] <= 0.0f && y[i] > 0.0f)
+                crossings.push_back ((double) (i - 1) + (double) -y[i - 1] / (double) (y[i] - y[i - 1]));
+
+        constexpr size_t cycles = 8;
+        std::vector<std::pair<double, double>> leaps;
+        for (size_t i = cycles; i + cycles < crossings.size(); ++i)
+        {
+            const double before = crossings[i] - crossings[i - cycles], after = crossings[i + cycles] - crossings[i];
+            if (std::abs (12.0 * std::log2 (before / after)) > 0.5 && (leaps.empty() || crossings[i - cycles] > leaps.back().second))
+                leaps.emplace_back (crossings[i - cycles], crossings[i + cycles]);
+        }
+        return leaps;
+    }
+
+    // Whether a line of the song's sixteenths falls in a stretch of samples,
+    // for a song at a steady tempo that stood at `startQuarters` at sample 0.
+    inline bool holdsASixteenth (const std::pair<double, double>& stretch, const HostSong& start)
+    {
+        const double sixteenthsPerSample = start.beatsPerMinute / (60.0 * sampleRate) * 4.0;
+        const double from = start.quarters * 4.0 + stretch.first * sixteenthsPerSample;
+        const double to = start.quarters * 4.0 + stretch.second * sixteenthsPerSample;
+        return std::floor (to) >= std::ceil (from);
+    }
+
     struct SongCaseName
     {
         std::string operator() (const ::testing::TestParamInfo<SongCase>& row) const { return row.param.name; }

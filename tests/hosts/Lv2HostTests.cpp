@@ -1751,3 +1751,22 @@ TEST_F (Lv2Fixture, ATempoChangeInsideABlockChangesTheSweepFromThere)
     EXPECT_NEAR (sweepPeriod (fast, 0.5, 0.5), 0.5, 0.005);
     EXPECT_NEAR (sweepPeriod (slow, 0.2, 0.75), 0.75, 0.0075);
 }
+
+// Chaos in time: every leap of its pitch jumps starts where a sixteenth of the
+// host's song begins, within the pulse's cycle that holds it.
+TEST_F (Lv2Fixture, ChaosInTimeLeapsOnTheSongsSixteenths)
+{
+    Lv2Instance instance (plugin, urids);
+    ASSERT_TRUE (instance.isValid());
+    for (const auto& [id, value] : chaosInTime)
+        instance.set (id, value);
+    instance.noteOn (chaosNote);
+    const HostSong start { 132.0, 0.37 };
+    HostSong song = start;
+    const auto out = instance.renderInSong (40.0, song);
+
+    const auto leaps = pitchLeaps (out);
+    EXPECT_GE (leaps.size(), 3u);
+    for (const auto& leap : leaps)
+        EXPECT_TRUE (holdsASixteenth (leap, start)) << "a leap between samples " << leap.first << " and " << leap.second;
+}

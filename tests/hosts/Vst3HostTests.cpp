@@ -976,9 +976,10 @@ namespace
         HostSong song;
     };
 
-    std::vector<float> renderSweptNoteInTime (juce::AudioPluginInstance& instance, HostSong song, double seconds)
+    std::vector<float> renderInSong (juce::AudioPluginInstance& instance, const std::map<juce::String, float>& sound, int note,
+                                     HostSong song, double seconds)
     {
-        for (const auto& [id, value] : sweptInTime)
+        for (const auto& [id, value] : sound)
             setPlain (instance, id.toRawUTF8(), value);
         SongPlayHead head;
         head.song = song;
@@ -987,7 +988,7 @@ namespace
         std::vector<float> out;
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::noteOn (1, sweptNote, (juce::uint8) 110), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 110), 0);
         for (int b = 0; b < (int) std::ceil (seconds * sampleRate / blockSize); ++b)
         {
             instance.processBlock (buffer, midi);
@@ -1007,9 +1008,22 @@ TEST_P (Vst3InTime, TheSweepRepeatsOnceAQuarterOfTheSong)
     const auto& row = GetParam();
     auto instance = instantiate();
     ASSERT_NE (instance, nullptr);
-    const auto out = renderSweptNoteInTime (*instance, { row.beatsPerMinute, 0.0, row.playing }, 5.0);
+    const auto out = renderInSong (*instance, sweptInTime, sweptNote, { row.beatsPerMinute, 0.0, row.playing }, 5.0);
     EXPECT_NEAR (sweepPeriod (out, 0.5, row.expectedSeconds), row.expectedSeconds, 0.01 * row.expectedSeconds);
 }
 
 INSTANTIATE_TEST_SUITE_P (Vst3, Vst3InTime,
                           ::testing::ValuesIn (songCases), SongCaseName());
+
+// Chaos in time: every leap of its pitch jumps starts where a sixteenth of the
+// host's song begins, within the pulse's cycle that holds it.
+TEST_F (Vst3Fixture, ChaosInTimeLeapsOnTheSongsSixteenths)
+{
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    const HostSong start { 132.0, 0.37 };
+    const auto leaps = pitchLeaps (renderInSong (*instance, chaosInTime, chaosNote, start, 40.0));
+    EXPECT_GE (leaps.size(), 3u);
+    for (const auto& leap : leaps)
+        EXPECT_TRUE (holdsASixteenth (leap, start)) << "a leap between samples " << leap.first << " and " << leap.second;
+}
