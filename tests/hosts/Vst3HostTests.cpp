@@ -321,7 +321,8 @@ namespace
     // its steps would play, and be saved, as the nearer one.
     float randomStep (const ExpectedParameter& expected, juce::Random& random)
     {
-        const auto steps = expected.isSwitch ? 1 : juce::roundToInt ((expected.maximum - expected.minimum) / parameterStep);
+        const auto step = expected.isStepped() ? 1.0f : parameterStep;
+        const auto steps = juce::roundToInt ((expected.maximum - expected.minimum) / step);
         return (float) random.nextInt (steps + 1) / (float) steps;
     }
 
