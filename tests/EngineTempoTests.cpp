@@ -106,22 +106,6 @@ INSTANTIATE_TEST_SUITE_P (
                        PeriodCase { "NoTempoIs120", std::nullopt, false, "1/4", 0.5 }),
     RowName());
 
-namespace
-{
-    // Where in its cycle the song stood at each rise of the sweep, from -0.5 to 0.5.
-    std::vector<double> cyclePlaces (const std::vector<double>& moments, double secondsToQuarters, double startQuarters,
-                                     double cycleQuarters)
-    {
-        std::vector<double> places;
-        for (const double at : moments)
-        {
-            const double cycles = (startQuarters + at * secondsToQuarters) / cycleQuarters;
-            places.push_back (cycles - std::round (cycles));
-        }
-        return places;
-    }
-}
-
 // However the song got there (from the middle of a bar, or by a locate to
 // somewhere else), each cycle of the sweep begins where the song's cycles do.
 TEST (LfoSyncPhase, EachCycleStartsWhereTheSongsDo)
@@ -134,8 +118,8 @@ TEST (LfoSyncPhase, EachCycleStartsWhereTheSongsDo)
     song.barStart = 8.0;
     const auto afterLocate = song.play (rig, 3.0);
 
-    const auto before = cyclePlaces (sweepmeasure::risingMoments (from (beforeLocate, 0.5), rate, 0.25), 2.0, 2.5 + 1.0, 1.0);
-    const auto after = cyclePlaces (sweepmeasure::risingMoments (from (afterLocate, 0.1), rate, 0.25), 2.0, 9.3 + 0.2, 1.0);
+    const auto before = sweepmeasure::cyclePlaces (sweepmeasure::risingMoments (from (beforeLocate, 0.5), rate, 0.25), 2.0, 2.5 + 1.0, 1.0);
+    const auto after = sweepmeasure::cyclePlaces (sweepmeasure::risingMoments (from (afterLocate, 0.1), rate, 0.25), 2.0, 9.3 + 0.2, 1.0);
     ASSERT_GE (before.size(), 4u);
     ASSERT_GE (after.size(), 4u);
     for (const double place : before)

@@ -29,7 +29,7 @@ TEST_P (SongPlaceInARender, IsWhereTheTempoMapPutsIt)
 {
     const auto& row = GetParam();
     const auto timeline = buildTimeline (optionsFor (row.args));
-    ASSERT_TRUE (timeline.playsASong());
+    ASSERT_TRUE (timeline.playsASong);
     const auto place = timeline.songAt ((juce::int64) std::llround (row.seconds * 48000.0));
     EXPECT_EQ (place.beatsPerMinute, row.beatsPerMinute);
     EXPECT_NEAR (place.quarters, row.quarters, 1.0e-9);
@@ -43,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P (
                        PlaceCase { "BeforeBarOne", { "--tempo", "120", "--bar-one-at", "1.25" }, 0.0, 120.0, -2.5, -4.0 },
                        PlaceCase { "AfterAChange", { "--tempo", "120", "--tempo", "60@2" }, 5.0, 60.0, 7.0, 4.0 },
                        PlaceCase { "ChangesInAnyOrder", { "--tempo", "60@2", "--tempo", "120" }, 5.0, 60.0, 7.0, 4.0 },
-                       PlaceCase { "BeforeTheFirstTempo", { "--tempo", "60@1" }, 0.5, 120.0, 1.0, 0.0 }),
+                       PlaceCase { "BeforeTheFirstTempo", { "--tempo", "60@1" }, 0.5, 120.0, 1.0, 0.0 },
+                       PlaceCase { "BarOneAloneIsASongAt120", { "--bar-one-at", "0.5" }, 1.5, 120.0, 2.0, 0.0 }),
     [] (const auto& row) { return std::string (row.param.name); });
 
 namespace

@@ -54,6 +54,21 @@ namespace sweepmeasure
         return moments;
     }
 
+    // Where in its cycle the song stood at each moment (seconds from a
+    // render's start, where the song stood at `startQuarters`, moving
+    // `quartersPerSecond`), from -0.5 to 0.5 of a cycle of `cycleQuarters`.
+    inline std::vector<double> cyclePlaces (const std::vector<double>& moments, double quartersPerSecond, double startQuarters,
+                                            double cycleQuarters)
+    {
+        std::vector<double> places;
+        for (const double at : moments)
+        {
+            const double cycles = (startQuarters + at * quartersPerSecond) / cycleQuarters;
+            places.push_back (cycles - std::round (cycles));
+        }
+        return places;
+    }
+
     // The mean time from one rise to the next, or 0 with fewer than two.
     inline double meanPeriod (const std::vector<double>& moments)
     {

@@ -360,7 +360,8 @@ namespace
         }
 
         // A host tells only what changed: the metre and tempo are kept from
-        // the last position that held them. Without a bar and beat, or with
+        // the last position that held them. The place is the bar and its beat,
+        // or the beats from the song's start alone; without either, or with
         // the transport stopped, the song runs on from where it is.
         void followSong (const LV2_Atom_Object* position, int frame)
         {
@@ -374,19 +375,32 @@ namespace
             if (const auto speed = numberAt (position, urids.timeSpeed, urids))
                 metre.moving = *speed != 0.0;
 
-            const auto bar = numberAt (position, urids.timeBar, urids);
-            const auto barBeat = numberAt (position, urids.timeBarBeat, urids);
             const double quartersPerBeat = 4.0 / metre.beatUnit;
-
             SongTransport song;
             song.beatsPerMinute = metre.beatsPerMinute * quartersPerBeat;
-            song.playing = metre.moving && bar && barBeat;
-            if (song.playing)
+            if (const auto beats = beatsOf (position))
             {
-                song.barStartQuarters = *bar * metre.beatsPerBar * quartersPerBeat;
-                song.quarters = song.barStartQuarters + *barBeat * quartersPerBeat;
+                song.playing = metre.moving;
+                song.quarters = beats->fromTheStart * quartersPerBeat;
+                song.barStartQuarters = beats->barStart * quartersPerBeat;
             }
             core.play (CoreEvent::transport (frame, song));
+        }
+
+        struct Beats
+        {
+            double fromTheStart, barStart;
+        };
+
+        std::optional<Beats> beatsOf (const LV2_Atom_Object* position) const
+        {
+            const auto bar = numberAt (position, urids.timeBar, urids);
+            const auto barBeat = numberAt (position, urids.timeBarBeat, urids);
+            if (bar && barBeat)
+                return Beats { *bar * metre.beatsPerBar + *barBeat, *bar * metre.beatsPerBar };
+            if (const auto beat = numberAt (position, urids.timeBeat, urids))
+                return Beats { *beat, std::floor (*beat / metre.beatsPerBar) * metre.beatsPerBar };
+            return std::nullopt;
         }
 
         void playPad (const LV2_Atom_Object* hit, int frame)

@@ -74,7 +74,7 @@ struct RenderOptions
     std::vector<BendRequest> bends;
     std::vector<ParameterSetting> settings;
     std::vector<TempoRequest> tempos;
-    double barOneAt = 0.0;   // seconds into the render where the song's first bar begins
+    std::optional<double> barOneAt;   // seconds into the render where the song's first bar begins
     std::optional<juce::File> midiFile, stateIn, stateOut, picture;
     std::optional<juce::String> preset, savePreset;
     double sampleRate = 48000.0;

@@ -200,7 +200,8 @@ Timeline buildTimeline (const RenderOptions& options)
         timeline.lastSample = std::max (timeline.lastSample, timeline.automation.back().sample);
     }
     timeline.sampleRate = rate;
-    timeline.barOneSample = toSample (options.barOneAt, rate);
+    timeline.playsASong = options.barOneAt || ! options.tempos.empty();
+    timeline.barOneSample = toSample (options.barOneAt.value_or (0.0), rate);
     for (const auto& tempo : options.tempos)
         timeline.tempoChanges.push_back ({ toSample (tempo.time, rate), tempo.beatsPerMinute });
     std::stable_sort (timeline.tempoChanges.begin(), timeline.tempoChanges.end(),
@@ -293,7 +294,7 @@ void playInBlocks (const Timeline& timeline, juce::int64 totalSamples, int block
         for (; nextEvent != timeline.events.end() && nextEvent->sample < end; ++nextEvent)
             player.addMidi (nextEvent->message, (int) std::max<juce::int64> (0, nextEvent->sample - position));
 
-        if (timeline.playsASong())
+        if (timeline.playsASong)
             player.followSong (timeline.songAt (position));
         player.renderBlock ((int) (end - position));
         position = end;

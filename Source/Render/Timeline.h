@@ -45,11 +45,10 @@ struct Timeline
 
     // The song, when the render plays one: its tempo from each change on (120
     // BPM before the first) and the sample where its first bar begins.
+    bool playsASong = false;
     std::vector<TempoChange> tempoChanges;    // in time order
     juce::int64 barOneSample = 0;
     double sampleRate = 48000.0;
-
-    bool playsASong() const { return ! tempoChanges.empty(); }
 
     // The song's place at a sample, in 4/4; before bar one its position is negative.
     SongPlace songAt (juce::int64 sample) const;

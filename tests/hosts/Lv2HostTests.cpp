@@ -210,6 +210,9 @@ namespace
             pending.push_back ({ frame, {}, nullptr, nullptr, 0, {}, song });
         }
 
+        // Hosts that count the song in beats alone tell time:beat instead of the bar and its beat.
+        bool songInBeatsAlone = false;
+
         // Every block told the song, which moves on with it, as hosts that
         // report the transport each cycle do.
         std::vector<float> renderInSong (double seconds, HostSong& song)
@@ -460,10 +463,18 @@ namespace
             const auto bar = std::floor (song.quarters / 4.0);
             LV2_Atom_Forge_Frame objectFrame;
             lv2_atom_forge_object (&forge, &objectFrame, 0, urids.map (LV2_TIME__Position));
-            lv2_atom_forge_key (&forge, urids.map (LV2_TIME__bar));
-            lv2_atom_forge_long (&forge, (int64_t) bar);
-            lv2_atom_forge_key (&forge, urids.map (LV2_TIME__barBeat));
-            lv2_atom_forge_float (&forge, (float) (song.quarters - 4.0 * bar));
+            if (songInBeatsAlone)
+            {
+                lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beat));
+                lv2_atom_forge_double (&forge, song.quarters);
+            }
+            else
+            {
+                lv2_atom_forge_key (&forge, urids.map (LV2_TIME__bar));
+                lv2_atom_forge_long (&forge, (int64_t) bar);
+                lv2_atom_forge_key (&forge, urids.map (LV2_TIME__barBeat));
+                lv2_atom_forge_float (&forge, (float) (song.quarters - 4.0 * bar));
+            }
             lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatUnit));
             lv2_atom_forge_int (&forge, 4);
             lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatsPerBar));
@@ -1724,6 +1735,34 @@ TEST_P (Lv2InTime, TheSweepRepeatsOnceAQuarterOfTheSong)
     HostSong song { row.beatsPerMinute, 0.0, row.playing };
     const auto out = instance.renderInSong (5.0, song);
     EXPECT_NEAR (sweepPeriod (out, 0.5, row.expectedSeconds), row.expectedSeconds, 0.01 * row.expectedSeconds);
+}
+
+// Told by the bar and its beat, as most hosts do, or by the beats alone, the
+// song's place sets the sweep's: after a locate each cycle still rises at the
+// same place in the song's quarter notes.
+TEST_F (Lv2Fixture, TheSweepFollowsTheSongsPlaceThroughALocate)
+{
+    for (const bool inBeatsAlone : { false, true })
+    {
+        Lv2Instance instance (plugin, urids);
+        ASSERT_TRUE (instance.isValid());
+        instance.songInBeatsAlone = inBeatsAlone;
+        holdSweptNote (instance);
+        HostSong song { 120.0, 2.5 };
+        const auto before = instance.renderInSong (3.0, song);
+        song.quarters = 9.3;
+        const auto after = instance.renderInSong (3.0, song);
+
+        const auto placesOf = [] (const std::vector<float>& y, double fromSeconds, double quartersThen) {
+            const std::vector<float> part (y.begin() + (long) (fromSeconds * sampleRate), y.end());
+            return sweepmeasure::cyclePlaces (sweepmeasure::risingMoments (part, sampleRate, 0.25), 2.0, quartersThen, 1.0);
+        };
+        const auto placesBefore = placesOf (before, 0.5, 2.5 + 1.0), placesAfter = placesOf (after, 0.1, 9.3 + 0.2);
+        ASSERT_GE (placesBefore.size(), 4u);
+        ASSERT_GE (placesAfter.size(), 4u);
+        for (const double place : placesAfter)
+            EXPECT_NEAR (place, placesBefore.front(), 0.03) << (inBeatsAlone ? "in beats alone" : "by bar and beat");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Lv2, Lv2InTime,
