@@ -5,6 +5,7 @@
 #include "Parameters/NoteValues.h"
 
 #include <cstring>
+#include <limits>
 
 using namespace enginetest;
 
@@ -156,6 +157,39 @@ TEST (LfoSyncOff, TheSongChangesNothing)
     const auto withSong = Song { 97.0, 3.3 }.play (told, 4.0);
     const auto withoutSong = untold.renderSeconds (4.0);
     EXPECT_TRUE (withSong == withoutSong);
+}
+
+// A host may tell anything: a place or tempo no song has leaves the song
+// where it was, and the sound finite and sweeping as before.
+TEST (LfoSyncTempo, ASongNoHostMeansChangesNothing)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    // Each at the place the song stands (or none), in its first bar.
+    const auto nonsense = [&] (int which, double here) {
+        const SongTransport cases[] { { nan, here, 0.0, true }, { 120.0, nan, 0.0, true }, { 120.0, inf, 0.0, true },
+                                      { 120.0, 1.0e300, 0.0, true }, { 120.0, here, -inf, true }, { -5.0, here, 0.0, true },
+                                      { 120.0, here, nan, true }, { 0.0, -inf, inf, true } };
+        return which < (int) std::size (cases) ? std::optional (cases[which]) : std::nullopt;
+    };
+
+    EngineRig told (rate, 17), untold (rate, 17);
+    for (auto* rig : { &told, &untold })
+    {
+        holdSweptNote (*rig, "1/8");
+        rig->engine.params.chaosMode = true;
+    }
+    Samples withNonsense, without;
+    for (int which = 0; const auto song = nonsense (which, (double) withNonsense.size() * 2.0 / rate); ++which)
+    {
+        for (auto* rig : { &told, &untold })
+            rig->engine.followSong ({ 120.0, (double) withNonsense.size() * 2.0 / rate, 0.0, true });
+        told.engine.followSong (*song);
+        const auto a = told.render (4096), b = untold.render (4096);
+        withNonsense.insert (withNonsense.end(), a.begin(), a.end());
+        without.insert (without.end(), b.begin(), b.end());
+    }
+    EXPECT_TRUE (std::all_of (withNonsense.begin(), withNonsense.end(), [] (float x) { return std::isfinite (x); }));
+    EXPECT_TRUE (withNonsense == without) << "each place or tempo no song has is passed over";
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 // Where the host's song stands, in words every format can be put into.
 struct SongTransport
 {
@@ -30,10 +32,14 @@ public:
             beatsPerMinute = transport.beatsPerMinute;
         updateQuartersPerSample();
 
-        if (transport.playing)
+        // A place no song can be at (not a number, or past any song) is
+        // passed over; a bar start that cannot hold it is taken as 4/4's.
+        if (transport.playing && std::abs (transport.quarters) <= furthestQuarters)
         {
             quarters = transport.quarters;
-            barStart = transport.barStartQuarters <= transport.quarters ? transport.barStartQuarters : transport.quarters;
+            const bool barStartFits = transport.barStartQuarters <= transport.quarters
+                                      && transport.quarters - transport.barStartQuarters <= furthestQuarters;
+            barStart = barStartFits ? transport.barStartQuarters : 4.0 * std::floor (quarters / 4.0);
         }
     }
 
@@ -47,6 +53,10 @@ public:
     double barStartQuarters() const { return barStart; }
 
     static constexpr double lowestTempo = 1.0, highestTempo = 1000.0;
+
+    // A day at the highest tempo: far past any song, and near enough to zero
+    // that a double still places a sample within it.
+    static constexpr double furthestQuarters = 1000.0 * 60.0 * 24.0;
 
 private:
     void updateQuartersPerSample() { perSample = beatsPerMinute / (60.0 * sampleRate); }
