@@ -1043,7 +1043,11 @@ TEST_F (Lv2Fixture, TheEditorsComparisonIsKeptInTheSessionAndToldToTheEditor)
     ASSERT_TRUE (original.isValid() && reopened.isValid() && plain.isValid());
     std::vector<float> slotA;
     for (const auto& spec : parameterSpecs)
-        slotA.push_back (spec.isSwitch() ? 1.0f : spec.minimum + 0.25f * (spec.maximum - spec.minimum));
+    {
+        // A quarter of the way along, on one of a stepped parameter's whole values.
+        const auto quarterWay = spec.minimum + 0.25f * (spec.maximum - spec.minimum);
+        slotA.push_back (spec.isSwitch() ? 1.0f : (spec.isStepped() ? std::round (quarterWay) : quarterWay));
+    }
 
     original.sendComparison ({ true, slotA });
     original.render (1.0 / sampleRate);
