@@ -348,7 +348,7 @@ TEST (EditorSoundHunt, CrumbNudgesAndCrumbleDrawsWithinEachRowsLimits)
         {
             const auto& spec = parameterSpecs[i];
             const auto range = spec.maximum - spec.minimum;
-            const auto grid = spec.dice.grid > 0.0f ? spec.dice.grid : spec.step();
+            const auto grid = spec.dice.grid > 0.0f ? spec.dice.grid : parameterStep;
             EXPECT_LE (std::abs (nudged[i] - before[i]), spec.dice.nudge * range + grid) << spec.id << " seed " << seed;
             if (spec.isSwitch() || spec.dice.held)
             {

@@ -270,7 +270,7 @@ inline constexpr std::array<ParameterSpec, 20> parameterSpecs { {
       ParameterSpec::Text::choice, ParameterSpec::Unit::none,
       "How long a cycle of the LFO lasts in time with the song: from 8 bars to a 32nd, dotted (D) and triplet (T) among them",
       ParameterRows::noController, ParameterRows::offThePanel,
-      19, 26, {}, choicesOf (ParameterChoices::lfoNote) },
+      19, 26, ParameterRows::held, choicesOf (ParameterChoices::lfoNote) },
 } };
 
 namespace ParameterTableDetail

@@ -34,7 +34,7 @@ namespace
     float onGrid (const ParameterSpec& spec, float fraction)
     {
         const auto plain = spec.minimum + std::clamp (fraction, 0.0f, 1.0f) * (spec.maximum - spec.minimum);
-        const auto grid = spec.dice.grid > 0.0f ? spec.dice.grid : spec.step();
+        const auto grid = spec.dice.grid > 0.0f ? spec.dice.grid : parameterStep;
         const auto snapped = spec.minimum + std::round ((plain - spec.minimum) / grid) * grid;
         return *legalValue (spec, std::clamp (snapped, spec.minimum, spec.maximum));
     }
