@@ -33,9 +33,11 @@ namespace
     const SoundCase soundCases[] = {
         { "Idle", false, false, [] (EngineParams&) {} },
         { "HeldNote", true, false, [] (EngineParams&) {} },
+        { "HeldNoteInTime", true, false, [] (EngineParams& p) { p.lfoSync = true; } },
         { "Noise", true, false, [] (EngineParams& p) { p.waveSelect = true; } },
         { "FullGlitch", true, false, [] (EngineParams& p) { p.glitchAmount = 1.0f; } },
         { "Chaos", true, false, [] (EngineParams& p) { p.chaosMode = true; } },
+        { "ChaosInTime", true, false, [] (EngineParams& p) { p.chaosMode = true; p.lfoSync = true; } },
         { "Recording", true, true, [] (EngineParams&) {} },
         { "Heaviest", true, false, [] (EngineParams& p) { p.glitchAmount = 1.0f; p.chaosMode = true; p.resonance = 1.0f; p.lfoRate = 1.0f; } },
     };
@@ -120,6 +122,7 @@ namespace
         setParameter (processor, ID::glitchAmount, params.glitchAmount);
         setParameter (processor, ID::waveSelect, params.waveSelect ? 1.0f : 0.0f);
         setParameter (processor, ID::chaosMode, params.chaosMode ? 1.0f : 0.0f);
+        setParameter (processor, ID::lfoSync, params.lfoSync ? 1.0f : 0.0f);
 
         const auto render = [&] (auto& buffer, auto& midi) { processor.processBlock (buffer, midi); };
         Performer performer (sound, blockSize);

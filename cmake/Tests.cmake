@@ -8,7 +8,7 @@ find_package(X11 REQUIRED)
 add_executable(crumbotron_tests ${CRUMBOTRON_TEST_SOURCES} "${PROJECT_SOURCE_DIR}/Source/HostWindows/HostDrivenMessages.cpp"
     "${PROJECT_SOURCE_DIR}/Source/HostWindows/WindowManagerAtoms.cpp")
 crumbotron_use_shared_code(crumbotron_tests)
-target_link_libraries(crumbotron_tests PRIVATE GTest::gtest X11::X11)
+target_link_libraries(crumbotron_tests PRIVATE GTest::gtest X11::X11 crumbotron_render_core)
 target_compile_definitions(crumbotron_tests PRIVATE
     CRUMBOTRON_RENDER_PATH="$<TARGET_FILE:crumbotron-render>")
 add_dependencies(crumbotron_tests crumbotron-render)

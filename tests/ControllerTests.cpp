@@ -13,6 +13,11 @@ TEST (ControllerMap, TheDefaultTableGivesEachParameterItsOwnControllerNoneOfTheE
     for (size_t parameter = 0; parameter < parameterSpecs.size(); ++parameter)
     {
         const int number = map.controllerOf (parameter);
+        if (! parameterSpecs[parameter].hasDefaultController())
+        {
+            EXPECT_EQ (number, ControllerNumbers::none) << parameterSpecs[parameter].id;
+            continue;
+        }
         EXPECT_TRUE (ControllerNumbers::canMoveAParameter (number)) << parameterSpecs[parameter].id;
         EXPECT_TRUE (seen.insert (number).second) << number << " given twice";
     }
@@ -20,7 +25,9 @@ TEST (ControllerMap, TheDefaultTableGivesEachParameterItsOwnControllerNoneOfTheE
     struct Row { size_t parameter; int number; };
     for (const auto row : { Row { ParameterIndex::filterCutoff, 74 }, Row { ParameterIndex::resonance, 71 },
                             Row { ParameterIndex::release, 72 }, Row { ParameterIndex::lfoRate, 76 },
-                            Row { ParameterIndex::pulseWidth, 70 }, Row { ParameterIndex::masterTune, 94 } })
+                            Row { ParameterIndex::pulseWidth, 70 }, Row { ParameterIndex::masterTune, 94 },
+                            Row { ParameterIndex::glideTime, 5 }, Row { ParameterIndex::glide, 65 },
+                            Row { ParameterIndex::legato, 68 }, Row { ParameterIndex::bendRange, ControllerNumbers::none } })
         EXPECT_EQ (map.controllerOf (row.parameter), row.number) << parameterSpecs[row.parameter].id;
 }
 
@@ -32,7 +39,7 @@ TEST (ControllerMap, AControllerMovesOneParameterAndTheEnginesOwnAreRefused)
     EXPECT_EQ (map.controllerOf (ParameterIndex::filterCutoff), ControllerNumbers::none) << "74 was taken from the cutoff";
     EXPECT_EQ (map.parameterOf (71), std::nullopt) << "the resonance let go of 71";
 
-    for (const int engines : { 1, 64, 120, 121, 123, 127, 128, -2 })
+    for (const int engines : { 1, 6, 38, 64, 98, 99, 100, 101, 120, 121, 123, 127, 128, -2 })
     {
         EXPECT_FALSE (map.assign (ParameterIndex::lfoRate, engines)) << engines;
         EXPECT_EQ (map.controllerOf (ParameterIndex::lfoRate), 76) << engines;

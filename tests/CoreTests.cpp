@@ -290,3 +290,33 @@ TEST (SoundState, AValueThatIsNoNumberKeepsTheValueHeldNow)
     EXPECT_EQ (fromNothing->values[resonance], parameterSpecs[resonance].defaultValue);
     EXPECT_EQ (sound.load (chunk.getData(), chunk.getSize(), held)->values[resonance], 0.7f);
 }
+
+// A host's transport in the middle of a block (a tempo change, as CLAP and
+// LV2 hosts tell it) moves the LFO in time from its own frame, as it would
+// at the start of a block that began there.
+TEST (InstrumentCore, ATransportMidBlockTakesEffectAtItsFrame)
+{
+    constexpr int changeFrame = 300, length = 4096;
+    const SongTransport at120 { 120.0, 0.0, 0.0, true };
+    const SongTransport at90 { 90.0, changeFrame * 120.0 / (60.0 * 48000.0), 0.0, true };
+
+    CoreRig midBlock, splitBlock, unchanged;
+    for (auto* rig : { &midBlock, &splitBlock, &unchanged })
+    {
+        rig->core.engine.params.lfoSync = true;
+        rig->core.engine.params.lfoRate = 1.0f;
+        rig->core.engine.params.filterCutoff = 0.25f;
+    }
+
+    const auto heard = midBlock.block (length, { CoreEvent::transport (0, at120), noteOn (0),
+                                                 CoreEvent::transport (changeFrame, at90) });
+    auto split = splitBlock.block (changeFrame, { CoreEvent::transport (0, at120), noteOn (0) });
+    const auto rest = splitBlock.block (length - changeFrame, { CoreEvent::transport (0, at90) });
+    split.insert (split.end(), rest.begin(), rest.end());
+    const auto plain = unchanged.block (length, { CoreEvent::transport (0, at120), noteOn (0) });
+
+    EXPECT_EQ (firstDifference (heard, split), heard.size()) << "the same as a block that began at the change";
+    const auto changed = firstDifference (heard, plain);
+    EXPECT_GE (changed, (size_t) changeFrame);
+    EXPECT_LT (changed, (size_t) changeFrame + 8) << "the slower sweep from the change's frame";
+}

@@ -10,5 +10,6 @@ struct EngineInspector
     static float crackleLevel (const CrumbotronEngine& engine) { return engine.voice.crackle; }
     static uint32_t releaseSliderTouches (const CrumbotronEngine& engine) { return engine.releaseSliderTouches.load (std::memory_order_relaxed); }
     static bool isPadPlaying (const CrumbotronEngine& engine, int pad) { return engine.pads.isPlaying (pad); }
+    static float pitchJumpSemitones (const CrumbotronEngine& engine) { return engine.chaos.getPitchJumpSemitones(); }
     static constexpr float touchCrackle = CrumbotronEngine::touchCrackle;
 };

@@ -31,12 +31,16 @@ namespace
     };
 }
 
-TEST_F (ParameterFixture, HostSeesNineParametersInFixedOrderWithNames)
+TEST_F (ParameterFixture, HostSeesTheParametersInFixedOrderWithNames)
 {
     const std::vector<std::pair<juce::String, juce::String>> expected {
         { "masterTune", "Master Tune" }, { "pulseWidth", "Pulse Width" }, { "filterCutoff", "Filter Cutoff" },
         { "resonance", "Resonance" },    { "lfoRate", "LFO Rate" },        { "glitchAmount", "Glitch Amount" },
         { "release", "Release" },        { "waveSelect", "Wave Select" },  { "chaosMode", "Chaos Mode" },
+        { "noteMemory", "Note Memory" }, { "legato", "Legato" },           { "glide", "Glide" },
+        { "glideTime", "Glide Time" },   { "glideMode", "Glide Mode" },    { "bendRange", "Bend Range" },
+        { "pressureTarget", "Pressure To" }, { "pressureAmount", "Pressure Amount" }, { "mpe", "MPE" },
+        { "lfoSync", "LFO Sync" },       { "lfoNote", "LFO Note Value" },
     };
     const auto& all = processor.getParameters();
     ASSERT_EQ (all.size(), (int) expected.size());
@@ -110,7 +114,10 @@ TEST_F (ParameterFixture, TheReleasedParametersAreTheFirstRowsInTheirOrder)
 
 TEST_F (ParameterFixture, NewInstanceShowsDefaultTexts)
 {
-    const std::vector<juce::String> expected { "0.0 st", "50%", "6.37 kHz", "0%", "0.200 Hz", "0%", "50%", "Off", "Off" };
+    const std::vector<juce::String> expected { "0.0 st", "50%", "6.37 kHz", "0%", "0.200 Hz", "0%", "50%", "Off", "Off",
+                                               "Off", "Off", "Off", "101 ms", "Joined", "2 st", "Off", "50%", "Off",
+                                               "Off", "1/4" };
+    ASSERT_EQ ((size_t) processor.getParameters().size(), expected.size());
     const auto& all = processor.getParameters();
     for (int i = 0; i < all.size(); ++i)
         EXPECT_EQ (all[i]->getText (all[i]->getValue(), 0), expected[(size_t) i]) << "index " << i;
@@ -118,18 +125,24 @@ TEST_F (ParameterFixture, NewInstanceShowsDefaultTexts)
 
 TEST_F (ParameterFixture, RangesDefaultsAndSteps)
 {
-    struct Row { const char* id; float minimum, maximum, defaultValue; };
+    // A stepped parameter takes whole values, and says so to the VST3 wrapper.
+    struct Row { const char* id; float minimum, maximum, defaultValue, step = 0.001f; };
     const Row rows[] { { "masterTune", -1.0f, 1.0f, 0.0f }, { "pulseWidth", 0.05f, 0.95f, 0.5f },
                        { "filterCutoff", 0.0f, 1.0f, 0.8f }, { "resonance", 0.0f, 1.0f, 0.0f },
                        { "lfoRate", 0.0f, 1.0f, 0.1f },      { "glitchAmount", 0.0f, 1.0f, 0.0f },
-                       { "release", 0.0f, 1.0f, 0.5f } };
+                       { "release", 0.0f, 1.0f, 0.5f },      { "glideTime", 0.0f, 1.0f, 0.37f },
+                       { "pressureAmount", 0.0f, 1.0f, 0.5f },
+                       { "noteMemory", 0.0f, 3.0f, 0.0f, 1.0f }, { "glideMode", 0.0f, 1.0f, 1.0f, 1.0f },
+                       { "bendRange", 1.0f, 24.0f, 2.0f, 1.0f }, { "pressureTarget", 0.0f, 3.0f, 0.0f, 1.0f },
+                       { "lfoNote", 0.0f, 16.0f, 8.0f, 1.0f } };
     for (const auto& row : rows)
     {
         auto& p = parameter (row.id);
         const auto& range = p.getNormalisableRange();
         EXPECT_EQ (range.start, row.minimum) << row.id;
         EXPECT_EQ (range.end, row.maximum) << row.id;
-        EXPECT_EQ (range.interval, 0.001f) << row.id;
+        EXPECT_EQ (range.interval, row.step) << row.id;
+        EXPECT_EQ (p.isDiscrete(), row.step == 1.0f) << row.id;
         EXPECT_EQ (range.skew, 1.0f) << row.id;
         EXPECT_EQ (processor.parameters.getRawParameterValue (row.id)->load(), row.defaultValue) << row.id;
     }
@@ -150,6 +163,17 @@ TEST_F (ParameterFixture, ValueTexts)
         { "lfoRate", 0.0f, "0.100 Hz" },      { "lfoRate", 0.1f, "0.200 Hz" },       { "lfoRate", 0.25f, "0.562 Hz" },
         { "lfoRate", 0.333f, "0.998 Hz" },    { "lfoRate", 0.334f, "1.00 Hz" },      { "lfoRate", 0.5f, "3.16 Hz" },
         { "lfoRate", 0.666f, "9.95 Hz" },     { "lfoRate", 0.667f, "10.0 Hz" },      { "lfoRate", 1.0f, "100 Hz" },
+        // The glide: none below a twentieth of a millisecond, tenths below 10 ms, seconds from one.
+        { "glideTime", 0.0f, "Off" },         { "glideTime", 0.029f, "Off" },        { "glideTime", 0.03f, "0.1 ms" },
+        { "glideTime", 0.18f, "12 ms" },      { "glideTime", 0.1f, "2.0 ms" },       { "glideTime", 0.5f, "250 ms" },
+        { "glideTime", 0.794f, "1.00 s" },    { "glideTime", 0.843f, "1.20 s" },     { "glideTime", 1.0f, "2.00 s" },
+        { "bendRange", 1.0f, "1 st" },        { "bendRange", 24.0f, "24 st" },
+        { "noteMemory", 0.0f, "Off" },        { "noteMemory", 1.0f, "Last" },        { "noteMemory", 2.0f, "Lowest" },
+        { "noteMemory", 3.0f, "Highest" },    { "glideMode", 0.0f, "Always" },       { "pressureTarget", 3.0f, "Both" },
+        { "pressureTarget", 2.0f, "Cutoff" }, { "pressureTarget", 1.0f, "Vibrato" },
+        { "lfoNote", 0.0f, "8 bars" },        { "lfoNote", 2.0f, "2 bars" },         { "lfoNote", 3.0f, "1 bar" },
+        { "lfoNote", 4.0f, "1/2 D" },         { "lfoNote", 9.0f, "1/4 T" },          { "lfoNote", 12.0f, "1/8 T" },
+        { "lfoNote", 13.0f, "1/16 D" },       { "lfoNote", 16.0f, "1/32" },
     };
     for (const auto& row : rows)
         EXPECT_EQ (textAt (row.id, row.value), row.text) << row.id << " at " << row.value;
@@ -303,6 +327,17 @@ TEST_F (ParameterFixture, TypedTextsSetTheValueThatShowsThemOrChangeNothing)
         { "waveSelect", "1", "On" },                { "waveSelect", "False", "Off" },         { "waveSelect", " TRUE ", "On" },
         { "chaosMode", "OFF", "Off" },              { "chaosMode", "maybe", nullptr },        { "chaosMode", "", nullptr },
         { "chaosMode", "0 Hz", nullptr },
+        { "noteMemory", "lowest", "Lowest" },       { "noteMemory", " HIGHEST ", "Highest" }, { "noteMemory", "1", "Last" },
+        { "noteMemory", "7", "Highest" },           { "noteMemory", "first", nullptr },       { "noteMemory", "2 st", nullptr },
+        { "glideMode", "always", "Always" },        { "pressureTarget", "cut off", "Cutoff" }, { "pressureTarget", "both", "Both" },
+        { "glideTime", "12 ms", "12 ms" },          { "glideTime", "12", "12 ms" },           { "glideTime", "1.2 s", "1.20 s" },
+        { "glideTime", "off", "Off" },              { "glideTime", "0", "Off" },              { "glideTime", "5 s", "2.00 s" },
+        { "glideTime", "250ms", "250 ms" },         { "glideTime", "12 Hz", nullptr },
+        { "bendRange", "12", "12 st" },             { "bendRange", "7 semitones", "7 st" },   { "bendRange", "48", "24 st" },
+        { "bendRange", "0", "1 st" },               { "bendRange", "2.6", "3 st" },           { "bendRange", "2%", nullptr },
+        { "lfoNote", "1/4", "1/4" },                { "lfoNote", "1/8 t", "1/8 T" },          { "lfoNote", " 1/16 D ", "1/16 D" },
+        { "lfoNote", "2 BARS", "2 bars" },          { "lfoNote", "1/3", nullptr },            { "lfoNote", "1/4 X", nullptr },
+        { "lfoSync", "on", "On" },
     };
     for (const auto& row : rows)
     {

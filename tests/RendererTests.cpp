@@ -1,4 +1,5 @@
 #include "EngineTestRig.h"
+#include "SweepMeasure.h"
 #include "Controllers/ControllerPickup.h"
 #include "Parameters/ParameterValues.h"
 #include "Presets/PresetManager.h"
@@ -1011,4 +1012,64 @@ TEST_F (RendererFixture, MidiFilesCutShortOrWithAnEmptyTrackAreRefused)
         ASSERT_EQ (result.exitCode, 0) << kind.name << ": " << result.err;
         EXPECT_EQ (firstSampleAbove (readWav (file ("out.wav")), 0.0f), 24000) << kind.name << ": the note at 0.5 s";
     }
+}
+
+//==============================================================================
+// In time with the song --tempo gives the render.
+namespace
+{
+    // A3 held through a low cutoff the LFO, in time at a quarter note, sweeps its deepest.
+    const juce::String sweptInTime = " --set filterCutoff=0.25 --set lfoRate=1 --set lfoSync=1 --seed 5";
+
+    double sweepPeriod (const juce::AudioBuffer<float>& audio, double from, double to, double expected)
+    {
+        const auto* left = audio.getReadPointer (0);
+        const std::vector<float> part (left + (int) (from * 48000.0), left + std::min (audio.getNumSamples(), (int) (to * 48000.0)));
+        return sweepmeasure::meanPeriod (sweepmeasure::risingMoments (part, 48000.0, 0.5 * expected));
+    }
+}
+
+TEST_F (RendererFixture, InTimeTheSweepRepeatsOnceAQuarterAndChangesWithTheTempo)
+{
+    ASSERT_EQ (run ("a.wav --note 57:127:0:5 --tempo 120" + sweptInTime).exitCode, 0);
+    ASSERT_EQ (run ("b.wav --note 57:127:0:5 --tempo 90" + sweptInTime).exitCode, 0);
+    ASSERT_EQ (run ("c.wav --note 57:127:0:6 --tempo 120 --tempo 80@2.5" + sweptInTime).exitCode, 0);
+    EXPECT_NEAR (sweepPeriod (readWav (file ("a.wav")), 0.5, 5.0, 0.5), 0.5, 0.005);
+    EXPECT_NEAR (sweepPeriod (readWav (file ("b.wav")), 0.5, 5.0, 2.0 / 3.0), 2.0 / 3.0, 0.0067);
+    const auto changed = readWav (file ("c.wav"));
+    EXPECT_NEAR (sweepPeriod (changed, 0.5, 2.5, 0.5), 0.5, 0.005);
+    EXPECT_NEAR (sweepPeriod (changed, 2.6, 6.0, 0.75), 0.75, 0.0075);
+}
+
+// Bar one a whole number of blocks into the render, and the note on it: the
+// bars sound sample for sample as they do from the render's start, a tempo
+// change and chaos's sixteenths with them.
+TEST_F (RendererFixture, TheSameBarsRenderTheSameSamplesWhereverTheyStart)
+{
+    const juce::String song = " --set chaosMode=1" + sweptInTime;
+    ASSERT_EQ (run ("first.wav --note 57:127:0:3 --tempo 120 --tempo 80@1.5 --seconds 3" + song).exitCode, 0);
+    ASSERT_EQ (run ("later.wav --note 57:127:1.536:3 --bar-one-at 1.536 --tempo 120 --tempo 80@3.036 --seconds 4.536" + song).exitCode, 0);
+    const auto first = readWav (file ("first.wav")), later = readWav (file ("later.wav"));
+    constexpr int offset = 73728;   // 1.536 s, 144 blocks of 512
+    ASSERT_EQ (later.getNumSamples(), first.getNumSamples() + offset);
+    for (int i = 0; i < first.getNumSamples(); ++i)
+        ASSERT_EQ (later.getSample (0, i + offset), first.getSample (0, i)) << "sample " << i;
+}
+
+// With bar one a tenth of a second in at 90 BPM, chaos's first event is half
+// a second (three quarters of a beat) on from the start, rounded to the grid:
+// at 0.5 quarters, sample 20800, where it draws; the hiss differs from the next.
+TEST_F (RendererFixture, ChaosInTimeDrawsItsFirstEventOnTheSixteenth)
+{
+    const juce::String song = " --note 69:100:0:2 --set lfoSync=1 --tempo 90 --bar-one-at 0.1 --seed 8";
+    ASSERT_EQ (run ("chaos.wav --set chaosMode=1" + song).exitCode, 0);
+    ASSERT_EQ (run ("plain.wav" + song).exitCode, 0);
+    EXPECT_EQ (firstDifference (readWav (file ("chaos.wav")), readWav (file ("plain.wav"))), 20801);
+}
+
+TEST_F (RendererFixture, WithoutATempoTheRenderIsWhatItWas)
+{
+    ASSERT_EQ (run ("free.wav --note 57:127:0:2 --set lfoRate=0.6 --set chaosMode=1 --seed 4").exitCode, 0);
+    ASSERT_EQ (run ("song.wav --note 57:127:0:2 --set lfoRate=0.6 --set chaosMode=1 --seed 4 --tempo 133 --bar-one-at 0.3").exitCode, 0);
+    EXPECT_EQ (bytesOf (file ("free.wav")), bytesOf (file ("song.wav"))) << "with the sync off the song changes nothing";
 }

@@ -10,7 +10,9 @@
 namespace
 {
     const char* const ids[] { "masterTune", "pulseWidth", "filterCutoff", "resonance", "lfoRate",
-                              "glitchAmount", "release", "waveSelect", "chaosMode" };
+                              "glitchAmount", "release", "waveSelect", "chaosMode", "noteMemory", "legato",
+                              "glide", "glideTime", "glideMode", "bendRange", "pressureTarget", "pressureAmount", "mpe",
+                              "lfoSync", "lfoNote" };
 
     // Any bytes as a chunk's text, well-formed UTF-8 or not.
     juce::MemoryBlock chunkForBytes (std::string_view text, std::optional<juce::int32> lengthField = {})
@@ -68,13 +70,28 @@ namespace
         set (processor, "release", 0.004f);
         set (processor, "waveSelect", 1.0f);
         set (processor, "chaosMode", 1.0f);
+        set (processor, "noteMemory", 2.0f);
+        set (processor, "legato", 1.0f);
+        set (processor, "glide", 1.0f);
+        set (processor, "glideTime", 0.213f);
+        set (processor, "glideMode", 0.0f);
+        set (processor, "bendRange", 12.0f);
+        set (processor, "pressureTarget", 3.0f);
+        set (processor, "pressureAmount", 0.777f);
+        set (processor, "mpe", 1.0f);
+        set (processor, "lfoSync", 1.0f);
+        set (processor, "lfoNote", 12.0f);
     }
 
     const juce::String newInstanceDocument =
         R"(<?xml version="1.0" encoding="UTF-8"?> <GrittleState>)"
+        R"(<PARAM id="bendRange" value="2.0"/>)"
         R"(<PARAM id="chaosMode" value="0.0"/><PARAM id="filterCutoff" value="0.800000011920929"/>)"
-        R"(<PARAM id="glitchAmount" value="0.0"/><PARAM id="lfoRate" value="0.1000000014901161"/>)"
-        R"(<PARAM id="masterTune" value="0.0"/><PARAM id="pulseWidth" value="0.5"/>)"
+        R"(<PARAM id="glide" value="0.0"/><PARAM id="glideMode" value="1.0"/><PARAM id="glideTime" value="0.3700000047683716"/>)"
+        R"(<PARAM id="glitchAmount" value="0.0"/><PARAM id="legato" value="0.0"/><PARAM id="lfoNote" value="8.0"/>)"
+        R"(<PARAM id="lfoRate" value="0.1000000014901161"/><PARAM id="lfoSync" value="0.0"/>)"
+        R"(<PARAM id="masterTune" value="0.0"/><PARAM id="mpe" value="0.0"/><PARAM id="noteMemory" value="0.0"/>)"
+        R"(<PARAM id="pressureAmount" value="0.5"/><PARAM id="pressureTarget" value="0.0"/><PARAM id="pulseWidth" value="0.5"/>)"
         R"(<PARAM id="release" value="0.5"/><PARAM id="resonance" value="0.0"/>)"
         R"(<PARAM id="waveSelect" value="0.0"/></GrittleState>)";
 }
@@ -84,7 +101,7 @@ TEST (HostState, NewInstanceSavesTheDefaultDocumentByteForByte)
     CrumbotronAudioProcessor processor;
     const auto chunk = stateOf (processor);
     const auto expected = chunkFor (newInstanceDocument);
-    ASSERT_EQ (chunk.getSize(), newInstanceDocument.getNumBytesAsUTF8() + 9);
+    ASSERT_EQ (chunk.getSize(), newInstanceDocument.getNumBytesAsUTF8() + 9) << juce::String::fromUTF8 ((const char*) chunk.getData() + 8, (int) chunk.getSize() - 9);
     EXPECT_EQ (chunk, expected) << juce::String::fromUTF8 ((const char*) chunk.getData() + 8, (int) chunk.getSize() - 9);
 }
 

@@ -188,6 +188,8 @@ namespace
             const auto [left, right] = outputsOf (block);
             hostEvents = block.out_events;
             core.beginBlock (left, right, (int) std::min<uint32_t> (block.frames_count, std::numeric_limits<int>::max()), this);
+            if (block.transport != nullptr)
+                core.play (CoreEvent::transport (0, songOf (*block.transport)));
             if (block.in_events != nullptr)
                 playEvents (*block.in_events, true);
             core.endBlock();
@@ -266,9 +268,27 @@ namespace
                     if (const auto* note = eventAt<clap_event_note_t> (header))
                         chokeNotes (*note, frame);
                     break;
+                case CLAP_EVENT_TRANSPORT:
+                    if (const auto* transport = eventAt<clap_event_transport_t> (header))
+                        core.play (CoreEvent::transport (frame, songOf (*transport)));
+                    break;
                 default:
                     break;
             }
+        }
+
+        // A tempo the host does not name keeps the last one; a position it
+        // does not name, or a transport that stands, leaves the song running on.
+        static SongTransport songOf (const clap_event_transport_t& transport)
+        {
+            const auto beats = [] (clap_beattime time) { return (double) time / (double) CLAP_BEATTIME_FACTOR; };
+            SongTransport song;
+            song.beatsPerMinute = (transport.flags & CLAP_TRANSPORT_HAS_TEMPO) != 0 ? transport.tempo : 0.0;
+            song.playing = (transport.flags & CLAP_TRANSPORT_IS_PLAYING) != 0
+                        && (transport.flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE) != 0;
+            song.quarters = beats (transport.song_pos_beats);
+            song.barStartQuarters = beats (transport.bar_start);
+            return song;
         }
 
         void takeHostValue (const clap_event_param_value_t& change, int frame, bool inBlock)
@@ -414,7 +434,7 @@ namespace
             const auto& spec = parameterSpecs[index];
             info = {};
             info.id = spec.clapId;
-            info.flags = CLAP_PARAM_IS_AUTOMATABLE | (spec.isSwitch() ? (uint32_t) CLAP_PARAM_IS_STEPPED : 0u);
+            info.flags = CLAP_PARAM_IS_AUTOMATABLE | (spec.isStepped() ? (uint32_t) CLAP_PARAM_IS_STEPPED : 0u);
             copyText (info.name, sizeof (info.name), spec.name);
             info.min_value = spec.minimum;
             info.max_value = spec.maximum;

@@ -17,11 +17,13 @@ namespace ControllerNumbers
     inline constexpr int count = 128;
 
     // The controllers the engine answers to itself: the mod wheel (vibrato),
+    // data entry (6, 38) and the registered and non-registered parameter
+    // numbers (98-101) that say what it enters (RPN 0 sets the bend range),
     // the sustain pedal and the channel-mode messages (120-127: sound off,
     // reset, notes off and the rest). None of them may move a parameter.
     constexpr bool belongsToEngine (int number)
     {
-        return number == 1 || number == 64 || number >= 120;
+        return number == 1 || number == 6 || number == 38 || number == 64 || (number >= 98 && number <= 101) || number >= 120;
     }
 
     constexpr bool canMoveAParameter (int number)
@@ -34,7 +36,7 @@ namespace ControllerNumbers
     constexpr bool everyDefaultCanMoveItsParameter()
     {
         for (const auto& spec : parameterSpecs)
-            if (! canMoveAParameter (spec.defaultController.number))
+            if (spec.hasDefaultController() && ! canMoveAParameter (spec.defaultController.number))
                 return false;
         return true;
     }

@@ -25,7 +25,8 @@ std::optional<float> ControllerPickup::follow (const ParameterSpec& spec, int co
         caught = false;
 
     const float target = controllerTarget (spec, controllerValue);
-    if (spec.isSwitch())
+    // A stepped parameter jumps from one whole value to the next anyway.
+    if (spec.isStepped())
     {
         caught = true;
     }

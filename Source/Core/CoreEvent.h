@@ -1,16 +1,19 @@
 #pragma once
 
+#include "Engine/SongClock.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 // One thing a block brings, at its frame, in words every format can be put
 // into: a MIDI message (notes, wheels, pedal, controllers), a host's value
-// for a parameter, a pad hit, or a note stopped at once (a choke). Each format's shell turns its own events
+// for a parameter, a pad hit, a note stopped at once (a choke), or where the
+// host's song stands (its tempo, position and whether it plays). Each format's shell turns its own events
 // into these and hands them to the instrument in time order.
 struct CoreEvent
 {
-    enum class Kind : uint8_t { midi, parameter, pad, choke };
+    enum class Kind : uint8_t { midi, parameter, pad, choke, transport };
 
     Kind kind = Kind::midi;
     int frame = 0;
@@ -20,6 +23,7 @@ struct CoreEvent
     double value = 0.0;
     int pad = 0;
     int note = -1;
+    SongTransport song;
 
     static CoreEvent midi (int frame, const uint8_t* data, int size)
     {
@@ -65,6 +69,16 @@ struct CoreEvent
         event.kind = Kind::choke;
         event.frame = frame;
         event.note = note;
+        return event;
+    }
+
+    // The song from this frame on; a host that tells it once a block tells it at frame 0.
+    static CoreEvent transport (int frame, const SongTransport& song)
+    {
+        CoreEvent event;
+        event.kind = Kind::transport;
+        event.frame = frame;
+        event.song = song;
         return event;
     }
 };

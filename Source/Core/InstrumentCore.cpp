@@ -46,6 +46,7 @@ void InstrumentCore::play (const CoreEvent& event)
         case CoreEvent::Kind::midi:      playMidi (event, frame); break;
         case CoreEvent::Kind::pad:       playPad (event.pad, frame); break;
         case CoreEvent::Kind::choke:     chokeNote (event.note, frame); break;
+        case CoreEvent::Kind::transport: followSong (event.song, frame); break;
         case CoreEvent::Kind::parameter:
             if (const auto legal = event.parameter < parameterSpecs.size()
                                        ? legalValue (parameterSpecs[event.parameter], event.value) : std::nullopt;
@@ -118,6 +119,12 @@ bool InstrumentCore::applyValue (size_t parameter, double value)
     playing[parameter] = *legal;
     engine.params = EngineParams::from (playing);
     return true;
+}
+
+void InstrumentCore::followSong (const SongTransport& song, int frame)
+{
+    renderUpTo (frame);
+    engine.followSong (song);
 }
 
 void InstrumentCore::playPad (int pad, int frame)

@@ -78,6 +78,7 @@ private:
     void respondToController (int controller, int value, int frame);
     bool applyValue (size_t parameter, double value);
     void playPad (int pad, int frame);
+    void followSong (const SongTransport& song, int frame);
     void chokeNote (int note, int frame);
     void addMidi (const uint8_t* bytes, int length, int frame);
     void renderUpTo (int frame);

@@ -47,6 +47,8 @@ namespace EditorLayout
     {
         for (const auto& spec : parameterSpecs)
         {
+            if (spec.control.kind == ParameterSpec::Control::Kind::none)
+                continue;
             const auto& area = spec.control.area;
             if (area.x < 0 || area.y < 0 || area.width <= 0 || area.height <= 0
                 || area.x + area.width > width || area.y + area.height > height)

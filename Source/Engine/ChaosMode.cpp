@@ -1,9 +1,47 @@
 #include "ChaosMode.h"
 
+#include <algorithm>
+#include <cmath>
+
 void ChaosMode::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
     chaosInterval = (int) (0.5 * sampleRate);
+}
+
+// The longest interval drawn, and a sixteenth to round it: an event planned
+// further off, or already behind, means the song jumped (a loop, a locate),
+// and the event is planned again from where the song is now.
+void ChaosMode::followSong (double quarters, double quartersPerSampleNow)
+{
+    const double longestWait = 2.0 * sampleRate * quartersPerSampleNow + sixteenth;
+    const bool planned = followingSong && nextGridEvent >= quarters - quartersPerSampleNow
+                         && nextGridEvent <= quarters + longestWait;
+    songQuarters = quarters;
+    quartersPerSample = quartersPerSampleNow;
+    followingSong = true;
+
+    if (! planned)
+    {
+        chaosInterval = std::max (0, chaosInterval - chaosCounter);
+        scheduleOnGrid();
+    }
+}
+
+void ChaosMode::leaveSong()
+{
+    if (followingSong)
+        chaosCounter = 0;
+    followingSong = false;
+}
+
+// The interval just drawn, in the song's time, to the nearest line of the
+// grid at least one sixteenth on.
+void ChaosMode::scheduleOnGrid()
+{
+    const double afterInterval = songQuarters + (double) chaosInterval * quartersPerSample;
+    const double nextLine = (std::floor (songQuarters / sixteenth) + 1.0) * sixteenth;
+    nextGridEvent = std::max (nextLine, std::round (afterInterval / sixteenth) * sixteenth);
 }
 
 void ChaosMode::letGoOfGate (bool& gate, bool keyHeld) const
@@ -40,6 +78,9 @@ void ChaosMode::startRandomEvent (RandomSource& random)
         pitchJumpActive = true;
         chaosInterval = samplesFor (random.unit(), 1.5, 0.5);
     }
+
+    if (followingSong)
+        scheduleOnGrid();
 }
 
 void ChaosMode::cancelEvents (bool& gate, bool keyHeld, RandomSource& random)
@@ -54,6 +95,9 @@ void ChaosMode::cancelEvents (bool& gate, bool keyHeld, RandomSource& random)
     stutterActive = false;
     chaosCounter = 0;
     chaosInterval = samplesFor (random.unit(), 0.5, 0.1);
+
+    if (followingSong)
+        scheduleOnGrid();
 }
 
 int ChaosMode::samplesFor (float draw, double spreadSeconds, double minimumSeconds) const

@@ -4,7 +4,10 @@
 #include "RandomSource.h"
 
 // Random pitch jumps and gate stutters thrown at random intervals while the
-// chaos switch is on; touching any tone knob calls them off.
+// chaos switch is on; touching any tone knob calls them off. In time with the
+// song (the LFO's sync on) each event falls on a sixteenth of the song
+// instead, its interval rounded to whole sixteenths; what is drawn stays
+// drawn the same way.
 class ChaosMode
 {
 public:
@@ -15,11 +18,11 @@ public:
     // when a stutter ends.
     void step (const EngineParams& params, bool& gate, bool keyHeld, RandomSource& random)
     {
-        if (++chaosCounter >= chaosInterval)
-        {
-            chaosCounter = 0;
+        if (params.lfoSync ? gridEventDue() : freeEventDue())
             startRandomEvent (random);
-        }
+
+        if (params.lfoSync)
+            songQuarters += quartersPerSample;
 
         // Checked after the timer so a knob movement also cancels an event drawn now.
         if (! knobsSettled)
@@ -51,6 +54,13 @@ public:
     // settles, and keeps cancelling, as it would sample by sample).
     void knobsMayHaveMoved() { knobsSettled = false; }
 
+    // At the start of every segment the LFO's sync is on: where the song
+    // stands at its first sample and how far it moves each sample.
+    void followSong (double quarters, double quartersPerSampleNow);
+
+    // The sync switched off: the events run on their own timer again.
+    void leaveSong();
+
     // Chaos switched off: a stutter may stay flagged for when it comes back on,
     // but it must not keep a released note chopping (or a held one silent).
     void letGoOfGate (bool& gate, bool keyHeld) const;
@@ -58,7 +68,22 @@ public:
     bool isPitchJumpActive() const { return pitchJumpActive; }
     float getPitchJumpSemitones() const { return pitchJumpSemitones; }
 
+    static constexpr double sixteenth = 0.25;   // in quarter notes
+
 private:
+    bool freeEventDue()
+    {
+        if (++chaosCounter < chaosInterval)
+            return false;
+        chaosCounter = 0;
+        return true;
+    }
+
+    // A thousandth of a sample at any usable tempo: the sample on a grid line
+    // counts as on it, whatever the rounding of the song's position.
+    bool gridEventDue() const { return songQuarters >= nextGridEvent - quartersPerSample * 1.0e-3; }
+
+    void scheduleOnGrid();
     void startRandomEvent (RandomSource& random);
     void cancelEvents (bool& gate, bool keyHeld, RandomSource& random);
     int samplesFor (float draw, double spreadSeconds, double minimumSeconds) const;
@@ -71,7 +96,8 @@ private:
             || now.filterCutoff != before.filterCutoff
             || now.resonance != before.resonance
             || now.lfoRate != before.lfoRate
-            || now.glitchAmount != before.glitchAmount;
+            || now.glitchAmount != before.glitchAmount
+            || now.lfoNote != before.lfoNote;
     }
 
     double sampleRate = 44100.0;
@@ -84,4 +110,7 @@ private:
     int stutterLength = 0;
     EngineParams lastParams;
     bool knobsSettled = false;
+
+    bool followingSong = false;
+    double songQuarters = 0.0, quartersPerSample = 0.0, nextGridEvent = 0.0;
 };

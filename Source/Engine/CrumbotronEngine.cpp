@@ -58,6 +58,7 @@ void CrumbotronEngine::prepare (double newSampleRate, int maxBlockSize)
 
     attackCoeff = 1.0f - std::exp (-1.0f / (float) (0.005 * sampleRate));
     chaos.prepare (sampleRate);
+    song.prepare (sampleRate);
 
     recordingsScratch.setSize (1, preparedBlockSize);
     pads.prepare (sampleRate, preparedBlockSize);
@@ -198,7 +199,14 @@ void CrumbotronEngine::hitPad (int pad)
 }
 
 //==============================================================================
+// The song runs on whether the voice sounds or not.
 void CrumbotronEngine::renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
+{
+    renderVoice (buffer, midi);
+    song.advance (buffer.getNumSamples());
+}
+
+void CrumbotronEngine::renderVoice (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
 {
     const int numSamples = buffer.getNumSamples();
     buffer.clear();
@@ -237,7 +245,8 @@ const CrumbotronEngine::BlockSettings& CrumbotronEngine::settingsForBlock()
     const bool unchanged = settingsValid
         && p.masterTune == q.masterTune && p.pulseWidth == q.pulseWidth && p.filterCutoff == q.filterCutoff
         && p.resonance == q.resonance && p.lfoRate == q.lfoRate && p.glitchAmount == q.glitchAmount
-        && p.release == q.release;
+        && p.release == q.release && p.lfoSync == q.lfoSync && p.lfoNote == q.lfoNote
+        && (! p.lfoSync || song.tempo() == settingsTempo);
 
     if (! unchanged)
         computeBlockSettings();
@@ -248,6 +257,7 @@ const CrumbotronEngine::BlockSettings& CrumbotronEngine::settingsForBlock()
 void CrumbotronEngine::computeBlockSettings()
 {
     settingsParams = params;
+    settingsTempo = song.tempo();
     settingsValid = true;
 
     const float releaseSeconds = params.release * 1.95f + 0.05f;
@@ -256,7 +266,9 @@ void CrumbotronEngine::computeBlockSettings()
 
     settings.pulseWidth = std::clamp (params.pulseWidth, 0.05f, 0.95f);
     settings.tuneSemitones = 24.0 * (double) params.masterTune;
-    settings.lfoIncrement = KnobFrequencies::lfoRateHz (params.lfoRate) / sampleRate;
+    // In time with the song the LFO Rate still sets how deep the LFO goes.
+    settings.lfoIncrement = params.lfoSync ? song.quartersPerSample() / noteValueQuarters (params.lfoNote)
+                                           : KnobFrequencies::lfoRateHz (params.lfoRate) / sampleRate;
     settings.vibratoDepth = 0.05f + 0.5f * params.lfoRate;
     settings.cutoffSweepDepth = params.lfoRate * 0.15f;
 
@@ -324,6 +336,7 @@ void CrumbotronEngine::renderSegment (juce::AudioBuffer<float>& buffer, int star
 
     settingsForBlock();
     const double pitchIncrement = pulseIncrementForNote();
+    followSongFrom (start);
 
     float* recordings = recordingsScratch.getWritePointer (0);
     juce::FloatVectorOperations::clear (recordings, numSamples);
@@ -362,6 +375,31 @@ void CrumbotronEngine::renderSegment (juce::AudioBuffer<float>& buffer, int star
     voice = state;
     ladder = filter;
     voiceActive.store (active, std::memory_order_relaxed);
+}
+
+// In time with the song the LFO's phase is the song's, set afresh at every
+// segment, so the same bars sweep the same however they were reached.
+void CrumbotronEngine::followSongFrom (int start)
+{
+    if (! params.lfoSync)
+    {
+        chaos.leaveSong();
+        return;
+    }
+
+    const double quarters = song.quartersAfter (start);
+    voice.lfoPhase = lfoPhaseOnSong (quarters);
+    chaos.followSong (quarters, song.quartersPerSample());
+}
+
+// A cycle of a bar or less starts again on every bar line; a longer one
+// counts from the song's start.
+double CrumbotronEngine::lfoPhaseOnSong (double quarters) const
+{
+    const double cycle = noteValueQuarters (params.lfoNote);
+    const double counted = cycle <= 4.0 ? quarters - song.barStartQuarters() : quarters;
+    const double cycles = counted / cycle;
+    return cycles - std::floor (cycles);
 }
 
 // A touch restarts the burst at full strength, however many came since the

@@ -7,6 +7,7 @@
 #include "LadderFilter.h"
 #include "RandomSource.h"
 #include "PadRecordings.h"
+#include "SongClock.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -34,6 +35,10 @@ public:
 
     // Each MIDI event takes effect at its own sample position.
     void renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
+
+    // Where the host's song stands at the next sample rendered: the LFO and
+    // chaos follow it while the LFO's sync is on.
+    void followSong (const SongTransport& transport) { song.follow (transport); }
 
     // Apply at once.
     void handleMidi (const juce::MidiMessage& message);
@@ -109,7 +114,10 @@ private:
 
     const BlockSettings& settingsForBlock();
     void computeBlockSettings();
+    void renderVoice (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
     void renderSpan (juce::AudioBuffer<float>& buffer, int start, int numSamples);
+    void followSongFrom (int start);
+    double lfoPhaseOnSong (double quarters) const;
     void renderSegment (juce::AudioBuffer<float>& buffer, int start, int numSamples);
     double pulseIncrementForNote();
 
@@ -155,6 +163,7 @@ private:
 
     BlockSettings settings;
     EngineParams settingsParams;
+    double settingsTempo = 0.0;
     bool settingsValid = false;
 
     // The note's pitch before vibrato, drift and chaos, kept while the note, tune and bend stay.
@@ -166,6 +175,7 @@ private:
     LadderFilter ladder;
     GlitchStage glitch;
     ChaosMode chaos;
+    SongClock song;
 
     RandomSource random;
     PadRecordings pads;

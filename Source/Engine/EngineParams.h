@@ -2,6 +2,8 @@
 
 #include "Parameters/ParameterValues.h"
 
+#include <cmath>
+
 // The per-block snapshot of the parameters, as plain values, each taken
 // from its place in the parameter table. Whoever drives the engine fills it
 // before every block, with finite values inside each range. It starts at the
@@ -18,14 +20,19 @@ struct EngineParams
     float release      = defaultOf (ParameterIndex::release);
     bool waveSelect    = defaultOf (ParameterIndex::waveSelect) > 0.5f;
     bool chaosMode     = defaultOf (ParameterIndex::chaosMode) > 0.5f;
+    bool lfoSync       = defaultOf (ParameterIndex::lfoSync) > 0.5f;
+    int lfoNote        = (int) defaultOf (ParameterIndex::lfoNote);   // a place in NoteValues
 
     // The snapshot of the values in host order.
     static EngineParams from (const ParameterValues& values)
     {
         namespace at = ParameterIndex;
-        return { values[at::masterTune], values[at::pulseWidth], values[at::filterCutoff], values[at::resonance],
-                 values[at::lfoRate], values[at::glitchAmount], values[at::release],
-                 values[at::waveSelect] > 0.5f, values[at::chaosMode] > 0.5f };
+        EngineParams params { values[at::masterTune], values[at::pulseWidth], values[at::filterCutoff], values[at::resonance],
+                              values[at::lfoRate], values[at::glitchAmount], values[at::release],
+                              values[at::waveSelect] > 0.5f, values[at::chaosMode] > 0.5f };
+        params.lfoSync = values[at::lfoSync] > 0.5f;
+        params.lfoNote = (int) std::lround (values[at::lfoNote]);
+        return params;
     }
 
 private:

@@ -344,6 +344,8 @@ namespace
                     playMidi (body, frame);
                 else if (const auto* pad = objectOfType (&body, urids.padHit, urids))
                     playPad (pad, frame);
+                else if (const auto* position = objectOfType (&body, urids.timePosition, urids))
+                    followSong (position, frame);
                 else
                     answerEditor (body);
             }
@@ -355,6 +357,50 @@ namespace
         {
             if (message.size <= 3)
                 core.play (CoreEvent::midi (frame, static_cast<const uint8_t*> (LV2_ATOM_BODY_CONST (&message)), (int) message.size));
+        }
+
+        // A host tells only what changed: the metre and tempo are kept from
+        // the last position that held them. The place is the bar and its beat,
+        // or the beats from the song's start alone; without either, or with
+        // the transport stopped, the song runs on from where it is.
+        void followSong (const LV2_Atom_Object* position, int frame)
+        {
+            const auto keep = [&] (double& known, LV2_URID key) {
+                if (const auto number = numberAt (position, key, urids); number && *number > 0.0)
+                    known = *number;
+            };
+            keep (metre.beatsPerMinute, urids.timeBeatsPerMinute);
+            keep (metre.beatsPerBar, urids.timeBeatsPerBar);
+            keep (metre.beatUnit, urids.timeBeatUnit);
+            if (const auto speed = numberAt (position, urids.timeSpeed, urids))
+                metre.moving = *speed != 0.0;
+
+            const double quartersPerBeat = 4.0 / metre.beatUnit;
+            SongTransport song;
+            song.beatsPerMinute = metre.beatsPerMinute * quartersPerBeat;
+            if (const auto beats = beatsOf (position))
+            {
+                song.playing = metre.moving;
+                song.quarters = beats->fromTheStart * quartersPerBeat;
+                song.barStartQuarters = beats->barStart * quartersPerBeat;
+            }
+            core.play (CoreEvent::transport (frame, song));
+        }
+
+        struct Beats
+        {
+            double fromTheStart, barStart;
+        };
+
+        std::optional<Beats> beatsOf (const LV2_Atom_Object* position) const
+        {
+            const auto bar = numberAt (position, urids.timeBar, urids);
+            const auto barBeat = numberAt (position, urids.timeBarBeat, urids);
+            if (bar && barBeat)
+                return Beats { *bar * metre.beatsPerBar + *barBeat, *bar * metre.beatsPerBar };
+            if (const auto beat = numberAt (position, urids.timeBeat, urids))
+                return Beats { *beat, std::floor (*beat / metre.beatsPerBar) * metre.beatsPerBar };
+            return std::nullopt;
         }
 
         void playPad (const LV2_Atom_Object* hit, int frame)
@@ -547,6 +593,13 @@ namespace
         }
 
         Urids urids;
+
+        // The song's metre and tempo as the host last told them, in its beats.
+        struct Metre
+        {
+            double beatsPerMinute = 120.0, beatsPerBar = 4.0, beatUnit = 4.0;
+            bool moving = false;
+        } metre;
         LV2_Atom_Forge forge {};
         double sampleRate;
         int maxBlockSize;

@@ -2,6 +2,7 @@
 
 #include <lv2/midi/midi.h>
 #include <lv2/patch/patch.h>
+#include <lv2/time/time.h>
 
 #include <cstring>
 
@@ -28,6 +29,14 @@ namespace Lv2Protocol
         atomString = id (LV2_ATOM__String);
         midiEvent = id (LV2_MIDI__MidiEvent);
         patchGet = id (LV2_PATCH__Get);
+        timePosition = id (LV2_TIME__Position);
+        timeBar = id (LV2_TIME__bar);
+        timeBarBeat = id (LV2_TIME__barBeat);
+        timeBeat = id (LV2_TIME__beat);
+        timeBeatUnit = id (LV2_TIME__beatUnit);
+        timeBeatsPerBar = id (LV2_TIME__beatsPerBar);
+        timeBeatsPerMinute = id (LV2_TIME__beatsPerMinute);
+        timeSpeed = id (LV2_TIME__speed);
         padHit = id (uriOf ("PadHit"));
         padNumber = id (uriOf ("padNumber"));
         crackle = id (uriOf ("Crackle"));

@@ -95,7 +95,8 @@ namespace Lv2Protocol
                  atomEventTransfer, atomString, midiEvent, patchGet, padHit, padNumber, crackle, voice, voiceNote, voiceActive,
                  controllerMove, controllerParameter, controllerValue, controllersState, soundState,
                  learnController, keepLearning, cancelLearning, forgetController, defaultController,
-                 controllerMap, controllerNumbers, comparison, comparisonShowsB, comparisonSound, comparisonState;
+                 controllerMap, controllerNumbers, comparison, comparisonShowsB, comparisonSound, comparisonState,
+                 timePosition, timeBar, timeBarBeat, timeBeat, timeBeatUnit, timeBeatsPerBar, timeBeatsPerMinute, timeSpeed;
     };
 
     // A number carried by an atom of any of the numeric types, as hosts send

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 // The frequencies the two exponential knobs set, for a plain value v in 0..1:
@@ -29,5 +30,30 @@ namespace KnobFrequencies
     inline double lfoRateValueFor (double hz)
     {
         return (std::log10 (hz) + 1.0) / 3.0;
+    }
+}
+
+// The glide's time for its plain value v in 0..1: none at 0, 2 seconds at the
+// top, on a cube so most of the knob is spent on the short times a player
+// tells apart (12 ms at 0.18, 100 ms near 0.37). Below a twentieth of a
+// millisecond, two samples or so, a glide is none.
+namespace GlideTimes
+{
+    inline constexpr double longestSeconds = 2.0, shortestSeconds = 0.00005;
+
+    inline double seconds (float v)
+    {
+        const double x = v;
+        return longestSeconds * x * x * x;
+    }
+
+    inline bool isNone (float v)
+    {
+        return seconds (v) < shortestSeconds;
+    }
+
+    inline double valueFor (double secondsWanted)
+    {
+        return std::cbrt (std::max (0.0, secondsWanted) / longestSeconds);
     }
 }

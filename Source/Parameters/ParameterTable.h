@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NoteValues.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,27 @@ namespace ParameterIDs
     inline constexpr const char* release      = "release";
     inline constexpr const char* waveSelect   = "waveSelect";
     inline constexpr const char* chaosMode    = "chaosMode";
+    inline constexpr const char* noteMemory     = "noteMemory";
+    inline constexpr const char* legato         = "legato";
+    inline constexpr const char* glide          = "glide";
+    inline constexpr const char* glideTime      = "glideTime";
+    inline constexpr const char* glideMode      = "glideMode";
+    inline constexpr const char* bendRange      = "bendRange";
+    inline constexpr const char* pressureTarget = "pressureTarget";
+    inline constexpr const char* pressureAmount = "pressureAmount";
+    inline constexpr const char* mpe            = "mpe";
+    inline constexpr const char* lfoSync        = "lfoSync";
+    inline constexpr const char* lfoNote        = "lfoNote";
+}
+
+// The names a stepped choice shows, in the order of its plain values 0, 1, 2...
+// Stored values are the positions, so a name may change but never its place.
+namespace ParameterChoices
+{
+    inline constexpr const char* noteMemory[] { "Off", "Last", "Lowest", "Highest" };
+    inline constexpr const char* glideMode[] { "Always", "Joined" };
+    inline constexpr const char* pressureTarget[] { "Off", "Vibrato", "Cutoff", "Both" };
+    inline constexpr const auto& lfoNote = NoteValues::names;
 }
 
 // Where a parameter's control lies on the editor's 750 x 500 panel, in editor
@@ -34,28 +57,38 @@ constexpr PanelArea leverCentredOn (int x, int y) { return { x - 6, y - 13, 13, 
 // Every fact of a parameter, in host order: what every shell publishes, what
 // a state document may name, what the LV2 Turtle says of it, the MIDI
 // controller it answers to out of the box and its control on the panel.
+// Knob and slider values move in steps of this size; a value set or restored
+// lands on the nearest step.
+inline constexpr float parameterStep = 0.001f;
+
 struct ParameterSpec
 {
-    enum class Text { semitones, percent, cutoff, lfoRate, onOff };
+    // How the value reads. A choice shows its row's names; glide time reads
+    // "Off", "12 ms" or "1.20 s"; whole semitones "2 st".
+    enum class Text { semitones, percent, cutoff, lfoRate, onOff, choice, glideTime, wholeSemitones };
 
     // The unit of the plain value, as the LV2 port states it. The tune's plain
     // value is a fraction of two octaves either way (its text is the value
     // times 24 semitones); the percentages' are fractions of one, LV2's
     // coefficient. Cutoff and LFO rate are knob positions that map to
     // frequencies along a curve, which no unit states.
-    enum class Unit { none, twoOctaves, coefficient };
+    enum class Unit { none, twoOctaves, coefficient, semitones };
 
     // After the General MIDI 2 sound controllers where one has the same
     // meaning; the rest take numbers GM2 leaves general purpose or undefined.
+    // A row may answer to no controller out of the box (noController).
     struct Controller
     {
         int number;
         const char* meaning;   // what GM2 calls the number
     };
+    static constexpr int noController = -1;
 
+    // `none`: the parameter has no control on the panel itself, only in the
+    // host's, the renderer's and the page's lists.
     struct Control
     {
-        enum class Kind { knob, slider, lever };
+        enum class Kind { knob, slider, lever, none };
 
         Kind kind;
         PanelArea area;
@@ -91,18 +124,44 @@ struct ParameterSpec
     };
     Dice dice {};
 
+    // A choice's names, one per whole value from 0; none for other texts.
+    struct Choices
+    {
+        const char* const* names = nullptr;
+        size_t count = 0;
+    };
+    Choices choices {};
+
     constexpr bool isSwitch() const { return text == Text::onOff; }
+    constexpr bool isChoice() const { return text == Text::choice; }
+
+    // Stepped parameters take whole values only: hosts show them as a list
+    // or a count of steps rather than a continuous range.
+    constexpr bool isStepped() const { return isSwitch() || isChoice() || text == Text::wholeSemitones; }
+    constexpr float step() const { return isStepped() ? 1.0f : parameterStep; }
+    constexpr int stepCount() const { return isStepped() ? (int) (maximum - minimum) + 1 : 0; }
+    constexpr bool hasDefaultController() const { return defaultController.number != noController; }
 };
 
-// Knob and slider values move in steps of this size; a value set or restored
-// lands on the nearest step.
-inline constexpr float parameterStep = 0.001f;
+template <size_t count>
+constexpr ParameterSpec::Choices choicesOf (const char* const (&names)[count])
+{
+    return { names, count };
+}
+
+namespace ParameterRows
+{
+    inline constexpr ParameterSpec::Control offThePanel { ParameterSpec::Control::Kind::none, { 0, 0, 0, 0 }, "" };
+    inline constexpr ParameterSpec::Controller noController { ParameterSpec::noController, "" };
+    // A setting of how the instrument is played, which crumble leaves alone.
+    inline constexpr ParameterSpec::Dice held { 0.0f, 1.0f, 0.1f, 0.0f, true };
+}
 
 // Each row: ID and name; minimum, maximum and default; text and unit; the
 // description; the default controller; the control; then its CLAP id and
 // its LV2 port. A parameter added later goes at the end, with a CLAP id and
 // an LV2 port of its own: the host order of the released ones never changes.
-inline constexpr std::array<ParameterSpec, 9> parameterSpecs { {
+inline constexpr std::array<ParameterSpec, 20> parameterSpecs { {
     { ParameterIDs::masterTune, "Master Tune", -1.0f, 1.0f, 0.0f,
       ParameterSpec::Text::semitones, ParameterSpec::Unit::twoOctaves,
       "Tunes the whole instrument up or down by up to two octaves",
@@ -157,6 +216,61 @@ inline constexpr std::array<ParameterSpec, 9> parameterSpecs { {
       { 81, "General Purpose 6 (on/off)" },
       { ParameterSpec::Control::Kind::lever, leverCentredOn (611, 146), "switch_chaos_mode" },
       8, 15 },
+    { ParameterIDs::noteMemory, "Note Memory", 0.0f, 3.0f, 0.0f,
+      ParameterSpec::Text::choice, ParameterSpec::Unit::none,
+      "Which held key the voice returns to when the sounding one is let go; Off: the last note alone, and its key-up ends it",
+      ParameterRows::noController, ParameterRows::offThePanel,
+      9, 16, ParameterRows::held, choicesOf (ParameterChoices::noteMemory) },
+    { ParameterIDs::legato, "Legato", 0.0f, 1.0f, 0.0f,
+      ParameterSpec::Text::onOff, ParameterSpec::Unit::none,
+      "On: a note joined to a held one only changes the pitch; Off: every note starts afresh",
+      { 68, "Legato Footswitch" }, ParameterRows::offThePanel,
+      10, 17, ParameterRows::held },
+    { ParameterIDs::glide, "Glide", 0.0f, 1.0f, 0.0f,
+      ParameterSpec::Text::onOff, ParameterSpec::Unit::none,
+      "Slides the pitch from one note to the next",
+      { 65, "Portamento On/Off" }, ParameterRows::offThePanel,
+      11, 18, ParameterRows::held },
+    { ParameterIDs::glideTime, "Glide Time", 0.0f, 1.0f, 0.37f,
+      ParameterSpec::Text::glideTime, ParameterSpec::Unit::none,
+      "How long a glide takes, whatever the interval: from none to 2 seconds",
+      { 5, "Portamento Time" }, ParameterRows::offThePanel,
+      12, 19, ParameterRows::held },
+    { ParameterIDs::glideMode, "Glide Mode", 0.0f, 1.0f, 1.0f,
+      ParameterSpec::Text::choice, ParameterSpec::Unit::none,
+      "Always glides, or only between joined (overlapping) notes",
+      ParameterRows::noController, ParameterRows::offThePanel,
+      13, 20, ParameterRows::held, choicesOf (ParameterChoices::glideMode) },
+    { ParameterIDs::bendRange, "Bend Range", 1.0f, 24.0f, 2.0f,
+      ParameterSpec::Text::wholeSemitones, ParameterSpec::Unit::semitones,
+      "How far the pitch wheel bends each way, in semitones",
+      ParameterRows::noController, ParameterRows::offThePanel,
+      14, 21, ParameterRows::held },
+    { ParameterIDs::pressureTarget, "Pressure To", 0.0f, 3.0f, 0.0f,
+      ParameterSpec::Text::choice, ParameterSpec::Unit::none,
+      "What pressing harder on the key moves: vibrato depth, the filter's cutoff, or both",
+      ParameterRows::noController, ParameterRows::offThePanel,
+      15, 22, ParameterRows::held, choicesOf (ParameterChoices::pressureTarget) },
+    { ParameterIDs::pressureAmount, "Pressure Amount", 0.0f, 1.0f, 0.5f,
+      ParameterSpec::Text::percent, ParameterSpec::Unit::coefficient,
+      "How far full pressure moves its destination",
+      ParameterRows::noController, ParameterRows::offThePanel,
+      16, 23, ParameterRows::held },
+    { ParameterIDs::mpe, "MPE", 0.0f, 1.0f, 0.0f,
+      ParameterSpec::Text::onOff, ParameterSpec::Unit::none,
+      "Each note on its own channel, bent and pressed by that channel (MPE lower zone)",
+      ParameterRows::noController, ParameterRows::offThePanel,
+      17, 24, ParameterRows::held },
+    { ParameterIDs::lfoSync, "LFO Sync", 0.0f, 1.0f, 0.0f,
+      ParameterSpec::Text::onOff, ParameterSpec::Unit::none,
+      "Off runs the LFO at its own rate; On in time with the host's song, at the LFO's note value",
+      ParameterRows::noController, ParameterRows::offThePanel,
+      18, 25, ParameterRows::held },
+    { ParameterIDs::lfoNote, "LFO Note Value", 0.0f, (float) (NoteValues::count - 1), (float) NoteValues::quarterNote,
+      ParameterSpec::Text::choice, ParameterSpec::Unit::none,
+      "How long a cycle of the LFO lasts in time with the song: from 8 bars to a 32nd, dotted (D) and triplet (T) among them",
+      ParameterRows::noController, ParameterRows::offThePanel,
+      19, 26, ParameterRows::held, choicesOf (ParameterChoices::lfoNote) },
 } };
 
 namespace ParameterTableDetail
@@ -194,8 +308,21 @@ static_assert (ParameterTableDetail::noTwoRows ([] (const ParameterSpec& a, cons
 static_assert (ParameterTableDetail::noTwoRows ([] (const ParameterSpec& a, const ParameterSpec& b) { return a.lv2Port == b.lv2Port; }),
                "two parameters share an LV2 port");
 static_assert (ParameterTableDetail::noTwoRows ([] (const ParameterSpec& a, const ParameterSpec& b)
-                                                { return a.defaultController.number == b.defaultController.number; }),
+                                                { return a.hasDefaultController() && a.defaultController.number == b.defaultController.number; }),
                "two parameters answer to the same controller out of the box");
+
+namespace ParameterTableDetail
+{
+    constexpr bool everyChoiceNamesEachValue()
+    {
+        for (const auto& spec : parameterSpecs)
+            if (spec.isChoice() != (spec.choices.count > 0)
+                || (spec.isChoice() && (spec.minimum != 0.0f || spec.maximum != (float) (spec.choices.count - 1))))
+                return false;
+        return true;
+    }
+}
+static_assert (ParameterTableDetail::everyChoiceNamesEachValue(), "a choice's range is not the places of its names");
 
 // The parameter a host names by its CLAP id.
 constexpr std::optional<size_t> parameterWithClapId (uint32_t clapId)
@@ -245,4 +372,15 @@ namespace ParameterIndex
     inline constexpr size_t release      = parameterIndex (ParameterIDs::release);
     inline constexpr size_t waveSelect   = parameterIndex (ParameterIDs::waveSelect);
     inline constexpr size_t chaosMode    = parameterIndex (ParameterIDs::chaosMode);
+    inline constexpr size_t noteMemory     = parameterIndex (ParameterIDs::noteMemory);
+    inline constexpr size_t legato         = parameterIndex (ParameterIDs::legato);
+    inline constexpr size_t glide          = parameterIndex (ParameterIDs::glide);
+    inline constexpr size_t glideTime      = parameterIndex (ParameterIDs::glideTime);
+    inline constexpr size_t glideMode      = parameterIndex (ParameterIDs::glideMode);
+    inline constexpr size_t bendRange      = parameterIndex (ParameterIDs::bendRange);
+    inline constexpr size_t pressureTarget = parameterIndex (ParameterIDs::pressureTarget);
+    inline constexpr size_t pressureAmount = parameterIndex (ParameterIDs::pressureAmount);
+    inline constexpr size_t mpe            = parameterIndex (ParameterIDs::mpe);
+    inline constexpr size_t lfoSync        = parameterIndex (ParameterIDs::lfoSync);
+    inline constexpr size_t lfoNote        = parameterIndex (ParameterIDs::lfoNote);
 }

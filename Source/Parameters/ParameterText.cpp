@@ -3,6 +3,7 @@
 #include "KnobFrequencies.h"
 #include "ParameterValues.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <iomanip>
@@ -136,6 +137,7 @@ namespace
     constexpr TypedUnit hertz[] { { "", 1.0 }, { "hz", 1.0 }, { "k", 1000.0 }, { "khz", 1000.0 } };
     constexpr TypedUnit percentUnits[] { { "", 1.0 }, { "%", 1.0 } };
     constexpr TypedUnit semitoneUnits[] { { "", 1.0 }, { "st", 1.0 }, { "semitone", 1.0 }, { "semitones", 1.0 } };
+    constexpr TypedUnit milliseconds[] { { "", 1.0 }, { "ms", 1.0 }, { "s", 1000.0 }, { "sec", 1000.0 } };
 
     // The amount a text names in the unit shown, or nothing for a text that
     // is no number or names a unit the parameter has not.
@@ -181,6 +183,26 @@ namespace
         return typed->number;
     }
 
+    // A choice's name, in any case and spacing, or its place as a bare number.
+    std::optional<double> choiceToValue (const ParameterSpec& spec, const juce::String& text)
+    {
+        const auto word = withoutSpaces (text);
+        for (size_t i = 0; i < spec.choices.count; ++i)
+            if (word == withoutSpaces (spec.choices.names[i]))
+                return spec.minimum + (double) i;
+        const auto typed = readNumber (text);
+        if (! typed || ! typed->unit.empty())
+            return std::nullopt;
+        return typed->number;
+    }
+
+    std::optional<double> glideTimeToValue (const juce::String& text)
+    {
+        if (withoutSpaces (text) == "off")
+            return 0.0;
+        return valueFrom (amountIn (milliseconds, text), [] (double ms) { return GlideTimes::valueFor (ms / 1000.0); });
+    }
+
     std::optional<double> plainValueNamedBy (const ParameterSpec& spec, const juce::String& text)
     {
         switch (spec.text)
@@ -191,6 +213,9 @@ namespace
                 return valueFrom (amountIn (percentUnits, text), [] (double p) { return p / 100.0; });
             case ParameterSpec::Text::cutoff:  return frequencyToValue (text, KnobFrequencies::cutoffValueFor);
             case ParameterSpec::Text::lfoRate: return frequencyToValue (text, KnobFrequencies::lfoRateValueFor);
+            case ParameterSpec::Text::choice:  return choiceToValue (spec, text);
+            case ParameterSpec::Text::glideTime: return glideTimeToValue (text);
+            case ParameterSpec::Text::wholeSemitones: return amountIn (semitoneUnits, text);
             case ParameterSpec::Text::onOff:   break;
         }
         return switchToValue (text);
@@ -208,7 +233,7 @@ namespace
             return std::nullopt;
 
         const auto reads = ParameterText::of (spec, (float) plain);
-        const double step = spec.isSwitch() ? 1.0 : (double) parameterStep;
+        const double step = (double) spec.step();
         std::optional<float> best;
         for (const auto candidate : { *nearest, *legalValue (spec, *nearest - step), *legalValue (spec, *nearest + step) })
             if (ParameterText::of (spec, candidate) == reads
@@ -242,6 +267,31 @@ namespace ParameterText
         return frequency (KnobFrequencies::lfoRateHz (value));
     }
 
+    juce::String glideTime (float value)
+    {
+        if (GlideTimes::isNone (value))
+            return "Off";
+        const double seconds = GlideTimes::seconds (value);
+        if (seconds >= 0.9995)
+            return fixed (seconds, 2) + " s";
+        const double ms = seconds * 1000.0;
+        return fixed (ms, ms < 9.95 ? 1 : 0) + " ms";
+    }
+
+    juce::String wholeSemitones (float value)
+    {
+        return juce::String ((int) std::floor (value + 0.5f)) + " st";
+    }
+
+    juce::String choice (const ParameterSpec& spec, float value)
+    {
+        if (spec.choices.count == 0)
+            return {};
+        // Halves round up, as a value set to a step does.
+        const auto place = (size_t) std::clamp ((int) std::floor (value - spec.minimum + 0.5f), 0, (int) spec.choices.count - 1);
+        return spec.choices.names[place];
+    }
+
     juce::String of (const ParameterSpec& spec, float value)
     {
         switch (spec.text)
@@ -250,6 +300,9 @@ namespace ParameterText
             case ParameterSpec::Text::cutoff:    return cutoff (value);
             case ParameterSpec::Text::lfoRate:   return lfoRate (value);
             case ParameterSpec::Text::percent:   return percent (value);
+            case ParameterSpec::Text::choice:    return choice (spec, value);
+            case ParameterSpec::Text::glideTime: return glideTime (value);
+            case ParameterSpec::Text::wholeSemitones: return wholeSemitones (value);
             case ParameterSpec::Text::onOff:     break;
         }
         return value > 0.5f ? "On" : "Off";

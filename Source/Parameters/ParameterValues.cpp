@@ -28,8 +28,8 @@ std::optional<float> legalValue (const ParameterSpec& spec, double value)
         return std::nullopt;
 
     // The way the processor's parameters take a plain value, to the bit:
-    // snapped to its step (a switch's step is its whole range) and kept in range.
-    const juce::NormalisableRange<float> range (spec.minimum, spec.maximum, spec.isSwitch() ? 1.0f : parameterStep);
+    // snapped to its step (a stepped parameter's is one) and kept in range.
+    const juce::NormalisableRange<float> range (spec.minimum, spec.maximum, spec.step());
     const auto inRange = (float) std::clamp (value, (double) spec.minimum, (double) spec.maximum);
     const auto normalised = range.convertTo0to1 (range.snapToLegalValue (inRange));
     return range.snapToLegalValue (range.convertFrom0to1 (normalised));

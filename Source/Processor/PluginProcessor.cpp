@@ -31,6 +31,14 @@ namespace
             return plain ? this->convertTo0to1 (*plain) : currentValue();
         }
 
+        // JUCE's VST3 wrapper tells the host a parameter's steps only when it
+        // is discrete, and JUCE's float parameter counts none of its own.
+        bool isDiscrete() const override { return spec.isStepped(); }
+        int getNumSteps() const override
+        {
+            return spec.isStepped() ? spec.stepCount() : juce::AudioProcessor::getDefaultNumParameterSteps();
+        }
+
     private:
         // JUCE's parameters keep getValue private, and public where it is declared.
         float currentValue() const { return static_cast<const juce::AudioProcessorParameter&> (*this).getValue(); }
@@ -48,7 +56,7 @@ namespace
                     [&spec] (bool on, int) { return ParameterText::of (spec, on ? 1.0f : 0.0f); }));
 
         return std::make_unique<TypedTextParameter<juce::AudioParameterFloat>> (
-            spec, id, spec.name, juce::NormalisableRange<float> (spec.minimum, spec.maximum, parameterStep), spec.defaultValue,
+            spec, id, spec.name, juce::NormalisableRange<float> (spec.minimum, spec.maximum, spec.step()), spec.defaultValue,
             juce::AudioParameterFloatAttributes().withStringFromValueFunction (
                 [&spec] (float plain, int) { return ParameterText::of (spec, plain); }));
     }
@@ -186,6 +194,7 @@ void CrumbotronAudioProcessor::play (juce::AudioBuffer<float>& buffer, const juc
                      numChannels > 1 ? output->getWritePointer (1) : nullptr,
                      buffer.getNumSamples(), this, silent);
     playHostValues();
+    playHostSong();
     playMidi (midi, buffer.getNumSamples());
     core.endBlock();
 }
@@ -213,6 +222,23 @@ void CrumbotronAudioProcessor::playHostValues()
 {
     for (size_t i = 0; i < parameterValues.size(); ++i)
         core.play (CoreEvent::parameterValue (0, i, parameterValues[i]->load (std::memory_order_relaxed)));
+}
+
+// Where the host's song stands at the block's start, as its play head tells
+// it; a host without one, or one that tells no tempo, leaves the song running on.
+void CrumbotronAudioProcessor::playHostSong()
+{
+    auto* head = getPlayHead();
+    const auto position = head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();
+    if (! position)
+        return;
+
+    SongTransport song;
+    song.beatsPerMinute = position->getBpm().orFallback (0.0);
+    song.quarters = position->getPpqPosition().orFallback (0.0);
+    song.barStartQuarters = position->getPpqPositionOfLastBarStart().orFallback (song.quarters);
+    song.playing = position->getIsPlaying() && position->getPpqPosition().hasValue();
+    core.play (CoreEvent::transport (0, song));
 }
 
 // The sound has the value from the move's frame on; the host hears of it from

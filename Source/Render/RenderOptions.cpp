@@ -87,6 +87,18 @@ namespace
         return { position, parseTime (parts[1], "bend time") };
     }
 
+    TempoRequest parseTempo (const juce::String& text)
+    {
+        const auto beats = text.upToFirstOccurrenceOf ("@", false, false);
+        const double bpm = parseNumber (beats, "the tempo");
+        if (bpm < 1.0 || bpm > 1000.0)
+            throw RenderError (("the tempo must be from 1 to 1000 BPM, not \"" + beats + "\"").toStdString());
+        TempoRequest tempo { bpm };
+        if (text.containsChar ('@'))
+            tempo.time = parseTime (text.fromFirstOccurrenceOf ("@", false, false), "the tempo's time");
+        return tempo;
+    }
+
     ParameterSetting parseSetting (const juce::String& text)
     {
         if (! text.containsChar ('='))
@@ -116,6 +128,11 @@ juce::String renderUsage()
            "  --midi FILE                   a Standard MIDI File (type 0 or 1, at most 16 MB; tempo map or SMPTE time honoured)\n"
            "  --set ID=VALUE                a parameter's plain value; repeatable\n"
            "  --set ID=VALUE@TIME           automation: the value from the start of the block that holds TIME s; repeatable\n"
+           "  --tempo BPM                   the song's tempo in quarter notes a minute (1 to 1000), for the LFO's sync\n"
+           "                                and chaos in time; the song plays from bar 1 (default: no song at all)\n"
+           "  --tempo BPM@TIME              the tempo from TIME s on, in time with the song; repeatable\n"
+           "  --bar-one-at S                where the song's first bar begins, S s into the render (default 0), in 4/4;\n"
+           "                                alone, a song at 120 BPM\n"
            "  --preset NAME                 load a preset before --set applies\n"
            "  --state-in FILE               apply a host state chunk (at most 1 MB), before --preset and --set\n"
            "  --state-out FILE              write the host state chunk of the parameters as set\n"
@@ -153,6 +170,8 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
         else if (arg == "--bend")         options.bends.push_back (parseBend (value()));
         else if (arg == "--midi")         options.midiFile = juce::File::getCurrentWorkingDirectory().getChildFile (value());
         else if (arg == "--set")          options.settings.push_back (parseSetting (value()));
+        else if (arg == "--tempo")        options.tempos.push_back (parseTempo (value()));
+        else if (arg == "--bar-one-at")   options.barOneAt = parseTime (value(), "where bar 1 falls");
         else if (arg == "--preset")       options.preset = value();
         else if (arg == "--save-preset")  options.savePreset = value();
         else if (arg == "--state-in")     options.stateIn = juce::File::getCurrentWorkingDirectory().getChildFile (value());

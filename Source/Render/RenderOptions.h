@@ -50,6 +50,13 @@ struct BendRequest
     double time;
 };
 
+// The song's tempo in quarter notes a minute, from a time on (0 for the first).
+struct TempoRequest
+{
+    double beatsPerMinute;
+    double time = 0.0;
+};
+
 // Without a time a setting holds from the start; with one it is automation.
 struct ParameterSetting
 {
@@ -66,6 +73,8 @@ struct RenderOptions
     std::vector<PadRequest> pads;
     std::vector<BendRequest> bends;
     std::vector<ParameterSetting> settings;
+    std::vector<TempoRequest> tempos;
+    std::optional<double> barOneAt;   // seconds into the render where the song's first bar begins
     std::optional<juce::File> midiFile, stateIn, stateOut, picture;
     std::optional<juce::String> preset, savePreset;
     double sampleRate = 48000.0;

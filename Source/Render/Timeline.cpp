@@ -199,6 +199,14 @@ Timeline buildTimeline (const RenderOptions& options)
         timeline.automation.push_back ({ toSample (*setting.time, rate), setting.id, setting.value });
         timeline.lastSample = std::max (timeline.lastSample, timeline.automation.back().sample);
     }
+    timeline.sampleRate = rate;
+    timeline.playsASong = options.barOneAt || ! options.tempos.empty();
+    timeline.barOneSample = toSample (options.barOneAt.value_or (0.0), rate);
+    for (const auto& tempo : options.tempos)
+        timeline.tempoChanges.push_back ({ toSample (tempo.time, rate), tempo.beatsPerMinute });
+    std::stable_sort (timeline.tempoChanges.begin(), timeline.tempoChanges.end(),
+                      [] (const Timeline::TempoChange& a, const Timeline::TempoChange& b) { return a.sample < b.sample; });
+
     // Points on the same sample keep their command-line order, so the last one given wins.
     std::stable_sort (timeline.automation.begin(), timeline.automation.end(),
                       [] (const Timeline::AutomationPoint& a, const Timeline::AutomationPoint& b) { return a.sample < b.sample; });
@@ -218,6 +226,42 @@ juce::int64 renderLength (const Timeline& timeline, const RenderOptions& options
     return length;
 }
 
+namespace
+{
+    constexpr double tempoBeforeTheFirst = 120.0;
+
+    double tempoAt (const Timeline& timeline, juce::int64 sample)
+    {
+        double tempo = tempoBeforeTheFirst;
+        for (const auto& change : timeline.tempoChanges)
+            if (change.sample <= sample)
+                tempo = change.beatsPerMinute;
+        return tempo;
+    }
+
+    // The quarter notes played from one sample to a later one, each stretch
+    // at its tempo worked out from whole samples by one multiplication, so
+    // the same bars come to the same places wherever a render puts them.
+    double quartersBetween (const Timeline& timeline, juce::int64 from, juce::int64 to)
+    {
+        double quarters = 0.0;
+        for (const auto& change : timeline.tempoChanges)
+            if (change.sample > from && change.sample < to)
+            {
+                quarters += (double) (change.sample - from) * tempoAt (timeline, from) / (60.0 * timeline.sampleRate);
+                from = change.sample;
+            }
+        return quarters + (double) (to - from) * tempoAt (timeline, from) / (60.0 * timeline.sampleRate);
+    }
+}
+
+SongPlace Timeline::songAt (juce::int64 sample) const
+{
+    const double quarters = sample >= barOneSample ? quartersBetween (*this, barOneSample, sample)
+                                                   : -quartersBetween (*this, sample, barOneSample);
+    return { tempoAt (*this, sample), quarters, 4.0 * std::floor (quarters / 4.0) };
+}
+
 size_t requireParameterIndex (const juce::String& id)
 {
     if (const auto index = parameterIndexOf (id.toRawUTF8()))
@@ -230,6 +274,7 @@ void playInBlocks (const Timeline& timeline, juce::int64 totalSamples, int block
     auto nextEvent = timeline.events.begin();
     auto nextPad = timeline.pads.begin();
     auto nextPoint = timeline.automation.begin();
+    auto nextTempo = timeline.tempoChanges.begin();
 
     for (juce::int64 position = 0; position < totalSamples;)
     {
@@ -239,6 +284,9 @@ void playInBlocks (const Timeline& timeline, juce::int64 totalSamples, int block
         auto end = std::min (position + blockSize, totalSamples);
         if (nextPad != timeline.pads.end())
             end = std::min (end, nextPad->sample);
+        for (; nextTempo != timeline.tempoChanges.end() && nextTempo->sample <= position; ++nextTempo) {}
+        if (nextTempo != timeline.tempoChanges.end())
+            end = std::min (end, nextTempo->sample);
 
         for (; nextPoint != timeline.automation.end() && nextPoint->sample < end; ++nextPoint)
             player.applyAutomation (*nextPoint);
@@ -246,6 +294,8 @@ void playInBlocks (const Timeline& timeline, juce::int64 totalSamples, int block
         for (; nextEvent != timeline.events.end() && nextEvent->sample < end; ++nextEvent)
             player.addMidi (nextEvent->message, (int) std::max<juce::int64> (0, nextEvent->sample - position));
 
+        if (timeline.playsASong)
+            player.followSong (timeline.songAt (position));
         player.renderBlock ((int) (end - position));
         position = end;
     }

@@ -4,9 +4,21 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+// Where the song a render plays stands, as a host's transport tells it.
+struct SongPlace
+{
+    double beatsPerMinute, quarters, barStartQuarters;
+};
+
 // Everything the renderer plays, placed on sample positions.
 struct Timeline
 {
+    struct TempoChange
+    {
+        juce::int64 sample;
+        double beatsPerMinute;
+    };
+
     struct Event
     {
         juce::int64 sample;
@@ -30,6 +42,16 @@ struct Timeline
     std::vector<Pad> pads;                    // in time order
     std::vector<AutomationPoint> automation;  // in time order
     juce::int64 lastSample = 0;  // where the last event or pad lies
+
+    // The song, when the render plays one: its tempo from each change on (120
+    // BPM before the first) and the sample where its first bar begins.
+    bool playsASong = false;
+    std::vector<TempoChange> tempoChanges;    // in time order
+    juce::int64 barOneSample = 0;
+    double sampleRate = 48000.0;
+
+    // The song's place at a sample, in 4/4; before bar one its position is negative.
+    SongPlace songAt (juce::int64 sample) const;
 };
 
 // Throws RenderError when the MIDI file cannot be read or plays past the longest render.
@@ -56,10 +78,14 @@ struct TimelinePlayer
     virtual void applyAutomation (const Timeline::AutomationPoint& point) = 0;
     virtual void addMidi (const juce::MidiMessage& message, int sampleInBlock) = 0;
     virtual void renderBlock (int numSamples) = 0;
+
+    // Where the song stands at the start of the coming block, when the render plays one.
+    virtual void followSong (const SongPlace&) {}
 };
 
 // Plays the timeline block by block as a host does. Pads are editor gestures,
 // which the instrument takes at the start of a block, so a block is cut short
 // to begin exactly where a pad fires; an automation point sets its parameter
-// before the block that holds its time; MIDI lands on its sample.
+// before the block that holds its time; MIDI lands on its sample. A block is
+// cut short at a tempo change too, and the song's place told before each.
 void playInBlocks (const Timeline& timeline, juce::int64 totalSamples, int blockSize, TimelinePlayer& player);

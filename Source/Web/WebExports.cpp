@@ -149,6 +149,8 @@ extern "C"
     EMSCRIPTEN_KEEPALIVE float crumbotron_parameter_maximum (int index) { return validIndex (index) ? parameterSpecs[(size_t) index].maximum : 0.0f; }
     EMSCRIPTEN_KEEPALIVE float crumbotron_parameter_default (int index) { return validIndex (index) ? parameterSpecs[(size_t) index].defaultValue : 0.0f; }
     EMSCRIPTEN_KEEPALIVE int crumbotron_parameter_is_switch (int index) { return validIndex (index) && parameterSpecs[(size_t) index].isSwitch() ? 1 : 0; }
+    // How many whole values a stepped parameter takes (a switch two, a choice one per name); 0 for a continuous one.
+    EMSCRIPTEN_KEEPALIVE int crumbotron_parameter_steps (int index) { return validIndex (index) ? parameterSpecs[(size_t) index].stepCount() : 0; }
 
     // A plain value as the plug-in's parameter takes it (in range, on its
     // step); NaN for a NaN, which leaves the value as it was.

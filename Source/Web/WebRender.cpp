@@ -102,6 +102,11 @@ namespace
             events.push_back (CoreEvent::midi (sampleInBlock, message.getRawData(), message.getRawDataSize()));
         }
 
+        void followSong (const SongPlace& place) override
+        {
+            events.insert (events.begin(), CoreEvent::transport (0, { place.beatsPerMinute, place.quarters, place.barStartQuarters, true }));
+        }
+
         void renderBlock (int numSamples) override
         {
             player.beginBlock (numSamples);

@@ -165,6 +165,29 @@ namespace
         return timed (frame, event);
     }
 
+    // The song as CLAP tells it, in the block's transport or as an event of its own.
+    clap_event_transport_t transportOf (const HostSong& song)
+    {
+        const auto beats = [] (double quarters) { return (clap_beattime) std::llround (quarters * (double) CLAP_BEATTIME_FACTOR); };
+        clap_event_transport_t transport {};
+        transport.header.type = CLAP_EVENT_TRANSPORT;
+        transport.header.size = sizeof (transport);
+        transport.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
+        transport.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_HAS_TIME_SIGNATURE
+                        | (song.playing ? (uint32_t) CLAP_TRANSPORT_IS_PLAYING : 0u);
+        transport.song_pos_beats = beats (song.quarters);
+        transport.tempo = song.beatsPerMinute;
+        transport.bar_start = beats (song.barStart());
+        transport.bar_number = (int32_t) (song.barStart() / 4.0);
+        transport.tsig_num = transport.tsig_denom = 4;
+        return transport;
+    }
+
+    TimedEvent transportAt (int frame, const HostSong& song)
+    {
+        return timed (frame, transportOf (song));
+    }
+
     struct InputEvents
     {
         explicit InputEvents (std::vector<const clap_event_header_t*> list) : events (std::move (list))
@@ -288,10 +311,13 @@ namespace
                 std::fill (channels[1].begin(), channels[1].end(), 7.0f);
                 float* data[2] = { channels[0].data(), channels[1].data() };
                 clap_audio_buffer_t output { outputs == Outputs::stereo ? data : nullptr, nullptr, 2, 0, 0 };
-                clap_process_t process { start, (uint32_t) length, nullptr, nullptr,
+                const auto transport = song ? std::optional (transportOf (*song)) : std::nullopt;
+                clap_process_t process { start, (uint32_t) length, transport ? &*transport : nullptr, nullptr,
                                          outputs == Outputs::none ? nullptr : &output, 0, outputs == Outputs::none ? 0u : 1u,
                                          &in.input, &told.output };
                 EXPECT_EQ (plugin->process (plugin, &process), CLAP_PROCESS_CONTINUE);
+                if (song)
+                    song->advance (length);
                 if (outputs != Outputs::stereo)
                     continue;
                 for (int i = 0; i < length; ++i)
@@ -355,6 +381,9 @@ namespace
             } };
             return state->load (plugin, &stream);
         }
+
+        // The host's song, told in each block's transport and moved on with it.
+        std::optional<HostSong> song;
 
         TestHost& host;
         const clap_plugin_t* plugin = nullptr;
@@ -479,7 +508,7 @@ TEST_F (ClapFixture, OffersOneNoteInputAndOneStereoOutputWithoutLatency)
     EXPECT_EQ (latency->get (instance.plugin), 0u);
 }
 
-TEST_F (ClapFixture, TheNineParametersHaveTheirIdsRangesDefaultsAndFlags)
+TEST_F (ClapFixture, TheParametersHaveTheirIdsRangesDefaultsAndFlags)
 {
     ClapInstance instance (host);
     ASSERT_TRUE (instance.isValid());
@@ -494,7 +523,7 @@ TEST_F (ClapFixture, TheNineParametersHaveTheirIdsRangesDefaultsAndFlags)
         EXPECT_EQ (info.min_value, expected.minimum) << expected.id;
         EXPECT_EQ (info.max_value, expected.maximum) << expected.id;
         EXPECT_EQ (info.default_value, expected.defaultValue) << expected.id;
-        EXPECT_EQ ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, expected.isSwitch) << expected.id;
+        EXPECT_EQ ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, expected.isStepped()) << expected.id;
         EXPECT_TRUE ((info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0) << expected.id;
         EXPECT_NEAR (instance.value (expected.id), expected.defaultValue, 1.0e-6) << expected.id;
     }
@@ -524,7 +553,7 @@ TEST_F (ClapFixture, ValueTextsAreTheProcessorsAndReadBack)
     for (uint32_t i = 0; i < parameterSpecs.size(); ++i)
     {
         const auto& spec = parameterSpecs[i];
-        const double step = spec.isSwitch() ? 1.0 : (double) parameterStep;
+        const double step = (double) spec.step();
         const int steps = juce::roundToInt ((spec.maximum - spec.minimum) / step);
         for (int s = 0; s <= steps; ++s)
         {
@@ -1572,4 +1601,71 @@ TEST_F (ClapControllerFixture, ALearnArmedInTheEditorEndsWhenTheEditorCloses)
         onScreen.learnForTheCutoff (instance);
     }
     EXPECT_EQ (settings.file().loadFileAsString(), playersSettings) << "the player's map is as it was";
+}
+
+//==============================================================================
+// In time with the host's song, told in each block's transport and in
+// transport events at their frames.
+namespace
+{
+    std::vector<TimedEvent> sweptNoteInTime()
+    {
+        std::vector<TimedEvent> events;
+        for (const auto& [id, value] : sweptInTime)
+            events.push_back (parameter (0, id.toRawUTF8(), value));
+        events.push_back (note (CLAP_EVENT_NOTE_ON, 0, sweptNote));
+        return events;
+    }
+
+    class ClapInTime : public ClapFixture, public ::testing::WithParamInterface<SongCase> {};
+}
+
+TEST_P (ClapInTime, TheSweepRepeatsOnceAQuarterOfTheSong)
+{
+    const auto& row = GetParam();
+    auto instance = playing();
+    instance->song = HostSong { row.beatsPerMinute, 0.0, row.playing };
+    const auto out = instance->render (5.0, sweptNoteInTime());
+    EXPECT_NEAR (sweepPeriod (out, 0.5, row.expectedSeconds), row.expectedSeconds, 0.01 * row.expectedSeconds);
+}
+
+INSTANTIATE_TEST_SUITE_P (Clap, ClapInTime,
+                          ::testing::ValuesIn (songCases), SongCaseName());
+
+TEST_F (ClapFixture, ATransportEventInsideABlockChangesTheSweepFromItsFrame)
+{
+    auto instance = playing();
+    instance->song = HostSong { 120.0 };
+    const auto fast = instance->render (3.0, sweptNoteInTime());
+
+    constexpr int changeFrame = 100;
+    HostSong slower = *instance->song;
+    slower.advance (changeFrame);
+    slower.beatsPerMinute = 80.0;
+    instance->render (blockSize, { transportAt (changeFrame, slower) });
+    slower.advance (blockSize - changeFrame);
+    instance->song = slower;
+    const auto slow = instance->render (5.0);
+
+    EXPECT_NEAR (sweepPeriod (fast, 0.5, 0.5), 0.5, 0.005);
+    EXPECT_NEAR (sweepPeriod (slow, 0.2, 0.75), 0.75, 0.0075);
+}
+
+// Chaos in time: every leap of its pitch jumps starts where a sixteenth of the
+// host's song begins, within the pulse's cycle that holds it.
+TEST_F (ClapFixture, ChaosInTimeLeapsOnTheSongsSixteenths)
+{
+    auto instance = playing();
+    const HostSong start { 132.0, 0.37 };
+    instance->song = start;
+    std::vector<TimedEvent> events;
+    for (const auto& [id, value] : chaosInTime)
+        events.push_back (parameter (0, id.toRawUTF8(), value));
+    events.push_back (note (CLAP_EVENT_NOTE_ON, 0, chaosNote));
+    const auto out = instance->render (40.0, events);
+
+    const auto leaps = pitchLeaps (out);
+    EXPECT_GE (leaps.size(), 3u);
+    for (const auto& leap : leaps)
+        EXPECT_TRUE (holdsASixteenth (leap, start)) << "a leap between samples " << leap.first << " and " << leap.second;
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../SweepMeasure.h"
+
 #include <array>
 #include <cmath>
 #include <iterator>
@@ -21,25 +23,43 @@ namespace juce
 // What every host must see of the instrument, and how a test listens to it.
 namespace HostTest
 {
+    // How a host shows a parameter's values: along a range, as a switch, as
+    // whole numbers, or as a list of names.
+    enum class Steps { none, onOff, whole, choice };
+
     struct ExpectedParameter
     {
         const char* id;
         const char* name;
         float minimum, maximum, defaultValue;
-        bool isSwitch;
+        Steps steps;
+
+        bool isSwitch() const { return steps == Steps::onOff; }
+        bool isStepped() const { return steps != Steps::none; }
     };
 
     // Host order.
-    inline const std::array<ExpectedParameter, 9> parameters { {
-        { "masterTune", "Master Tune", -1.0f, 1.0f, 0.0f, false },
-        { "pulseWidth", "Pulse Width", 0.05f, 0.95f, 0.5f, false },
-        { "filterCutoff", "Filter Cutoff", 0.0f, 1.0f, 0.8f, false },
-        { "resonance", "Resonance", 0.0f, 1.0f, 0.0f, false },
-        { "lfoRate", "LFO Rate", 0.0f, 1.0f, 0.1f, false },
-        { "glitchAmount", "Glitch Amount", 0.0f, 1.0f, 0.0f, false },
-        { "release", "Release", 0.0f, 1.0f, 0.5f, false },
-        { "waveSelect", "Wave Select", 0.0f, 1.0f, 0.0f, true },
-        { "chaosMode", "Chaos Mode", 0.0f, 1.0f, 0.0f, true },
+    inline const std::array<ExpectedParameter, 20> parameters { {
+        { "masterTune", "Master Tune", -1.0f, 1.0f, 0.0f, Steps::none },
+        { "pulseWidth", "Pulse Width", 0.05f, 0.95f, 0.5f, Steps::none },
+        { "filterCutoff", "Filter Cutoff", 0.0f, 1.0f, 0.8f, Steps::none },
+        { "resonance", "Resonance", 0.0f, 1.0f, 0.0f, Steps::none },
+        { "lfoRate", "LFO Rate", 0.0f, 1.0f, 0.1f, Steps::none },
+        { "glitchAmount", "Glitch Amount", 0.0f, 1.0f, 0.0f, Steps::none },
+        { "release", "Release", 0.0f, 1.0f, 0.5f, Steps::none },
+        { "waveSelect", "Wave Select", 0.0f, 1.0f, 0.0f, Steps::onOff },
+        { "chaosMode", "Chaos Mode", 0.0f, 1.0f, 0.0f, Steps::onOff },
+        { "noteMemory", "Note Memory", 0.0f, 3.0f, 0.0f, Steps::choice },
+        { "legato", "Legato", 0.0f, 1.0f, 0.0f, Steps::onOff },
+        { "glide", "Glide", 0.0f, 1.0f, 0.0f, Steps::onOff },
+        { "glideTime", "Glide Time", 0.0f, 1.0f, 0.37f, Steps::none },
+        { "glideMode", "Glide Mode", 0.0f, 1.0f, 1.0f, Steps::choice },
+        { "bendRange", "Bend Range", 1.0f, 24.0f, 2.0f, Steps::whole },
+        { "pressureTarget", "Pressure To", 0.0f, 3.0f, 0.0f, Steps::choice },
+        { "pressureAmount", "Pressure Amount", 0.0f, 1.0f, 0.5f, Steps::none },
+        { "mpe", "MPE", 0.0f, 1.0f, 0.0f, Steps::onOff },
+        { "lfoSync", "LFO Sync", 0.0f, 1.0f, 0.0f, Steps::onOff },
+        { "lfoNote", "LFO Note Value", 0.0f, 16.0f, 8.0f, Steps::choice },
     } };
 
     inline const juce::StringArray programNames { "Bad connection", "Dark covid conspiracy bass", "Dark sea", "Depleated",
@@ -211,4 +231,95 @@ namespace HostTest
     // the pitch inside this many semitones of the note.
     inline constexpr double settleSeconds = 0.1;
     inline constexpr double pitchTolerance = 0.2;
+
+    // A host's song in 4/4 as the tests play it: its tempo and place in
+    // quarter notes, moved on block by block while it plays.
+    struct HostSong
+    {
+        double beatsPerMinute = 120.0;
+        double quarters = 0.0;
+        bool playing = true;
+
+        double barStart() const { return 4.0 * std::floor (quarters / 4.0); }
+
+        void advance (int frames)
+        {
+            if (playing)
+                quarters += (double) frames * beatsPerMinute / (60.0 * sampleRate);
+        }
+    };
+
+    // The sound whose filter sweep shows the LFO in time: a held A3 through a
+    // low cutoff the LFO at its deepest sweeps, the sync on at a quarter note.
+    inline const std::map<juce::String, float> sweptInTime { { "filterCutoff", 0.25f }, { "lfoRate", 1.0f },
+                                                             { "lfoSync", 1.0f } };
+    inline constexpr int sweptNote = 57;
+
+    // How long the sweep takes to come round, measured from some way into a render.
+    inline double sweepPeriod (const std::vector<float>& y, double fromSeconds, double expectedSeconds)
+    {
+        const std::vector<float> part (y.begin() + (long) (fromSeconds * sampleRate), y.end());
+        return sweepmeasure::meanPeriod (sweepmeasure::risingMoments (part, sampleRate, 0.5 * expectedSeconds));
+    }
+
+    // A song each format's host plays the swept note in, and the sweep's period it must give.
+    struct SongCase
+    {
+        const char* name;
+        double beatsPerMinute;
+        bool playing;
+        double expectedSeconds;
+    };
+
+    inline void PrintTo (const SongCase& row, std::ostream* os) { *os << row.name; }
+
+    inline const std::array<SongCase, 3> songCases { {
+        { "At120", 120.0, true, 0.5 },
+        { "At90", 90.0, true, 2.0 / 3.0 },
+        { "StoppedAt90", 90.0, false, 2.0 / 3.0 },
+    } };
+
+    // Chaos in time heard in a high pulse note through the open filter: the
+    // stretches, in samples from the render's start, in which its pitch leaps
+    // by more than half a semitone (a chaos jump; vibrato and drift move it
+    // far less). The pitch is taken over eight cycles either side of each
+    // upward zero crossing, as the naive pulse's edges fall on whole samples
+    // and one cycle alone is a sample longer or shorter than the next; a
+    // stretch runs over the sixteen cycles of the first pair that leaps.
+    inline const std::map<juce::String, float> chaosInTime { { "filterCutoff", 1.0f }, { "lfoRate", 0.0f },
+                                                             { "lfoSync", 1.0f }, { "chaosMode", 1.0f } };
+    inline constexpr int chaosNote = 96;
+
+    inline std::vector<std::pair<double, double>> pitchLeaps (const std::vector<float>& y)
+    {
+        std::vector<double> crossings;
+        for (size_t i = 1; i < y.size(); ++i)
+            if (y[i - 1] <= 0.0f && y[i] > 0.0f)
+                crossings.push_back ((double) (i - 1) + (double) -y[i - 1] / (double) (y[i] - y[i - 1]));
+
+        constexpr size_t cycles = 8;
+        std::vector<std::pair<double, double>> leaps;
+        for (size_t i = cycles; i + cycles < crossings.size(); ++i)
+        {
+            const double before = crossings[i] - crossings[i - cycles], after = crossings[i + cycles] - crossings[i];
+            if (std::abs (12.0 * std::log2 (before / after)) > 0.5 && (leaps.empty() || crossings[i - cycles] > leaps.back().second))
+                leaps.emplace_back (crossings[i - cycles], crossings[i + cycles]);
+        }
+        return leaps;
+    }
+
+    // Whether a line of the song's sixteenths falls in a stretch of samples,
+    // for a song at a steady tempo that stood at `startQuarters` at sample 0.
+    inline bool holdsASixteenth (const std::pair<double, double>& stretch, const HostSong& start)
+    {
+        const double sixteenthsPerSample = start.beatsPerMinute / (60.0 * sampleRate) * 4.0;
+        const double from = start.quarters * 4.0 + stretch.first * sixteenthsPerSample;
+        const double to = start.quarters * 4.0 + stretch.second * sixteenthsPerSample;
+        return std::floor (to) >= std::ceil (from);
+    }
+
+    struct SongCaseName
+    {
+        std::string operator() (const ::testing::TestParamInfo<SongCase>& row) const { return row.param.name; }
+    };
 }

@@ -28,6 +28,7 @@
 #include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
+#include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
 #include <gtest/gtest.h>
@@ -200,6 +201,32 @@ namespace
                 found = Compared { reinterpret_cast<const LV2_Atom_Bool*> (showsB)->body != 0, std::vector<float> (first, first + count) };
             }
             return found;
+        }
+
+        // The host's transport at a frame of the next block, as a time:Position
+        // object with the song's bar, beat, metre, tempo and speed.
+        void tellSong (const HostSong& song, int64_t frame = 0)
+        {
+            pending.push_back ({ frame, {}, nullptr, nullptr, 0, {}, song });
+        }
+
+        // Hosts that count the song in beats alone tell time:beat instead of the bar and its beat.
+        bool songInBeatsAlone = false;
+
+        // Every block told the song, which moves on with it, as hosts that
+        // report the transport each cycle do.
+        std::vector<float> renderInSong (double seconds, HostSong& song)
+        {
+            std::vector<float> out;
+            const auto blocks = (int) std::ceil (seconds * sampleRate / blockSize);
+            for (int b = 0; b < blocks; ++b)
+            {
+                tellSong (song);
+                const auto part = render ((double) blockSize / sampleRate);
+                out.insert (out.end(), part.begin(), part.end());
+                song.advance (blockSize);
+            }
+            return out;
         }
 
         // Each object of the plug-in's own type the out port told during the
@@ -399,6 +426,11 @@ namespace
             for (const auto& event : pending)
             {
                 lv2_atom_forge_frame_time (&forge, event.frame);
+                if (event.song)
+                {
+                    writePosition (forge, *event.song);
+                    continue;
+                }
                 if (event.objectType == nullptr)
                 {
                     lv2_atom_forge_atom (&forge, (uint32_t) event.midi.size(), urids.map (LV2_MIDI__MidiEvent));
@@ -424,6 +456,34 @@ namespace
             }
             pending.clear();
             lv2_atom_forge_pop (&forge, &sequenceFrame);
+        }
+
+        void writePosition (LV2_Atom_Forge& forge, const HostSong& song)
+        {
+            const auto bar = std::floor (song.quarters / 4.0);
+            LV2_Atom_Forge_Frame objectFrame;
+            lv2_atom_forge_object (&forge, &objectFrame, 0, urids.map (LV2_TIME__Position));
+            if (songInBeatsAlone)
+            {
+                lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beat));
+                lv2_atom_forge_double (&forge, song.quarters);
+            }
+            else
+            {
+                lv2_atom_forge_key (&forge, urids.map (LV2_TIME__bar));
+                lv2_atom_forge_long (&forge, (int64_t) bar);
+                lv2_atom_forge_key (&forge, urids.map (LV2_TIME__barBeat));
+                lv2_atom_forge_float (&forge, (float) (song.quarters - 4.0 * bar));
+            }
+            lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatUnit));
+            lv2_atom_forge_int (&forge, 4);
+            lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatsPerBar));
+            lv2_atom_forge_float (&forge, 4.0f);
+            lv2_atom_forge_key (&forge, urids.map (LV2_TIME__beatsPerMinute));
+            lv2_atom_forge_float (&forge, (float) song.beatsPerMinute);
+            lv2_atom_forge_key (&forge, urids.map (LV2_TIME__speed));
+            lv2_atom_forge_float (&forge, song.playing ? 1.0f : 0.0f);
+            lv2_atom_forge_pop (&forge, &objectFrame);
         }
 
         const LilvPlugin* plugin;
@@ -453,6 +513,7 @@ namespace
             const char* key = nullptr;
             int number = 0;
             std::optional<Compared> comparison = {};
+            std::optional<HostSong> song = {};
         };
         std::vector<PendingEvent> pending;
         bool pendingGet = false;
@@ -685,13 +746,28 @@ namespace
         { "release", { { 0.0f, "0%" }, { 0.5f, "50%" }, { 1.0f, "100%" } } },
         { "waveSelect", { { 0.0f, "Off" }, { 1.0f, "On" } } },
         { "chaosMode", { { 0.0f, "Off" }, { 1.0f, "On" } } },
+        { "noteMemory", { { 0.0f, "Off" }, { 1.0f, "Last" }, { 2.0f, "Lowest" }, { 3.0f, "Highest" } } },
+        { "legato", { { 0.0f, "Off" }, { 1.0f, "On" } } },
+        { "glide", { { 0.0f, "Off" }, { 1.0f, "On" } } },
+        { "glideTime", { { 0.0f, "Off" }, { 0.37f, "101 ms" }, { 1.0f, "2.00 s" } } },
+        { "glideMode", { { 0.0f, "Always" }, { 1.0f, "Joined" } } },
+        { "bendRange", { { 1.0f, "1 st" }, { 2.0f, "2 st" }, { 24.0f, "24 st" } } },
+        { "pressureTarget", { { 0.0f, "Off" }, { 1.0f, "Vibrato" }, { 2.0f, "Cutoff" }, { 3.0f, "Both" } } },
+        { "pressureAmount", { { 0.0f, "0%" }, { 0.5f, "50%" }, { 1.0f, "100%" } } },
+        { "mpe", { { 0.0f, "Off" }, { 1.0f, "On" } } },
+        { "lfoSync", { { 0.0f, "Off" }, { 1.0f, "On" } } },
+        { "lfoNote", { { 0.0f, "8 bars" }, { 1.0f, "4 bars" }, { 2.0f, "2 bars" }, { 3.0f, "1 bar" }, { 4.0f, "1/2 D" },
+                       { 5.0f, "1/2" }, { 6.0f, "1/2 T" }, { 7.0f, "1/4 D" }, { 8.0f, "1/4" }, { 9.0f, "1/4 T" },
+                       { 10.0f, "1/8 D" }, { 11.0f, "1/8" }, { 12.0f, "1/8 T" }, { 13.0f, "1/16 D" }, { 14.0f, "1/16" },
+                       { 15.0f, "1/16 T" }, { 16.0f, "1/32" } } },
     };
 }
 
-// Hosts show, automate and save control ports. The nine parameters are
-// control ports after the seven the bundle has always had, in host order,
-// and nothing else carries their values: no properties, no state of its own.
-TEST_F (Lv2Fixture, TheNineParametersAreControlPortsWithTheirRangesDefaultsAndProperties)
+// Hosts show, automate and save control ports. The parameters are control
+// ports after the seven the bundle has always had, in host order, and
+// nothing else carries their values: no properties, no state of its own. A
+// choice is a list of its names, and the stepped ones take whole numbers.
+TEST_F (Lv2Fixture, TheParametersAreControlPortsWithTheirRangesDefaultsAndProperties)
 {
     const Node inputPort { LV2_CORE__InputPort }, controlPort { LV2_CORE__ControlPort }, toggled { LV2_CORE__toggled },
         integer { LV2_CORE__integer }, enumeration { LV2_CORE__enumeration };
@@ -716,9 +792,9 @@ TEST_F (Lv2Fixture, TheNineParametersAreControlPortsWithTheirRangesDefaultsAndPr
         for (auto* node : { defaultValue, minimum, maximum })
             lilv_node_free (node);
 
-        EXPECT_EQ (lilv_port_has_property (plugin, port, toggled), expected.isSwitch) << expected.id;
-        EXPECT_FALSE (lilv_port_has_property (plugin, port, integer)) << expected.id;
-        EXPECT_FALSE (lilv_port_has_property (plugin, port, enumeration)) << expected.id;
+        EXPECT_EQ (lilv_port_has_property (plugin, port, toggled), expected.isSwitch()) << expected.id;
+        EXPECT_EQ (lilv_port_has_property (plugin, port, integer), expected.isStepped() && ! expected.isSwitch()) << expected.id;
+        EXPECT_EQ (lilv_port_has_property (plugin, port, enumeration), expected.steps == HostTest::Steps::choice) << expected.id;
 
         std::map<float, juce::String> points;
         if (LilvScalePoints* scalePoints = lilv_port_get_scale_points (plugin, port))
@@ -967,7 +1043,11 @@ TEST_F (Lv2Fixture, TheEditorsComparisonIsKeptInTheSessionAndToldToTheEditor)
     ASSERT_TRUE (original.isValid() && reopened.isValid() && plain.isValid());
     std::vector<float> slotA;
     for (const auto& spec : parameterSpecs)
-        slotA.push_back (spec.isSwitch() ? 1.0f : spec.minimum + 0.25f * (spec.maximum - spec.minimum));
+    {
+        // A quarter of the way along, on one of a stepped parameter's whole values.
+        const auto quarterWay = spec.minimum + 0.25f * (spec.maximum - spec.minimum);
+        slotA.push_back (spec.isSwitch() ? 1.0f : (spec.isStepped() ? std::round (quarterWay) : quarterWay));
+    }
 
     original.sendComparison ({ true, slotA });
     original.render (1.0 / sampleRate);
@@ -1009,7 +1089,9 @@ TEST_F (Lv2Fixture, AStateTheFirstBuildsSavedSoundsAsItsValuesWouldOnThePorts)
     auto told = moves.begin();
     for (size_t i = 0; i < parameters.size(); ++i)
     {
-        const auto value = killerLead.at (parameters[i].id);
+        // A state of the first builds names none of the later parameters: they stay at their defaults.
+        const auto found = killerLead.find (parameters[i].id);
+        const auto value = found != killerLead.end() ? found->second : parameters[i].defaultValue;
         if (value == parameters[i].defaultValue)
             continue;
         ASSERT_TRUE (told != moves.end() && told->first == (int) i) << parameters[i].id << " told to the editor";
@@ -1617,4 +1699,117 @@ TEST_F (Lv2ControllerFixture, ALearnLastsOnlyWhileItsEditorWaitsForIt)
         const auto movedBy11 = row.learns ? Moves { { lfoRate, controllerTarget (parameterSpecs[(size_t) lfoRate], 1) } } : Moves {};
         EXPECT_EQ (sendController (instance, 11, 1), movedBy11) << row.what;
     }
+}
+
+//==============================================================================
+// In time with the host's song, told as time:Position objects on the in port.
+TEST_F (Lv2Fixture, TheInPortTakesTheHostsSongPosition)
+{
+    const Node inputPort { lilv_new_uri (world, LV2_CORE__InputPort) }, atomPort { lilv_new_uri (world, LV2_ATOM__AtomPort) },
+               position { lilv_new_uri (world, LV2_TIME__Position) };
+    int supporting = 0;
+    for (uint32_t i = 0; i < lilv_plugin_get_num_ports (plugin); ++i)
+    {
+        const auto* port = lilv_plugin_get_port_by_index (plugin, i);
+        if (lilv_port_is_a (plugin, port, inputPort.node) && lilv_port_is_a (plugin, port, atomPort.node)
+            && lilv_port_supports_event (plugin, port, position.node))
+            ++supporting;
+    }
+    EXPECT_EQ (supporting, 1);
+}
+
+namespace
+{
+    void holdSweptNote (Lv2Instance& instance)
+    {
+        for (const auto& [id, value] : sweptInTime)
+            instance.set (id, value);
+        instance.noteOn (sweptNote);
+    }
+
+    class Lv2InTime : public Lv2Fixture, public ::testing::WithParamInterface<SongCase> {};
+}
+
+TEST_P (Lv2InTime, TheSweepRepeatsOnceAQuarterOfTheSong)
+{
+    const auto& row = GetParam();
+    Lv2Instance instance (plugin, urids);
+    ASSERT_TRUE (instance.isValid());
+    holdSweptNote (instance);
+    HostSong song { row.beatsPerMinute, 0.0, row.playing };
+    const auto out = instance.renderInSong (5.0, song);
+    EXPECT_NEAR (sweepPeriod (out, 0.5, row.expectedSeconds), row.expectedSeconds, 0.01 * row.expectedSeconds);
+}
+
+// Told by the bar and its beat, as most hosts do, or by the beats alone, the
+// song's place sets the sweep's: after a locate each cycle still rises at the
+// same place in the song's quarter notes.
+TEST_F (Lv2Fixture, TheSweepFollowsTheSongsPlaceThroughALocate)
+{
+    for (const bool inBeatsAlone : { false, true })
+    {
+        Lv2Instance instance (plugin, urids);
+        ASSERT_TRUE (instance.isValid());
+        instance.songInBeatsAlone = inBeatsAlone;
+        holdSweptNote (instance);
+        HostSong song { 120.0, 2.5 };
+        const auto before = instance.renderInSong (3.0, song);
+        song.quarters = 9.3;
+        const auto after = instance.renderInSong (3.0, song);
+
+        const auto placesOf = [] (const std::vector<float>& y, double fromSeconds, double quartersThen) {
+            const std::vector<float> part (y.begin() + (long) (fromSeconds * sampleRate), y.end());
+            return sweepmeasure::cyclePlaces (sweepmeasure::risingMoments (part, sampleRate, 0.25), 2.0, quartersThen, 1.0);
+        };
+        const auto placesBefore = placesOf (before, 0.5, 2.5 + 1.0), placesAfter = placesOf (after, 0.1, 9.3 + 0.2);
+        ASSERT_GE (placesBefore.size(), 4u);
+        ASSERT_GE (placesAfter.size(), 4u);
+        for (const double place : placesAfter)
+            EXPECT_NEAR (place, placesBefore.front(), 0.03) << (inBeatsAlone ? "in beats alone" : "by bar and beat");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Lv2, Lv2InTime,
+                          ::testing::ValuesIn (songCases), SongCaseName());
+
+// A host tells a tempo change where it falls, inside a block; from there on
+// the sweep keeps the new tempo.
+TEST_F (Lv2Fixture, ATempoChangeInsideABlockChangesTheSweepFromThere)
+{
+    Lv2Instance instance (plugin, urids);
+    ASSERT_TRUE (instance.isValid());
+    holdSweptNote (instance);
+    HostSong song { 120.0 };
+    const auto fast = instance.renderInSong (3.0, song);
+
+    constexpr int changeFrame = 100;
+    instance.tellSong (song);
+    song.advance (changeFrame);
+    song.beatsPerMinute = 80.0;
+    instance.tellSong (song, changeFrame);
+    instance.render ((double) blockSize / sampleRate);
+    song.advance (blockSize - changeFrame);
+    const auto slow = instance.renderInSong (5.0, song);
+
+    EXPECT_NEAR (sweepPeriod (fast, 0.5, 0.5), 0.5, 0.005);
+    EXPECT_NEAR (sweepPeriod (slow, 0.2, 0.75), 0.75, 0.0075);
+}
+
+// Chaos in time: every leap of its pitch jumps starts where a sixteenth of the
+// host's song begins, within the pulse's cycle that holds it.
+TEST_F (Lv2Fixture, ChaosInTimeLeapsOnTheSongsSixteenths)
+{
+    Lv2Instance instance (plugin, urids);
+    ASSERT_TRUE (instance.isValid());
+    for (const auto& [id, value] : chaosInTime)
+        instance.set (id, value);
+    instance.noteOn (chaosNote);
+    const HostSong start { 132.0, 0.37 };
+    HostSong song = start;
+    const auto out = instance.renderInSong (40.0, song);
+
+    const auto leaps = pitchLeaps (out);
+    EXPECT_GE (leaps.size(), 3u);
+    for (const auto& leap : leaps)
+        EXPECT_TRUE (holdsASixteenth (leap, start)) << "a leap between samples " << leap.first << " and " << leap.second;
 }

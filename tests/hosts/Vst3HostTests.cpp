@@ -7,6 +7,7 @@
 #include "Controllers/ControllerPickup.h"
 #include "Controllers/UserControllerDefaults.h"
 #include "Parameters/ParameterText.h"
+#include "Parameters/ParameterValues.h"
 
 #include <gtest/gtest.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -94,19 +95,11 @@ namespace
         return (plainValue - expected.minimum) / (expected.maximum - expected.minimum);
     }
 
-    // What the processor shows for a plain value.
+    // What the processor, and every other format, shows for a plain value.
     juce::String processorText (const ExpectedParameter& expected, float plainValue)
     {
-        const juce::String id (expected.id);
-        if (expected.isSwitch)
-            return plainValue >= 0.5f ? "On" : "Off";
-        if (id == "masterTune")
-            return ParameterText::semitones (plainValue);
-        if (id == "filterCutoff")
-            return ParameterText::cutoff (plainValue);
-        if (id == "lfoRate")
-            return ParameterText::lfoRate (plainValue);
-        return ParameterText::percent (plainValue);
+        const auto& spec = parameterSpecs[*parameterIndexOf (expected.id)];
+        return ParameterText::of (spec, *legalValue (spec, plainValue));
     }
 
     void setPlain (juce::AudioPluginInstance& instance, const char* id, float plainValue)
@@ -223,7 +216,7 @@ TEST_F (Vst3Fixture, FactoryDescribesTheInstrument)
     EXPECT_FALSE (instance->checkBusesLayoutSupported ({ {}, { juce::AudioChannelSet::create5point1() } }));
 }
 
-TEST_F (Vst3Fixture, ShowsTheNineParametersWithTheProcessorsTexts)
+TEST_F (Vst3Fixture, ShowsTheParametersWithTheProcessorsTextsAndSteps)
 {
     auto instance = instantiate();
     ASSERT_NE (instance, nullptr);
@@ -237,10 +230,9 @@ TEST_F (Vst3Fixture, ShowsTheNineParametersWithTheProcessorsTexts)
         EXPECT_EQ (shown.getName (64), expected.name);
         EXPECT_TRUE (shown.isAutomatable()) << expected.id;
         EXPECT_NEAR (shown.getDefaultValue(), normalised (expected, expected.defaultValue), 1.0e-6f) << expected.id;
-        if (expected.isSwitch)
-        {
-            EXPECT_EQ (shown.getNumSteps(), 2) << expected.id;
-        }
+        // A stepped parameter's count of whole values, as JUCE's VST3 hosting reads the plug-in's step count.
+        if (expected.isStepped())
+            EXPECT_EQ (shown.getNumSteps(), juce::roundToInt (expected.maximum - expected.minimum) + 1) << expected.id;
 
         for (float plain : { expected.minimum, expected.defaultValue, 0.5f * (expected.minimum + expected.maximum), expected.maximum })
             EXPECT_EQ (shown.getText (normalised (expected, plain), 64), processorText (expected, plain)) << expected.id << " at " << plain;
@@ -329,7 +321,8 @@ namespace
     // its steps would play, and be saved, as the nearer one.
     float randomStep (const ExpectedParameter& expected, juce::Random& random)
     {
-        const auto steps = expected.isSwitch ? 1 : juce::roundToInt ((expected.maximum - expected.minimum) / parameterStep);
+        const auto step = expected.isStepped() ? 1.0f : parameterStep;
+        const auto steps = juce::roundToInt ((expected.maximum - expected.minimum) / step);
         return (float) random.nextInt (steps + 1) / (float) steps;
     }
 
@@ -961,4 +954,77 @@ TEST_F (Vst3ControllerFixture, AControllersMoveSoundsFromItsOwnFrameInsideTheBlo
     };
     EXPECT_NEAR (decibelsApart (blockStart, moveFrame), 0.0, 1.0) << "the frames before the move sound as without it";
     EXPECT_GT (decibelsApart (moveFrame + 64, blockStart + (size_t) longBlock), 20.0) << "from the move on, the filter is open";
+}
+
+//==============================================================================
+// In time with the host's song, told by the play head JUCE's VST3 hosting
+// hands the plug-in as its process context.
+namespace
+{
+    struct SongPlayHead final : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo position;
+            position.setBpm (song.beatsPerMinute);
+            position.setPpqPosition (song.quarters);
+            position.setPpqPositionOfLastBarStart (song.barStart());
+            position.setTimeSignature (TimeSignature { 4, 4 });
+            position.setIsPlaying (song.playing);
+            return position;
+        }
+
+        HostSong song;
+    };
+
+    std::vector<float> renderInSong (juce::AudioPluginInstance& instance, const std::map<juce::String, float>& sound, int note,
+                                     HostSong song, double seconds)
+    {
+        for (const auto& [id, value] : sound)
+            setPlain (instance, id.toRawUTF8(), value);
+        SongPlayHead head;
+        head.song = song;
+        instance.setPlayHead (&head);
+
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 110), 0);
+        for (int b = 0; b < (int) std::ceil (seconds * sampleRate / blockSize); ++b)
+        {
+            instance.processBlock (buffer, midi);
+            midi.clear();
+            head.song.advance (blockSize);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+        instance.setPlayHead (nullptr);
+        return out;
+    }
+
+    class Vst3InTime : public Vst3Fixture, public ::testing::WithParamInterface<SongCase> {};
+}
+
+TEST_P (Vst3InTime, TheSweepRepeatsOnceAQuarterOfTheSong)
+{
+    const auto& row = GetParam();
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    const auto out = renderInSong (*instance, sweptInTime, sweptNote, { row.beatsPerMinute, 0.0, row.playing }, 5.0);
+    EXPECT_NEAR (sweepPeriod (out, 0.5, row.expectedSeconds), row.expectedSeconds, 0.01 * row.expectedSeconds);
+}
+
+INSTANTIATE_TEST_SUITE_P (Vst3, Vst3InTime,
+                          ::testing::ValuesIn (songCases), SongCaseName());
+
+// Chaos in time: every leap of its pitch jumps starts where a sixteenth of the
+// host's song begins, within the pulse's cycle that holds it.
+TEST_F (Vst3Fixture, ChaosInTimeLeapsOnTheSongsSixteenths)
+{
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    const HostSong start { 132.0, 0.37 };
+    const auto leaps = pitchLeaps (renderInSong (*instance, chaosInTime, chaosNote, start, 40.0));
+    EXPECT_GE (leaps.size(), 3u);
+    for (const auto& leap : leaps)
+        EXPECT_TRUE (holdsASixteenth (leap, start)) << "a leap between samples " << leap.first << " and " << leap.second;
 }

@@ -123,11 +123,13 @@ test("with storage full, Save says so and changes nothing, and an imported file 
         await page.locator("#preset-import").setInputFiles(join(root, "Resources/presets/Dark_sea.xml"));
         await page.locator("#status", { hasText: "Dark_sea" }).waitFor();
         assert.match(await status(page), /not saved/);
-        // What the knobs show is what Save and Export write.
+        // What the knobs show is what Save and Export write (of the parameters the panel has a control for).
         const mismatches = await page.evaluate(() => {
             const { values, parameters } = window.crumbotron;
             return parameters.filter((p) => {
                 const element = document.querySelector(`[data-parameter=${p.id}]`);
+                if (element === null)
+                    return false;
                 const shown = p.isSwitch ? (element.getAttribute("aria-checked") === "true" ? 1 : 0) : Number(element.getAttribute("aria-valuenow"));
                 return Math.abs(shown - values.parameter(p.index)) > 1e-6;
             }).map((p) => p.id);

@@ -341,7 +341,13 @@ async function accessibleControls(page) {
 
 test("the accessibility tree names every control with its value, and follows the keys", async () => {
     await withPage(async (page) => {
-        const parameters = await page.evaluate(() => window.crumbotron.parameters);
+        // The parameters the panel has a control for, as its layout places them.
+        const parameters = await page.evaluate(() => {
+            const { layout, parameters } = window.crumbotron;
+            const placed = new Set([...layout.knobs, ...layout.sliders, ...layout.switches].map((control) => control.parameter));
+            return parameters.filter((p) => placed.has(p.id));
+        });
+        assert.ok(parameters.length >= 9, "the panel's nine controls at least");
         let controls = await accessibleControls(page);
         for (const p of parameters) {
             const found = controls.filter((c) => c.name === p.name);

@@ -64,6 +64,8 @@ namespace
                        "\t\t] ;\n";
             case ParameterSpec::Unit::coefficient:
                 return "\t\tunits:unit units:coef ;\n";
+            case ParameterSpec::Unit::semitones:
+                return "\t\tunits:unit units:semitone12TET ;\n";
             case ParameterSpec::Unit::none:
                 break;
         }
@@ -137,13 +139,26 @@ namespace
         return out.str();
     }
 
+    // The values a port's scale points label: a choice's every name; else
+    // the ends and the default (a switch's two positions).
+    std::vector<float> labelledValues (const ParameterSpec& spec)
+    {
+        if (spec.isChoice())
+        {
+            std::vector<float> every;
+            for (size_t i = 0; i < spec.choices.count; ++i)
+                every.push_back (spec.minimum + (float) i);
+            return every;
+        }
+        return { spec.minimum, spec.defaultValue, spec.maximum };
+    }
+
     // Hosts that read no unit, Qtractor among them, show a port's value as a
-    // bare number, but a scale point's label where the value is on one: the
-    // ends and the default (a switch's two positions) are labelled with the
-    // texts the other formats show.
+    // bare number, but a scale point's label where the value is on one,
+    // labelled with the texts the other formats show.
     std::string scalePoints (const ParameterSpec& spec)
     {
-        std::vector<float> values { spec.minimum, spec.defaultValue, spec.maximum };
+        auto values = labelledValues (spec);
         std::sort (values.begin(), values.end());
         values.erase (std::unique (values.begin(), values.end()), values.end());
         std::string points;
@@ -153,7 +168,19 @@ namespace
         return points + " ;\n";
     }
 
-    // A port for each parameter, named by its ID; the switches are toggles.
+    // A port for each parameter, named by its ID; the switches are toggles,
+    // the stepped ones integers and the choices a list of their names.
+    std::string portProperties (const ParameterSpec& spec)
+    {
+        if (spec.isSwitch())
+            return "\t\tlv2:portProperty lv2:toggled ;\n";
+        if (spec.isChoice())
+            return "\t\tlv2:portProperty lv2:integer , lv2:enumeration ;\n";
+        if (spec.isStepped())
+            return "\t\tlv2:portProperty lv2:integer ;\n";
+        return {};
+    }
+
     std::string parameterPort (size_t index)
     {
         const auto& spec = parameterSpecs[index];
@@ -164,9 +191,7 @@ namespace
             << "\t\trdfs:comment \"" << spec.description << "\" ;\n"
             << "\t\tlv2:default " << number (spec.defaultValue) << " ;\n"
             << "\t\tlv2:minimum " << number (spec.minimum) << " ;\n\t\tlv2:maximum " << number (spec.maximum) << " ;\n"
-            << unitOf (spec) << scalePoints (spec);
-        if (spec.isSwitch())
-            out << "\t\tlv2:portProperty lv2:toggled ;\n";
+            << unitOf (spec) << scalePoints (spec) << portProperties (spec);
         out << "\t]";
         return out.str();
     }
@@ -230,7 +255,7 @@ namespace
                "\t\tlv2:name \"Audio Out 2\" ;\n\t\trdfs:comment \"The instrument's sound, right\" ;\n\t\tpg:group <" << output << "> ;\n\t\tlv2:designation pg:right ;\n"
                "\t] , [\n"
                "\t\ta lv2:InputPort , atom:AtomPort ;\n\t\trsz:minimumSize 8840 ;\n"
-               "\t\tatom:bufferType atom:Sequence ;\n\t\tatom:supports midi:MidiEvent , patch:Message ;\n"
+               "\t\tatom:bufferType atom:Sequence ;\n\t\tatom:supports midi:MidiEvent , patch:Message , time:Position ;\n"
                "\t\tlv2:designation lv2:control ;\n\t\tlv2:index " << Lv2Protocol::eventsIn << " ;\n\t\tlv2:symbol \"in\" ;\n\t\tlv2:name \"In\" ;\n\t\trdfs:comment \"MIDI to play, and the editor's pads and questions\" ;\n"
                "\t] , [\n"
                "\t\ta lv2:OutputPort , atom:AtomPort ;\n\t\trsz:minimumSize 8840 ;\n"

@@ -168,6 +168,25 @@ namespace
         processor.setBusesLayout (layout);
     }
 
+    // The song the render plays, told the processor as a host's play head tells it.
+    struct SongPlayHead final : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return position; }
+
+        void follow (const SongPlace& place)
+        {
+            PositionInfo info;
+            info.setBpm (place.beatsPerMinute);
+            info.setPpqPosition (place.quarters);
+            info.setPpqPositionOfLastBarStart (place.barStartQuarters);
+            info.setTimeSignature (TimeSignature { 4, 4 });
+            info.setIsPlaying (true);
+            position = info;
+        }
+
+        juce::Optional<PositionInfo> position;
+    };
+
     // The plug-in played as a host plays it, into the WAV file (and, for the
     // picture, a copy of the first channel).
     struct ProcessorPlayer : TimelinePlayer
@@ -181,6 +200,8 @@ namespace
                 firstChannel.reserve ((size_t) totalSamples);
         }
 
+        ~ProcessorPlayer() override { processor.setPlayHead (nullptr); }
+
         void postPad (int pad) override { processor.core.editorEvents.postPad (pad); }
 
         void applyAutomation (const Timeline::AutomationPoint& point) override
@@ -190,6 +211,12 @@ namespace
         }
 
         void addMidi (const juce::MidiMessage& message, int sampleInBlock) override { midi.addEvent (message, sampleInBlock); }
+
+        void followSong (const SongPlace& place) override
+        {
+            playHead.follow (place);
+            processor.setPlayHead (&playHead);
+        }
 
         void renderBlock (int numSamples) override
         {
@@ -210,6 +237,7 @@ namespace
         std::vector<float>& firstChannel;
         juce::AudioBuffer<float> buffer;
         juce::MidiBuffer midi;
+        SongPlayHead playHead;
         RenderProgress progress;
         juce::int64 position = 0;
     };

@@ -149,7 +149,13 @@ class CrumbotronModule {
             maximum: e.crumbotron_parameter_maximum(index),
             defaultValue: e.crumbotron_parameter_default(index),
             isSwitch: e.crumbotron_parameter_is_switch(index) === 1,
-        }));
+            steps: e.crumbotron_parameter_steps(index),
+        })).map((p) => ({ ...p, choices: this.stepTexts(p) }));
+    }
+
+    // A stepped parameter's text at each of its whole values ("Off", "Last"...); none for a continuous one.
+    stepTexts(p) {
+        return Array.from({ length: p.steps }, (_, step) => this.parameterText(p.index, p.minimum + step));
     }
 
     parameterText(index, value) {
