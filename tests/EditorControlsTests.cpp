@@ -520,8 +520,11 @@ TEST (EditorSettings, TheSetButtonOpensThemAndEscapeOrAClickOutsideCloses)
     EXPECT_FALSE (settings.isOpen());
     EXPECT_TRUE (panel.getSettingsButton().getWantsKeyboardFocus());
 
+    const auto heading = EditorLayout::settingsPanel.withHeight (20);   // over nothing but the panel picture
+    EXPECT_EQ (largestDifference (rig.snapshot(), panelPicture(), heading), 0);
     clickAt (panel, EditorLayout::settingsButton.getCentre());
     ASSERT_TRUE (settings.isOpen());
+    EXPECT_GT (largestDifference (rig.snapshot(), panelPicture(), heading), 40) << "the settings' box is drawn over the panel";
 
     const auto reachable = settings.createFocusTraverser()->getAllComponents (&settings);
     for (const auto& place : EditorLayout::settings)
@@ -533,6 +536,7 @@ TEST (EditorSettings, TheSetButtonOpensThemAndEscapeOrAClickOutsideCloses)
 
     pressKey (settings.controlOf (EditorLayout::settings.front().parameter), juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_FALSE (settings.isOpen()) << "Escape closes it";
+    EXPECT_EQ (largestDifference (rig.snapshot(), panelPicture(), heading), 0) << "and the panel shows again";
 
     clickAt (panel, EditorLayout::settingsButton.getCentre());
     ASSERT_TRUE (settings.isOpen());
