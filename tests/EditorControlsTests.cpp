@@ -468,7 +468,7 @@ TEST (EditorKnobs, GesturesNestedOnAHeldKnobReachTheHostAsOne)
 // time knob's turns it up, each a gesture the host hears.
 TEST (EditorControls, TheGlideRowAndTheSyncLeverMoveTheirParametersFromTheirPictures)
 {
-    for (const auto lever : { ParameterIndex::glide, ParameterIndex::legato })
+    for (const auto lever : { ParameterIndex::glide, ParameterIndex::legato, ParameterIndex::lfoSync })
     {
         EditorRig rig;
         const char* id = parameterSpecs[lever].id;
@@ -489,6 +489,53 @@ TEST (EditorControls, TheGlideRowAndTheSyncLeverMoveTheirParametersFromTheirPict
     dragUpAt (rig.panel(), EditorLayout::areaOf (ParameterIndex::glideTime).getCentre(), 125);
     EXPECT_NEAR (glideTime.getValue(), 0.5f, 0.01f) << "half the knob's drag, half its range";
     EXPECT_EQ (ear.gestures, (std::vector<std::string> { "begin", "end" }));
+}
+
+// While the LFO follows the tempo its Rate knob turns the note value and
+// shows it; the rate stays where it was and is back on the knob once the
+// sync is off. A knob held when the sync flips keeps its parameter until
+// let go.
+TEST (EditorControls, TheLfoKnobTurnsTheNoteValueWhileSynced)
+{
+    EditorRig rig;
+    auto& parameters = rig.processor.parameters;
+    auto& rate = *parameters.getParameter (ParameterIDs::lfoRate);
+    auto& note = *parameters.getParameter (ParameterIDs::lfoNote);
+    auto& sync = *parameters.getParameter (ParameterIDs::lfoSync);
+    const auto knobCentre = EditorLayout::areaOf (ParameterIndex::lfoRate).getCentre();
+    auto& knob = dynamic_cast<juce::Slider&> (componentAt (rig.panel(), knobCentre));
+    const auto shownText = [&knob] { return knob.getTextFromValue (knob.getValue()); };
+
+    clickAt (rig.panel(), EditorLayout::areaOf (ParameterIndex::lfoSync).getCentre());
+    rig.panel().timerCallback();
+    EXPECT_EQ (knob.getTitle(), parameterSpecs[ParameterIndex::lfoNote].name);
+    EXPECT_EQ (shownText(), note.getCurrentValueAsText());
+
+    const float rateBefore = rate.getValue();
+    const float noteBefore = note.getValue();
+    dragUpAt (rig.panel(), knobCentre, 50);
+    EXPECT_GT (note.getValue(), noteBefore) << "dragged up, a shorter note value";
+    EXPECT_EQ (rate.getValue(), rateBefore);
+    EXPECT_EQ (shownText(), note.getCurrentValueAsText());
+
+    note.setValueNotifyingHost (0.0f);
+    rig.panel().timerCallback();
+    EXPECT_EQ (knob.valueToProportionOfLength (knob.getValue()), 0.0) << "the host's note value shows";
+
+    send (knob, Press::down, knob.getLocalBounds().getCentre());
+    sync.setValueNotifyingHost (0.0f);
+    rig.panel().timerCallback();
+    send (knob, Press::drag, knob.getLocalBounds().getCentre().translated (0, -25), knob.getLocalBounds().getCentre());
+    send (knob, Press::up, knob.getLocalBounds().getCentre().translated (0, -25), knob.getLocalBounds().getCentre());
+    EXPECT_GT (note.getValue(), 0.0f) << "the drag begun on the note value ends on it";
+    EXPECT_EQ (rate.getValue(), rateBefore);
+
+    rig.panel().timerCallback();
+    EXPECT_EQ (knob.getTitle(), parameterSpecs[ParameterIndex::lfoRate].name);
+    const float noteAfter = note.getValue();
+    dragUpAt (rig.panel(), knobCentre, 50);
+    EXPECT_NEAR (rate.getValue(), rateBefore + 50.0f / 250.0f, 1e-3f);
+    EXPECT_EQ (note.getValue(), noteAfter);
 }
 
 namespace

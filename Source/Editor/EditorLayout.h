@@ -49,7 +49,7 @@ namespace EditorLayout
     {
         size_t knob, whileOn, moves;
     };
-    inline constexpr std::array<SharedKnob, 0> sharedKnobs {};
+    inline constexpr std::array<SharedKnob, 1> sharedKnobs { { { ParameterIndex::lfoRate, ParameterIndex::lfoSync, ParameterIndex::lfoNote } } };
 
     inline juce::Rectangle<int> areaOf (size_t parameter) { return rectangleOf (parameterSpecs[parameter].control.area); }
 

@@ -271,7 +271,7 @@ inline constexpr std::array<ParameterSpec, 20> parameterSpecs { {
     { ParameterIDs::lfoSync, "LFO Sync", 0.0f, 1.0f, 0.0f,
       ParameterSpec::Text::onOff, ParameterSpec::Unit::none,
       "Off runs the LFO at its own rate; On in time with the host's song, at the LFO's note value",
-      ParameterRows::noController, ParameterRows::offThePanel,
+      ParameterRows::noController, { ParameterSpec::Control::Kind::lever, leverCentredOn (466, 196), "switch_lfo_sync" },
       18, 25, ParameterRows::held },
     { ParameterIDs::lfoNote, "LFO Note Value", 0.0f, (float) (NoteValues::count - 1), (float) NoteValues::quarterNote,
       ParameterSpec::Text::choice, ParameterSpec::Unit::none,

@@ -670,6 +670,40 @@ test("the glide levers and the glide time knob play from their pictures", async 
     });
 });
 
+test("the LFO Sync lever plays from its picture, and the LFO knob turns the note value while synced", async () => {
+    await withPage(async (page) => {
+        const layout = await layoutOf(page);
+        await listenToTheSound(page);
+        const lever = (id) => layout.switches.find((s) => s.parameter === id);
+        await page.mouse.click(...await pictureCentre(page, lever("lfoSync")));
+        assert.equal(await valueOf(page, "lfoSync"), 1, "a click on the picture of the sync lever left it off");
+        assert.equal(await heardValue(page, "lfoSync"), 1, "the sync did not reach the sound");
+
+        const lfoKnob = layout.knobs.find((k) => k.parameter === "lfoRate");
+        const knob = page.locator("[data-parameter=lfoRate]");
+        const noteText = () => page.evaluate(() => {
+            const { parameters, values } = window.crumbotron;
+            const note = parameters.find((p) => p.id === "lfoNote").index;
+            return values.crumbotron.parameterText(note, values.parameter(note));
+        });
+        const rate = await valueOf(page, "lfoRate");
+        const note = await valueOf(page, "lfoNote");
+        assert.equal(await knob.getAttribute("aria-label"), "LFO Note Value");
+        await dragUp(page, lfoKnob, 50);
+        assert.ok(await valueOf(page, "lfoNote") > note, "dragged up while synced, the note value did not shorten");
+        assert.equal(await heardValue(page, "lfoNote"), await valueOf(page, "lfoNote"));
+        assert.equal(await valueOf(page, "lfoRate"), rate, "the rate moved while synced");
+        assert.equal(await knob.getAttribute("aria-valuetext"), await noteText());
+
+        await page.mouse.click(...await pictureCentre(page, lever("lfoSync")));
+        assert.equal(await knob.getAttribute("aria-label"), "LFO Rate");
+        const noteAfter = await valueOf(page, "lfoNote");
+        await dragUp(page, lfoKnob, 50);
+        assert.ok(Math.abs(await valueOf(page, "lfoRate") - (rate + 0.2)) < 0.002, "unsynced, the knob turns the rate");
+        assert.equal(await valueOf(page, "lfoNote"), noteAfter);
+    });
+});
+
 test("the SET button opens the settings: each moves its parameter and learns a controller; Escape or a click outside closes them", async () => {
     await withPage(async (page) => {
         const layout = await layoutOf(page);
