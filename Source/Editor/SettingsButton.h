@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The "SET" button the panel picture shows beside the lamp: the picture
+// The "SET" button the panel picture shows below the lamp: the picture
 // draws it, the button adds a faint glow under the pointer and a shade
 // while held, and opens the settings panel.
 class SettingsButton : public juce::Button

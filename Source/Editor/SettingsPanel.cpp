@@ -42,8 +42,6 @@ SettingsPanel::SettingsPanel (Instrument& instrumentToShow, const MenuOffer& off
 
     for (const auto& place : EditorLayout::settings)
         addControlFor (place, offerMenu);
-
-    setVisible (false);
 }
 
 SettingsPanel::~SettingsPanel()
@@ -59,34 +57,10 @@ SettingsPanel::~SettingsPanel()
 void SettingsPanel::addControlFor (const EditorLayout::Control& place, const MenuOffer& offerMenu)
 {
     const auto& spec = parameterSpecs[place.parameter];
-
-    if (isPickedFromAList (spec))
-    {
-        auto box = std::make_unique<SettingChoice> (place.parameterId);
-        choiceAttachments.push_back (std::make_unique<ChoiceValueAttachment> (*box, instrument, place.parameter));
-        offerMenu (*box, box->menuPress, place.parameter);
-        controls.push_back (std::move (box));
-    }
-    else if (spec.isSwitch())
-    {
-        auto tick = std::make_unique<SettingSwitch> (juce::String());
-        tick->setName (place.parameterId);
-        tick->setClickingTogglesState (true);
-        switchAttachments.push_back (std::make_unique<ButtonValueAttachment> (*tick, instrument, place.parameter));
-        offerMenu (*tick, tick->menuPress, place.parameter);
-        controls.push_back (std::move (tick));
-    }
-    else
-    {
-        auto slider = std::make_unique<SettingNumber> (juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight);
-        slider->setName (place.parameterId);
-        slider->setTextBoxStyle (juce::Slider::TextBoxRight, false, 52, place.area.getHeight());
-        numberAttachments.push_back (std::make_unique<SliderValueAttachment> (*slider, instrument, place.parameter));
-        offerMenu (*slider, slider->menuPress, place.parameter);
-        controls.push_back (std::move (slider));
-    }
-
-    auto& control = *controls.back();
+    auto& control = isPickedFromAList (spec) ? addList (place, offerMenu)
+                  : spec.isSwitch()          ? addTickBox (place, offerMenu)
+                                             : addSlider (place, offerMenu);
+    control.setName (place.parameterId);
     control.setTitle (spec.name);
     addAndMakeVisible (control);
 
@@ -95,6 +69,31 @@ void SettingsPanel::addControlFor (const EditorLayout::Control& place, const Men
     name.setFont (juce::Font (12.0f));
     name.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (name);
+}
+
+juce::Component& SettingsPanel::addList (const EditorLayout::Control& place, const MenuOffer& offerMenu)
+{
+    auto& list = adopt (std::make_unique<SettingChoice>());
+    choiceAttachments.push_back (std::make_unique<ChoiceValueAttachment> (list, instrument, place.parameter));
+    offerMenu (list, list.menuPress, place.parameter);
+    return list;
+}
+
+juce::Component& SettingsPanel::addTickBox (const EditorLayout::Control& place, const MenuOffer& offerMenu)
+{
+    auto& tick = adopt (std::make_unique<SettingSwitch>());
+    switchAttachments.push_back (std::make_unique<ButtonValueAttachment> (tick, instrument, place.parameter));
+    offerMenu (tick, tick.menuPress, place.parameter);
+    return tick;
+}
+
+juce::Component& SettingsPanel::addSlider (const EditorLayout::Control& place, const MenuOffer& offerMenu)
+{
+    auto& slider = adopt (std::make_unique<SettingNumber> (juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight));
+    slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 52, place.area.getHeight());
+    numberAttachments.push_back (std::make_unique<SliderValueAttachment> (slider, instrument, place.parameter));
+    offerMenu (slider, slider.menuPress, place.parameter);
+    return slider;
 }
 
 juce::Component& SettingsPanel::controlOf (size_t parameter)

@@ -42,6 +42,18 @@ public:
 
 private:
     void addControlFor (const EditorLayout::Control& place, const MenuOffer& offerMenu);
+    juce::Component& addList (const EditorLayout::Control& place, const MenuOffer& offerMenu);
+    juce::Component& addTickBox (const EditorLayout::Control& place, const MenuOffer& offerMenu);
+    juce::Component& addSlider (const EditorLayout::Control& place, const MenuOffer& offerMenu);
+
+    // Keeps a new control in the order of EditorLayout::settings.
+    template <typename Control>
+    Control& adopt (std::unique_ptr<Control> control)
+    {
+        auto& kept = *control;
+        controls.push_back (std::move (control));
+        return kept;
+    }
 
     Instrument& instrument;
     juce::LookAndFeel_V4 lookAndFeel;

@@ -176,8 +176,6 @@ function placeControl(area, index, role, shown = () => index) {
     element.setAttribute("tabindex", "0");
     element.setAttribute("aria-label", p.name);
     if (role === "slider") {
-        element.setAttribute("aria-valuemin", String(p.minimum));
-        element.setAttribute("aria-valuemax", String(p.maximum));
         element.setAttribute("aria-orientation", index === parameter("release").index ? "horizontal" : "vertical");
     }
     document.getElementById("controls").append(element);
@@ -477,9 +475,9 @@ layout.switches.forEach((lever) => makeSwitch(lever, lever.parameter));
 // ---- the settings panel -------------------------------------------------------
 
 // The less used settings, in a box over the picture that its "SET" button
-// opens, each row where the layout puts it: a choice as a list, a switch as
-// a tick box, a number as a slider with its text. Escape, a click outside
-// the box or the button again close it.
+// opens, each row where the layout puts it: a choice (or any whole-numbered
+// setting) as a list, a switch as a tick box, a number as a slider with its
+// text. Escape, a click outside the box or the button again close it.
 const settingsOpener = document.getElementById("settings-open");
 const settingsBox = document.getElementById("settings");
 const settingElements = new Map();   // a parameter's index -> its input
@@ -528,7 +526,6 @@ function makeSetting(place) {
     settingsBox.append(name, row);
     settingElements.set(p.index, input);
     offerControllerMenu(input, () => p.index, () => place);
-    input.addEventListener("keydown", (event) => event.key === "Escape" || event.stopPropagation());
     showSetting(p.index);
 }
 
