@@ -123,16 +123,18 @@ test("with storage full, Save says so and changes nothing, and an imported file 
         await page.locator("#preset-import").setInputFiles(join(root, "Resources/presets/Dark_sea.xml"));
         await page.locator("#status", { hasText: "Dark_sea" }).waitFor();
         assert.match(await status(page), /not saved/);
-        // What the knobs show is what Save and Export write (of the parameters the panel has a control for).
+        // What the knobs and the settings show is what Save and Export write
+        // (a shared knob shows its other parameter only while its switch is on).
         const mismatches = await page.evaluate(() => {
-            const { values, parameters } = window.crumbotron;
-            return parameters.filter((p) => {
-                const element = document.querySelector(`[data-parameter=${p.id}]`);
-                if (element === null)
-                    return false;
-                const shown = p.isSwitch ? (element.getAttribute("aria-checked") === "true" ? 1 : 0) : Number(element.getAttribute("aria-valuenow"));
-                return Math.abs(shown - values.parameter(p.index)) > 1e-6;
-            }).map((p) => p.id);
+            const { values, parameters, layout } = window.crumbotron;
+            const shownOnlyWhileSwitchedTo = (p) => layout.sharedKnobs.some((shared) => shared.moves === p.id);
+            const shownBy = (element, p) => {
+                if (element.type === "checkbox") return element.checked ? 1 : 0;
+                if (element.matches("select, input")) return Number(element.value);
+                return p.isSwitch ? (element.getAttribute("aria-checked") === "true" ? 1 : 0) : Number(element.getAttribute("aria-valuenow"));
+            };
+            return parameters.filter((p) => !shownOnlyWhileSwitchedTo(p)
+                && Math.abs(shownBy(document.querySelector(`[data-parameter=${p.id}]`), p) - values.parameter(p.index)) > 1e-6).map((p) => p.id);
         });
         assert.deepEqual(mismatches, []);
         assert.deepEqual(browser.problems, []);
