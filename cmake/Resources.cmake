@@ -38,7 +38,15 @@ juce_add_binary_data(CrumbotronData
         ${PROJECT_SOURCE_DIR}/Resources/images/switch_chaos_mode_2x.png
         ${PROJECT_SOURCE_DIR}/Resources/images/icon_save_2x.png
         ${PROJECT_SOURCE_DIR}/Resources/images/icon_trash_2x.png
-        ${PROJECT_SOURCE_DIR}/Resources/images/lamp_lit_2x.png)
+        ${PROJECT_SOURCE_DIR}/Resources/images/lamp_lit_2x.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/knob_glidetime.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/switch_glide.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/switch_legato.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/switch_lfo_sync.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/knob_glidetime_2x.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/switch_glide_2x.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/switch_legato_2x.png
+        ${PROJECT_SOURCE_DIR}/Resources/images/switch_lfo_sync_2x.png)
 set_target_properties(CrumbotronData PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 # The sound alone, for the LV2 plug-in binary, which has no editor to draw.

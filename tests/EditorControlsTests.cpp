@@ -2,6 +2,7 @@
 #include "EditorTestRig.h"
 
 #include "Controllers/UserControllerDefaults.h"
+#include "HostWindows/HostDrivenMessages.h"
 
 using namespace editortest;
 
@@ -460,4 +461,220 @@ TEST (EditorKnobs, GesturesNestedOnAHeldKnobReachTheHostAsOne)
         EXPECT_EQ (ear.gestures, (std::vector<std::string> { "begin", "end" })) << row.what;
         EXPECT_GE (ear.changes, 2) << row.what;
     }
+}
+
+// The glide row and the LFO's sync lever lie on their pictures: a click on a
+// lever's picture flips its parameter and back, a drag up from the glide
+// time knob's turns it up, each a gesture the host hears.
+TEST (EditorControls, TheGlideRowAndTheSyncLeverMoveTheirParametersFromTheirPictures)
+{
+    for (const auto lever : { ParameterIndex::glide, ParameterIndex::legato, ParameterIndex::lfoSync })
+    {
+        EditorRig rig;
+        const char* id = parameterSpecs[lever].id;
+        HostEar ear (*rig.processor.parameters.getParameter (id));
+
+        clickAt (rig.panel(), EditorLayout::areaOf (lever).getCentre());
+        EXPECT_EQ (plainValue (rig.processor, id), 1.0f) << id;
+        clickAt (rig.panel(), EditorLayout::areaOf (lever).getCentre());
+        EXPECT_EQ (plainValue (rig.processor, id), 0.0f) << id;
+        EXPECT_EQ (ear.gestures, (std::vector<std::string> { "begin", "end", "begin", "end" })) << id;
+    }
+
+    EditorRig rig;
+    auto& glideTime = *rig.processor.parameters.getParameter (ParameterIDs::glideTime);
+    glideTime.setValueNotifyingHost (0.0f);
+    rig.panel().timerCallback();
+    HostEar ear (glideTime);
+    dragUpAt (rig.panel(), EditorLayout::areaOf (ParameterIndex::glideTime).getCentre(), 125);
+    EXPECT_NEAR (glideTime.getValue(), 0.5f, 0.01f) << "half the knob's drag, half its range";
+    EXPECT_EQ (ear.gestures, (std::vector<std::string> { "begin", "end" }));
+}
+
+// While the LFO follows the tempo its Rate knob turns the note value and
+// shows it; the rate stays where it was and is back on the knob once the
+// sync is off. A knob held when the sync flips keeps its parameter until
+// let go.
+TEST (EditorControls, TheLfoKnobTurnsTheNoteValueWhileSynced)
+{
+    EditorRig rig;
+    auto& parameters = rig.processor.parameters;
+    auto& rate = *parameters.getParameter (ParameterIDs::lfoRate);
+    auto& note = *parameters.getParameter (ParameterIDs::lfoNote);
+    auto& sync = *parameters.getParameter (ParameterIDs::lfoSync);
+    const auto knobCentre = EditorLayout::areaOf (ParameterIndex::lfoRate).getCentre();
+    auto& knob = dynamic_cast<juce::Slider&> (componentAt (rig.panel(), knobCentre));
+    const auto shownText = [&knob] { return knob.getTextFromValue (knob.getValue()); };
+
+    clickAt (rig.panel(), EditorLayout::areaOf (ParameterIndex::lfoSync).getCentre());
+    rig.panel().timerCallback();
+    EXPECT_EQ (knob.getTitle(), parameterSpecs[ParameterIndex::lfoNote].name);
+    EXPECT_EQ (shownText(), note.getCurrentValueAsText());
+
+    const float rateBefore = rate.getValue();
+    const float noteBefore = note.getValue();
+    dragUpAt (rig.panel(), knobCentre, 50);
+    EXPECT_GT (note.getValue(), noteBefore) << "dragged up, a shorter note value";
+    EXPECT_EQ (rate.getValue(), rateBefore);
+    EXPECT_EQ (shownText(), note.getCurrentValueAsText());
+
+    note.setValueNotifyingHost (0.0f);
+    rig.panel().timerCallback();
+    EXPECT_EQ (knob.valueToProportionOfLength (knob.getValue()), 0.0) << "the host's note value shows";
+
+    send (knob, Press::down, knob.getLocalBounds().getCentre());
+    sync.setValueNotifyingHost (0.0f);
+    rig.panel().timerCallback();
+    send (knob, Press::drag, knob.getLocalBounds().getCentre().translated (0, -25), knob.getLocalBounds().getCentre());
+    send (knob, Press::up, knob.getLocalBounds().getCentre().translated (0, -25), knob.getLocalBounds().getCentre());
+    EXPECT_GT (note.getValue(), 0.0f) << "the drag begun on the note value ends on it";
+    EXPECT_EQ (rate.getValue(), rateBefore);
+
+    rig.panel().timerCallback();
+    EXPECT_EQ (knob.getTitle(), parameterSpecs[ParameterIndex::lfoRate].name);
+    const float noteAfter = note.getValue();
+    dragUpAt (rig.panel(), knobCentre, 50);
+    EXPECT_NEAR (rate.getValue(), rateBefore + 50.0f / 250.0f, 1e-3f);
+    EXPECT_EQ (note.getValue(), noteAfter);
+}
+
+namespace
+{
+    // A key as the window hands it on: to the control with the focus, then
+    // up its parents until one takes it.
+    void pressKey (juce::Component& focused, const juce::KeyPress& key)
+    {
+        for (auto* component = &focused; component != nullptr; component = component->getParentComponent())
+            if (component->keyPressed (key))
+                return;
+    }
+
+    bool lieAtOrInside (juce::Component& found, juce::Component& control)
+    {
+        return &found == &control || control.isParentOf (&found);
+    }
+}
+
+// The "SET" button opens the settings over the panel, each row's control
+// where the layout puts it and every one reachable from the keyboard;
+// Escape or a click outside closes it, and the click outside plays nothing.
+TEST (EditorSettings, TheSetButtonOpensThemAndEscapeOrAClickOutsideCloses)
+{
+    EditorRig rig;
+    auto& panel = rig.panel();
+    auto& settings = panel.getSettingsPanel();
+    ASSERT_FALSE (EditorLayout::settings.empty());
+    EXPECT_FALSE (settings.isOpen());
+    EXPECT_TRUE (panel.getSettingsButton().getWantsKeyboardFocus());
+
+    const auto heading = EditorLayout::settingsPanel.withHeight (20);   // over nothing but the panel picture
+    EXPECT_EQ (largestDifference (rig.snapshot(), panelPicture(), heading), 0);
+    clickAt (panel, EditorLayout::settingsButton.getCentre());
+    ASSERT_TRUE (settings.isOpen());
+    EXPECT_GT (largestDifference (rig.snapshot(), panelPicture(), heading), 40) << "the settings' box is drawn over the panel";
+
+    const auto reachable = settings.createFocusTraverser()->getAllComponents (&settings);
+    for (const auto& place : EditorLayout::settings)
+    {
+        auto& control = settings.controlOf (place.parameter);
+        EXPECT_TRUE (lieAtOrInside (componentAt (panel, place.area.getCentre()), control)) << place.parameterId;
+        EXPECT_TRUE (std::find (reachable.begin(), reachable.end(), &control) != reachable.end()) << place.parameterId << " is out of the keyboard's reach";
+    }
+
+    pressKey (settings.controlOf (EditorLayout::settings.front().parameter), juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (settings.isOpen()) << "Escape closes it";
+    EXPECT_EQ (largestDifference (rig.snapshot(), panelPicture(), heading), 0) << "and the panel shows again";
+
+    clickAt (panel, EditorLayout::settingsButton.getCentre());
+    ASSERT_TRUE (settings.isOpen());
+    const juce::Point<int> middleOfAWhiteKey { 300, 330 };
+    auto& outside = componentAt (panel, middleOfAWhiteKey);
+    send (outside, Press::down, outside.getLocalPoint (&panel, middleOfAWhiteKey));
+    rig.renderBlock();
+    EXPECT_FALSE (settings.isOpen()) << "a click outside closes it";
+    EXPECT_EQ (rig.processor.core.engine.getCurrentNote(), -1) << "and plays no key";
+    send (outside, Press::up, outside.getLocalPoint (&panel, middleOfAWhiteKey));
+
+    clickAt (panel, EditorLayout::settingsPanel.getTopLeft() + juce::Point<int> (10, 10));
+    EXPECT_FALSE (settings.isOpen()) << "closed, the box's place is the panel's again";
+}
+
+// Each setting moves its parameter as a player moves it: a choice with the
+// arrow keys, a tick box with a click, a slider with a press on its track.
+// The host hears each move as a gesture, and the settings show what the
+// host reports.
+TEST (EditorSettings, EachSettingMovesItsParameterAndShowsTheHosts)
+{
+    EditorRig rig;
+    auto& panel = rig.panel();
+    auto& settings = panel.getSettingsPanel();
+    clickAt (panel, EditorLayout::settingsButton.getCentre());
+
+    for (const auto& place : EditorLayout::settings)
+    {
+        const auto& spec = parameterSpecs[place.parameter];
+        auto& parameter = *rig.processor.parameters.getParameter (spec.id);
+        auto& control = settings.controlOf (place.parameter);
+        parameter.setValueNotifyingHost (0.0f);
+        panel.timerCallback();
+
+        HostEar ear (parameter);
+        if (auto* choice = dynamic_cast<juce::ComboBox*> (&control))
+        {
+            EXPECT_EQ (choice->getText(), parameter.getCurrentValueAsText()) << spec.id;
+            pressKey (*choice, juce::KeyPress (juce::KeyPress::downKey));
+            HostDrivenMessages::dispatchPending();   // a list tells of its pick by a message
+            EXPECT_EQ (plainValue (rig.processor, spec.id), spec.minimum + 1.0f) << spec.id << ": the next choice";
+            EXPECT_EQ (choice->getText(), parameter.getCurrentValueAsText()) << spec.id;
+        }
+        else if (auto* tick = dynamic_cast<juce::ToggleButton*> (&control))
+        {
+            clickAt (panel, place.area.getCentre());
+            EXPECT_EQ (plainValue (rig.processor, spec.id), 1.0f) << spec.id;
+            EXPECT_TRUE (tick->getToggleState()) << spec.id;
+        }
+        else
+        {
+            auto& slider = dynamic_cast<juce::Slider&> (control);
+            const auto track = slider.getLookAndFeel().getSliderLayout (slider).sliderBounds;
+            const auto nearTheRight = slider.localPointToGlobal (juce::Point<int> (track.getRight() - 1, track.getCentreY()));
+            clickAt (panel, panel.getLocalPoint (nullptr, nearTheRight));
+            EXPECT_GT (parameter.getValue(), 0.9f) << spec.id << ": pressed near the track's right end";
+        }
+        EXPECT_EQ (ear.begins, 1) << spec.id;
+        EXPECT_EQ (ear.ends, 1) << spec.id;
+
+        parameter.setValueNotifyingHost (1.0f);
+        panel.timerCallback();
+        if (auto* choice = dynamic_cast<juce::ComboBox*> (&control))
+            EXPECT_EQ (choice->getText(), parameter.getCurrentValueAsText()) << spec.id << ": the host's last choice shows";
+        else if (auto* tick = dynamic_cast<juce::ToggleButton*> (&control))
+            EXPECT_TRUE (tick->getToggleState()) << spec.id;
+        else
+            EXPECT_EQ (dynamic_cast<juce::Slider&> (control).getValue(), (double) spec.maximum) << spec.id;
+    }
+}
+
+// Every setting has the controller menu the panel's controls have.
+TEST (EditorSettings, ARightClickOnASettingOffersItsControllerAndLearnsOne)
+{
+    ControllerRig rig;
+    clickAt (rig.panel(), EditorLayout::settingsButton.getCentre());
+
+    for (const auto& place : EditorLayout::settings)
+    {
+        auto& control = rig.panel().getSettingsPanel().controlOf (place.parameter);
+        rig.choose = nullptr;
+        rig.rightClick (control);
+        ASSERT_NE (rig.choose, nullptr) << place.parameterId;
+        EXPECT_TRUE (rig.menuLines()[0].startsWith (parameterSpecs[place.parameter].name)) << rig.menuLines()[0];
+        if (! parameterSpecs[place.parameter].hasDefaultController())
+            EXPECT_TRUE (rig.menuLines().contains ("Default controller (none)")) << rig.menuLines().joinIntoString ("|");
+
+        rig.choose (ControllerMenu::learn);
+        rig.rightClick (control);
+        EXPECT_TRUE (rig.menuLines().contains ("Waiting for a controller to move...")) << place.parameterId;
+        rig.choose (ControllerMenu::forget);
+    }
+    EXPECT_TRUE (rig.panel().getSettingsPanel().isOpen()) << "a right-click is no click outside";
 }

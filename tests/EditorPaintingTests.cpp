@@ -10,6 +10,14 @@ namespace
 {
     juce::Image resource (const void* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
 
+    // A picture of the panel by its file name without ".png".
+    juce::Image pictureNamed (const juce::String& name)
+    {
+        int size = 0;
+        const auto* data = BinaryData::getNamedResource ((name + "_png").toRawUTF8(), size);
+        return resource (data, size);
+    }
+
     juce::Colour blended (juce::Colour under, juce::uint32 over)
     {
         return under.overlaidWith (juce::Colour (over));
@@ -99,31 +107,36 @@ TEST (EditorPainting, TheKeyHeldLightsUpInItsColour)
 
 TEST (EditorPainting, KnobsTurnTheirPictureThroughTheirSweep)
 {
-    const auto knobPicture = resource (BinaryData::knob_cutoff_png, BinaryData::knob_cutoff_pngSize);
-    const auto bounds = EditorLayout::knobs[2].area;
-
-    const auto expectedAt = [&] (float angle)
-    {
-        auto picture = panelPicture();
-        juce::Graphics g (picture);
-        g.addTransform (juce::AffineTransform::rotation (angle, (float) bounds.getCentreX() + 0.5f, (float) bounds.getCentreY() + 0.5f));
-        g.drawImage (knobPicture, bounds.getX(), bounds.getY(), 35, 35, 0, 0, 27, 27);
-        return picture;
-    };
-
     struct Case { const char* what; double proportion; float angle; };
     const Case cases[] { { "minimum", 0.0, 3.8390265f }, { "middle", 0.5, 6.283186f }, { "maximum", 1.0, 8.7273455f } };
 
     EditorRig rig;
-    auto& knob = rig.panel().getKnob (2);
-
-    for (const auto& c : cases)
+    for (int k = 0; k < InstrumentPanel::numKnobs; ++k)
     {
-        knob.setValue (knob.proportionOfLengthToValue (c.proportion));
-        const auto shot = rig.snapshot();
+        const auto& place = EditorLayout::knobs[(size_t) k];
+        const auto knobPicture = pictureNamed (place.picture);
+        const auto bounds = place.area;
 
-        EXPECT_LE (largestDifference (shot, expectedAt (c.angle), bounds), 8) << c.what << "; " << keepForInspection (shot, "knob");
-        EXPECT_GT (largestDifference (shot, expectedAt (c.angle + 0.5f), bounds), 40) << c.what << ": the picture must show its angle";
+        const auto expectedAt = [&] (float angle)
+        {
+            auto picture = panelPicture();
+            juce::Graphics g (picture);
+            const auto centre = bounds.toFloat().getCentre();
+            g.addTransform (juce::AffineTransform::rotation (angle, centre.x, centre.y));
+            g.drawImage (knobPicture, bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(),
+                         0, 0, knobPicture.getWidth(), knobPicture.getHeight());
+            return picture;
+        };
+
+        auto& knob = rig.panel().getKnob (k);
+        for (const auto& c : cases)
+        {
+            knob.setValue (knob.proportionOfLengthToValue (c.proportion));
+            const auto shot = rig.snapshot();
+
+            EXPECT_LE (largestDifference (shot, expectedAt (c.angle), bounds), 8) << place.parameterId << " at " << c.what << "; " << keepForInspection (shot, "knob");
+            EXPECT_GT (largestDifference (shot, expectedAt (c.angle + 0.5f), bounds), 40) << place.parameterId << " at " << c.what << ": the picture must show its angle";
+        }
     }
 }
 
@@ -158,55 +171,60 @@ TEST (EditorPainting, TheReleaseThumbSlidesWithTheValue)
 
 TEST (EditorPainting, SwitchesShowTheirStateAndThePointer)
 {
-    const auto lever = resource (BinaryData::switch_chaos_mode_png, BinaryData::switch_chaos_mode_pngSize);
-    const auto bounds = EditorLayout::areaOf (ParameterIndex::chaosMode);
-
-    const auto expected = [&] (bool on, bool pointerOver)
-    {
-        auto picture = panelPicture();
-        juce::Graphics g (picture);
-        g.setOrigin (bounds.getPosition());
-
-        if (on)
-            g.drawImageAt (lever, 0, 0);
-        else
-            g.drawImageTransformed (lever, juce::AffineTransform::verticalFlip (26.0f));
-
-        if (on)
-        {
-            g.setColour (juce::Colour (0x4000bfff));
-            g.fillRoundedRectangle (2.0f, 2.0f, 9.0f, 22.0f, 3.0f);
-        }
-
-        if (pointerOver)
-        {
-            g.setColour (juce::Colour (0x1affffff));
-            g.fillRoundedRectangle (1.0f, 1.0f, 11.0f, 24.0f, 3.0f);
-        }
-        return picture;
-    };
-
     struct Case { const char* what; bool on, pointerOver; };
     const Case cases[] { { "off", false, false }, { "on", true, false }, { "off under the pointer", false, true },
                          { "on under the pointer", true, true } };
 
-    for (const auto& c : cases)
+    for (const auto& place : EditorLayout::levers)
     {
-        EditorRig rig;
-        auto& chaos = rig.panel().getSwitch (ParameterIndex::chaosMode);
-        rig.processor.parameters.getParameter ("chaosMode")->setValueNotifyingHost (c.on ? 1.0f : 0.0f);
-        rig.panel().timerCallback();
-        chaos.setState (c.pointerOver ? juce::Button::buttonOver : juce::Button::buttonNormal);
-        ASSERT_EQ (chaos.getToggleState(), c.on) << c.what;
+        const auto lever = pictureNamed (place.picture);
+        const auto bounds = place.area;
 
-        const auto shot = rig.snapshot();
-        EXPECT_LE (largestDifference (shot, expected (c.on, c.pointerOver), bounds), 1) << c.what << "; " << keepForInspection (shot, "switch");
-
-        for (const auto& other : cases)
+        const auto expected = [&] (bool on, bool pointerOver)
         {
-            if (other.on != c.on || other.pointerOver != c.pointerOver)
+            auto picture = panelPicture();
+            juce::Graphics g (picture);
+            g.setOrigin (bounds.getPosition());
+
+            if (on)
+                g.drawImageAt (lever, 0, 0);
+            else
+                g.drawImageTransformed (lever, juce::AffineTransform::verticalFlip (26.0f));
+
+            if (on)
             {
-                EXPECT_GT (largestDifference (shot, expected (other.on, other.pointerOver), bounds), 1) << c.what << " is not " << other.what;
+                g.setColour (juce::Colour (0x4000bfff));
+                g.fillRoundedRectangle (2.0f, 2.0f, 9.0f, 22.0f, 3.0f);
+            }
+
+            if (pointerOver)
+            {
+                g.setColour (juce::Colour (0x1affffff));
+                g.fillRoundedRectangle (1.0f, 1.0f, 11.0f, 24.0f, 3.0f);
+            }
+            return picture;
+        };
+
+        for (const auto& c : cases)
+        {
+            EditorRig rig;
+            auto& control = rig.panel().getSwitch (place.parameter);
+            rig.processor.parameters.getParameter (place.parameterId)->setValueNotifyingHost (c.on ? 1.0f : 0.0f);
+            rig.panel().timerCallback();
+            control.setState (c.pointerOver ? juce::Button::buttonOver : juce::Button::buttonNormal);
+            ASSERT_EQ (control.getToggleState(), c.on) << place.parameterId << " " << c.what;
+
+            const auto shot = rig.snapshot();
+            EXPECT_LE (largestDifference (shot, expected (c.on, c.pointerOver), bounds), 1)
+                << place.parameterId << " " << c.what << "; " << keepForInspection (shot, "switch");
+
+            for (const auto& other : cases)
+            {
+                if (other.on != c.on || other.pointerOver != c.pointerOver)
+                {
+                    EXPECT_GT (largestDifference (shot, expected (other.on, other.pointerOver), bounds), 1)
+                        << place.parameterId << " " << c.what << " is not " << other.what;
+                }
             }
         }
     }

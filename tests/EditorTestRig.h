@@ -61,6 +61,32 @@ namespace editortest
         int begins = 0, ends = 0, changes = 0;
         std::vector<std::string> gestures;
     };
+    // Whatever of the panel lies at a point, as the mouse finds it.
+    inline juce::Component& componentAt (juce::Component& panel, juce::Point<int> at)
+    {
+        auto* found = panel.getComponentAt (at);
+        return found != nullptr ? *found : panel;
+    }
+
+    // A press and its release at a point of the panel, on whatever lies there.
+    inline void clickAt (juce::Component& panel, juce::Point<int> at)
+    {
+        auto& target = componentAt (panel, at);
+        const auto local = target.getLocalPoint (&panel, at);
+        send (target, Press::down, local);
+        send (target, Press::up, local, local);
+    }
+
+    // A press at a point of the panel dragged straight up by some pixels, and let go.
+    inline void dragUpAt (juce::Component& panel, juce::Point<int> at, int pixels)
+    {
+        auto& target = componentAt (panel, at);
+        const auto local = target.getLocalPoint (&panel, at);
+        send (target, Press::down, local);
+        for (int moved = 5; moved <= pixels; moved += 5)
+            send (target, Press::drag, local.translated (0, -moved), local);
+        send (target, Press::up, local.translated (0, -pixels), local);
+    }
 
     class EditorRig
     {

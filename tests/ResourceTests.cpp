@@ -17,7 +17,8 @@ namespace
         "lamp_lit_png", "background_2x_png", "knob_tune_2x_png", "knob_pulsewidth_2x_png", "knob_cutoff_2x_png",
         "knob_resonance_2x_png", "knob_lforate_2x_png", "knob_glitch_2x_png", "knob_release_2x_png",
         "switch_wave_select_2x_png", "switch_chaos_mode_2x_png", "icon_save_2x_png", "icon_trash_2x_png",
-        "lamp_lit_2x_png",
+        "lamp_lit_2x_png", "knob_glidetime_png", "switch_glide_png", "switch_legato_png", "switch_lfo_sync_png",
+        "knob_glidetime_2x_png", "switch_glide_2x_png", "switch_legato_2x_png", "switch_lfo_sync_2x_png",
     };
 
     juce::String fileNameOf (const char* resourceName)
@@ -56,7 +57,9 @@ TEST (Resources, PicturesDecodeAtTheirSizes)
                        { "icon_trash_png", 22, 22 }, { "lamp_lit_png", 30, 30 },
                        { "background_2x_png", 1500, 1000 }, { "knob_tune_2x_png", 48, 48 }, { "knob_glitch_2x_png", 54, 54 },
                        { "knob_release_2x_png", 102, 26 }, { "switch_chaos_mode_2x_png", 26, 52 }, { "icon_save_2x_png", 44, 44 },
-                       { "icon_trash_2x_png", 44, 44 }, { "lamp_lit_2x_png", 60, 60 } };
+                       { "icon_trash_2x_png", 44, 44 }, { "lamp_lit_2x_png", 60, 60 },
+                       { "knob_glidetime_png", 24, 24 }, { "switch_lfo_sync_png", 13, 26 },
+                       { "knob_glidetime_2x_png", 48, 48 }, { "switch_lfo_sync_2x_png", 26, 52 } };
     for (const auto& row : rows)
     {
         int size = 0;

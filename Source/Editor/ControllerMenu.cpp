@@ -26,7 +26,8 @@ namespace ControllerMenu
             menu.addItem (learn, "Learn MIDI controller (move it next; not 1, 64 or 120-127)");
         const bool learning = instrument.isLearningController (parameter);
         menu.addItem (forget, "Forget controller", learning || current != ControllerNumbers::none);
-        menu.addItem (restoreDefault, "Default controller (" + juce::String (fallback) + ")", learning || current != fallback);
+        const auto defaultName = fallback == ControllerNumbers::none ? juce::String ("none") : juce::String (fallback);
+        menu.addItem (restoreDefault, "Default controller (" + defaultName + ")", learning || current != fallback);
         return menu;
     }
 

@@ -40,6 +40,16 @@ namespace EditorLayout
     inline const std::vector<Control> knobs = controlsOfKind (ParameterSpec::Control::Kind::knob);
     inline const std::vector<Control> levers = controlsOfKind (ParameterSpec::Control::Kind::lever);
     inline const std::vector<Control> sliders = controlsOfKind (ParameterSpec::Control::Kind::slider);
+    inline const std::vector<Control> settings = controlsOfKind (ParameterSpec::Control::Kind::setting);
+
+    // A knob that moves another parameter while a switch is on, and shows
+    // that one's value: the LFO Rate knob turns the note value while the
+    // LFO follows the host's tempo.
+    struct SharedKnob
+    {
+        size_t knob, whileOn, moves;
+    };
+    inline constexpr std::array<SharedKnob, 1> sharedKnobs { { { ParameterIndex::lfoRate, ParameterIndex::lfoSync, ParameterIndex::lfoNote } } };
 
     inline juce::Rectangle<int> areaOf (size_t parameter) { return rectangleOf (parameterSpecs[parameter].control.area); }
 
@@ -57,6 +67,11 @@ namespace EditorLayout
         return true;
     }
     static_assert (everyControlLiesOnThePanel(), "a parameter's control lies off the panel");
+
+    // The "SET" button below the lamp, and the settings panel it opens,
+    // which holds the settings' rows (ParameterTable.h's settingsRow).
+    inline const juce::Rectangle<int> settingsButton { 631, 196, 28, 16 };
+    inline const juce::Rectangle<int> settingsPanel { 336, 48, 290, 190 };
 
     // The "SIGNAL" lamp.
     inline const juce::Rectangle<int> activityLight { 630, 85, 30, 30 };

@@ -36,9 +36,12 @@ InstrumentPanel::InstrumentPanel (Instrument& instrumentToShow, const PresetMana
       litLampImage (picture ("lamp_lit")),
       presetBar (presets, undoable, picture ("icon_save"), picture ("icon_trash")),
       soundHuntBar (undoable, presetBar.presetBox, settings),
-      keyboard (undoable, [this] (juce::Rectangle<int> area) { repaint (area); })
+      keyboard (undoable, [this] (juce::Rectangle<int> area) { repaint (area); }),
+      settingsPanel (undoable, [this] (juce::Component& control, ContextMenuPress& press, size_t parameter)
+                                   { offerControllerMenu (control, press, parameter); })
 {
     attachKnobs();
+    followSharedKnobs();
     attachSwitches();
     attachSliders();
     attachPadButtons();
@@ -49,6 +52,7 @@ InstrumentPanel::InstrumentPanel (Instrument& instrumentToShow, const PresetMana
 
     addAndMakeVisible (presetBar);
     addAndMakeVisible (soundHuntBar);
+    attachSettings();
     if (presets != nullptr)
         attachPresetBrowser (*presets, std::move (settings));
 }
@@ -136,6 +140,23 @@ void InstrumentPanel::attachPadButtons()
         addAndMakeVisible (*padButtons.emplace_back (std::make_unique<PadButton> (pad, [this] (int hit) { instrument.hitPad (hit); })));
 }
 
+void InstrumentPanel::attachSettings()
+{
+    addAndMakeVisible (settingsButton);
+    settingsButton.onClick = [this] { settingsPanel.open(); };
+    settingsPanel.onClose = [this] { settingsButton.grabKeyboardFocus(); };
+    addChildComponent (settingsPanel);
+}
+
+size_t InstrumentPanel::knobIndexOf (size_t parameter)
+{
+    for (size_t i = 0; i < EditorLayout::knobs.size(); ++i)
+        if (EditorLayout::knobs[i].parameter == parameter)
+            return i;
+    jassertfalse;   // the parameter has a control of another kind
+    return 0;
+}
+
 LeverSwitch& InstrumentPanel::getSwitch (size_t parameter)   { return controlOf (switches, EditorLayout::levers, parameter); }
 ReleaseSlider& InstrumentPanel::getSlider (size_t parameter) { return controlOf (sliders, EditorLayout::sliders, parameter); }
 
@@ -207,6 +228,8 @@ void InstrumentPanel::layoutControls()
     browseButton.setBounds (EditorLayout::browseButton);
     if (presetBrowser != nullptr)
         presetBrowser->setBounds (EditorLayout::presetBrowser);
+    settingsButton.setBounds (EditorLayout::settingsButton);
+    settingsPanel.setBounds (getLocalBounds());
 }
 
 void InstrumentPanel::mouseDown (const juce::MouseEvent& event)
@@ -249,10 +272,36 @@ void InstrumentPanel::timerCallback()
 
 void InstrumentPanel::followValues()
 {
+    followSharedKnobs();
     for (auto& attachment : sliderAttachments)
         attachment->followInstrument();
     for (auto& attachment : switchAttachments)
         attachment->followInstrument();
+    if (settingsPanel.isOpen())
+        settingsPanel.followInstrument();
+}
+
+// A knob changes its parameter only while nobody holds it, so a drag that
+// began on one parameter never ends on the other.
+void InstrumentPanel::followSharedKnobs()
+{
+    for (const auto& sharing : EditorLayout::sharedKnobs)
+    {
+        const auto knobIndex = knobIndexOf (sharing.knob);
+        const auto wanted = instrument.value (sharing.whileOn) > 0.5f ? sharing.moves : sharing.knob;
+        const auto& attachment = *sliderAttachments[knobIndex];
+        if (attachment.parameterShown() != wanted && ! attachment.isHeld())
+            showOnKnob (knobIndex, wanted);
+    }
+}
+
+void InstrumentPanel::showOnKnob (size_t knobIndex, size_t parameter)
+{
+    auto& knob = *knobs[knobIndex];
+    sliderAttachments[knobIndex].reset();
+    sliderAttachments[knobIndex] = std::make_unique<SliderValueAttachment> (knob, instrument, parameter);
+    describeForScreenReaders (knob, parameter);
+    offerControllerMenu (knob, knob.menuPress, parameter);
 }
 
 void InstrumentPanel::followVoice()

@@ -12,6 +12,8 @@
 #include "SoundHuntBar.h"
 #include "UndoableInstrument.h"
 #include "PresetBrowser.h"
+#include "SettingsButton.h"
+#include "SettingsPanel.h"
 #include "ValueAttachments.h"
 #include "VBlankFallback.h"
 
@@ -21,10 +23,11 @@
 
 // The instrument's one window: the panel picture with live knobs, slider and
 // switches laid over the ones it shows, the pictured keys and voice pads made
-// playable, the "SIGNAL" lamp lit while the voice sounds, the preset bar and
-// the sound-hunting buttons. It reaches the instrument only through
-// `Instrument`, and shows whatever values the instrument reports. The
-// player's changes are kept for undo as long as the panel lives.
+// playable, the "SIGNAL" lamp lit while the voice sounds, the preset bar,
+// the sound-hunting buttons and the settings panel its "SET" button opens.
+// It reaches the instrument only through `Instrument`, and shows whatever
+// values the instrument reports. The player's changes are kept for undo as
+// long as the panel lives.
 class InstrumentPanel : public juce::Component,
                         private juce::Timer
 {
@@ -54,6 +57,8 @@ public:
     SoundHuntBar& getSoundHuntBar()        { return soundHuntBar; }
     juce::Button& getBrowseButton()        { return browseButton; }
     PresetBrowser* getPresetBrowser()      { return presetBrowser.get(); }
+    SettingsButton& getSettingsButton()    { return settingsButton; }
+    SettingsPanel& getSettingsPanel()      { return settingsPanel; }
     const OnScreenKeyboard& getKeyboard() const { return keyboard; }
     PadButton& getPadButton (int pad)      { return *padButtons[(size_t) pad]; }
 
@@ -80,7 +85,11 @@ private:
     void attachPadButtons();
     void attachPresetBrowser (const PresetManager& presets, UserSettings settings);
     void showPresetBrowser (bool shown);
+    void attachSettings();
     void followValues();
+    void followSharedKnobs();
+    void showOnKnob (size_t knobIndex, size_t parameter);
+    static size_t knobIndexOf (size_t parameter);
     void followVoice();
     void describeForScreenReaders (juce::Component& control, size_t parameter);
     void offerControllerMenu (juce::Component& control, ContextMenuPress& press, size_t parameter);
@@ -108,6 +117,8 @@ private:
     juce::TextButton browseButton { "..." };
     std::unique_ptr<PresetBrowser> presetBrowser;
     OnScreenKeyboard keyboard;
+    SettingsButton settingsButton;
+    SettingsPanel settingsPanel;   // over everything else while open
     VBlankFallback vBlankFallback { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentPanel)

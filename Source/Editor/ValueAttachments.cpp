@@ -6,7 +6,7 @@ SliderValueAttachment::SliderValueAttachment (juce::Slider& control, Instrument&
     : slider (control), instrument (target), parameter (index)
 {
     const auto& spec = parameterSpecs[parameter];
-    slider.setNormalisableRange ({ (double) spec.minimum, (double) spec.maximum, (double) parameterStep });
+    slider.setNormalisableRange ({ (double) spec.minimum, (double) spec.maximum, (double) spec.step() });
     slider.textFromValueFunction = [&spec] (double value) { return ParameterText::of (spec, (float) value); };
     slider.valueFromTextFunction = [this, &spec] (const juce::String& text)
     {
@@ -82,4 +82,37 @@ ButtonValueAttachment::~ButtonValueAttachment()
 void ButtonValueAttachment::followInstrument()
 {
     button.setToggleState (instrument.value (parameter) > 0.5f, juce::dontSendNotification);
+}
+
+// A stepped parameter's plain values are the whole numbers from its minimum;
+// the list's item ids count from one, as JUCE's lists must.
+namespace
+{
+        float choiceValue (const ParameterSpec& spec, int itemId) { return spec.minimum + (float) (itemId - 1); }
+    int itemIdOf (const ParameterSpec& spec, float value)    { return juce::roundToInt (value - spec.minimum) + 1; }
+}
+
+ChoiceValueAttachment::ChoiceValueAttachment (juce::ComboBox& control, Instrument& target, size_t index)
+    : box (control), instrument (target), parameter (index)
+{
+    const auto& spec = parameterSpecs[parameter];
+    for (int item = 1; item <= spec.stepCount(); ++item)
+        box.addItem (ParameterText::of (spec, choiceValue (spec, item)), item);
+    followInstrument();
+    box.onChange = [this, &spec]
+    {
+        instrument.beginGesture (parameter);
+        instrument.setValue (parameter, choiceValue (spec, box.getSelectedId()));
+        instrument.endGesture (parameter);
+    };
+}
+
+ChoiceValueAttachment::~ChoiceValueAttachment()
+{
+    box.onChange = nullptr;
+}
+
+void ChoiceValueAttachment::followInstrument()
+{
+    box.setSelectedId (itemIdOf (parameterSpecs[parameter], instrument.value (parameter)), juce::dontSendNotification);
 }

@@ -19,9 +19,11 @@ public:
     // Shows the instrument's value, unless the control is held.
     void followInstrument();
 
+    bool isHeld() const { return dragsHolding > 0; }
+    size_t parameterShown() const { return parameter; }
+
 private:
     void valueMoved();
-    bool isHeld() const { return dragsHolding > 0; }
 
     juce::Slider& slider;
     Instrument& instrument;
@@ -41,6 +43,22 @@ public:
 
 private:
     juce::Button& button;
+    Instrument& instrument;
+    const size_t parameter;
+};
+
+// A stepped parameter's drop-down list, its items the texts of its values in
+// order: each pick is a whole gesture.
+class ChoiceValueAttachment
+{
+public:
+    ChoiceValueAttachment (juce::ComboBox& box, Instrument& instrument, size_t parameter);
+    ~ChoiceValueAttachment();
+
+    void followInstrument();
+
+private:
+    juce::ComboBox& box;
     Instrument& instrument;
     const size_t parameter;
 };

@@ -51,8 +51,13 @@ struct PanelArea
 };
 
 // Knobs and levers are centred on the bodies the panel picture shows.
-constexpr PanelArea knobCentredOn (int x, int y)  { return { x - 17, y - 17, 35, 35 }; }
-constexpr PanelArea leverCentredOn (int x, int y) { return { x - 6, y - 13, 13, 26 }; }
+constexpr PanelArea knobCentredOn (int x, int y)      { return { x - 17, y - 17, 35, 35 }; }
+constexpr PanelArea smallKnobCentredOn (int x, int y) { return { x - 13, y - 13, 26, 26 }; }
+constexpr PanelArea leverCentredOn (int x, int y)     { return { x - 6, y - 13, 13, 26 }; }
+
+// A row of the settings panel the "SET" button opens over the panel, which
+// the panel picture does not show: its control lies right of the name.
+constexpr PanelArea settingsRow (int row) { return { 476, 78 + row * 26, 140, 20 }; }
 
 // Every fact of a parameter, in host order: what every shell publishes, what
 // a state document may name, what the LV2 Turtle says of it, the MIDI
@@ -88,7 +93,9 @@ struct ParameterSpec
     // host's, the renderer's and the page's lists.
     struct Control
     {
-        enum class Kind { knob, slider, lever, none };
+        // A setting lies in the settings panel (its area in panel pixels
+        // while the panel is open), the other kinds on the panel picture.
+        enum class Kind { knob, slider, lever, setting, none };
 
         Kind kind;
         PanelArea area;
@@ -219,52 +226,52 @@ inline constexpr std::array<ParameterSpec, 20> parameterSpecs { {
     { ParameterIDs::noteMemory, "Note Memory", 0.0f, 3.0f, 0.0f,
       ParameterSpec::Text::choice, ParameterSpec::Unit::none,
       "Which held key the voice returns to when the sounding one is let go; Off: the last note alone, and its key-up ends it",
-      ParameterRows::noController, ParameterRows::offThePanel,
+      ParameterRows::noController, { ParameterSpec::Control::Kind::setting, settingsRow (0), "" },
       9, 16, ParameterRows::held, choicesOf (ParameterChoices::noteMemory) },
     { ParameterIDs::legato, "Legato", 0.0f, 1.0f, 0.0f,
       ParameterSpec::Text::onOff, ParameterSpec::Unit::none,
       "On: a note joined to a held one only changes the pitch; Off: every note starts afresh",
-      { 68, "Legato Footswitch" }, ParameterRows::offThePanel,
+      { 68, "Legato Footswitch" }, { ParameterSpec::Control::Kind::lever, leverCentredOn (334, 196), "switch_legato" },
       10, 17, ParameterRows::held },
     { ParameterIDs::glide, "Glide", 0.0f, 1.0f, 0.0f,
       ParameterSpec::Text::onOff, ParameterSpec::Unit::none,
       "Slides the pitch from one note to the next",
-      { 65, "Portamento On/Off" }, ParameterRows::offThePanel,
+      { 65, "Portamento On/Off" }, { ParameterSpec::Control::Kind::lever, leverCentredOn (296, 196), "switch_glide" },
       11, 18, ParameterRows::held },
     { ParameterIDs::glideTime, "Glide Time", 0.0f, 1.0f, 0.37f,
       ParameterSpec::Text::glideTime, ParameterSpec::Unit::none,
       "How long a glide takes, whatever the interval: from none to 2 seconds",
-      { 5, "Portamento Time" }, ParameterRows::offThePanel,
+      { 5, "Portamento Time" }, { ParameterSpec::Control::Kind::knob, smallKnobCentredOn (374, 196), "knob_glidetime" },
       12, 19, ParameterRows::held },
     { ParameterIDs::glideMode, "Glide Mode", 0.0f, 1.0f, 1.0f,
       ParameterSpec::Text::choice, ParameterSpec::Unit::none,
       "Always glides, or only between joined (overlapping) notes",
-      ParameterRows::noController, ParameterRows::offThePanel,
+      ParameterRows::noController, { ParameterSpec::Control::Kind::setting, settingsRow (1), "" },
       13, 20, ParameterRows::held, choicesOf (ParameterChoices::glideMode) },
     { ParameterIDs::bendRange, "Bend Range", 1.0f, 24.0f, 2.0f,
       ParameterSpec::Text::wholeSemitones, ParameterSpec::Unit::semitones,
       "How far the pitch wheel bends each way, in semitones",
-      ParameterRows::noController, ParameterRows::offThePanel,
+      ParameterRows::noController, { ParameterSpec::Control::Kind::setting, settingsRow (2), "" },
       14, 21, ParameterRows::held },
     { ParameterIDs::pressureTarget, "Pressure To", 0.0f, 3.0f, 0.0f,
       ParameterSpec::Text::choice, ParameterSpec::Unit::none,
       "What pressing harder on the key moves: vibrato depth, the filter's cutoff, or both",
-      ParameterRows::noController, ParameterRows::offThePanel,
+      ParameterRows::noController, { ParameterSpec::Control::Kind::setting, settingsRow (3), "" },
       15, 22, ParameterRows::held, choicesOf (ParameterChoices::pressureTarget) },
     { ParameterIDs::pressureAmount, "Pressure Amount", 0.0f, 1.0f, 0.5f,
       ParameterSpec::Text::percent, ParameterSpec::Unit::coefficient,
       "How far full pressure moves its destination",
-      ParameterRows::noController, ParameterRows::offThePanel,
+      ParameterRows::noController, { ParameterSpec::Control::Kind::setting, settingsRow (4), "" },
       16, 23, ParameterRows::held },
     { ParameterIDs::mpe, "MPE", 0.0f, 1.0f, 0.0f,
       ParameterSpec::Text::onOff, ParameterSpec::Unit::none,
       "Each note on its own channel, bent and pressed by that channel (MPE lower zone)",
-      ParameterRows::noController, ParameterRows::offThePanel,
+      ParameterRows::noController, { ParameterSpec::Control::Kind::setting, settingsRow (5), "" },
       17, 24, ParameterRows::held },
     { ParameterIDs::lfoSync, "LFO Sync", 0.0f, 1.0f, 0.0f,
       ParameterSpec::Text::onOff, ParameterSpec::Unit::none,
       "Off runs the LFO at its own rate; On in time with the host's song, at the LFO's note value",
-      ParameterRows::noController, ParameterRows::offThePanel,
+      ParameterRows::noController, { ParameterSpec::Control::Kind::lever, leverCentredOn (466, 196), "switch_lfo_sync" },
       18, 25, ParameterRows::held },
     { ParameterIDs::lfoNote, "LFO Note Value", 0.0f, (float) (NoteValues::count - 1), (float) NoteValues::quarterNote,
       ParameterSpec::Text::choice, ParameterSpec::Unit::none,

@@ -70,6 +70,15 @@ namespace
              + ",\"velocity\":" + juce::String (velocity) + "}";
     }
 
+    juce::String sharedKnobs()
+    {
+        juce::StringArray entries;
+        for (const auto& sharing : EditorLayout::sharedKnobs)
+            entries.add (juce::String ("{\"knob\":\"") + parameterSpecs[sharing.knob].id + "\",\"whileOn\":\""
+                         + parameterSpecs[sharing.whileOn].id + "\",\"moves\":\"" + parameterSpecs[sharing.moves].id + "\"}");
+        return "[" + entries.joinIntoString (",") + "]";
+    }
+
     juce::String layout()
     {
         using namespace EditorLayout;
@@ -77,6 +86,10 @@ namespace
              + ",\"knobs\":" + controlList (knobs)
              + ",\"switches\":" + controlList (levers)
              + ",\"sliders\":" + controlList (sliders)
+             + ",\"settings\":" + controlList (settings)
+             + ",\"sharedKnobs\":" + sharedKnobs()
+             + ",\"settingsButton\":" + rectangle (settingsButton)
+             + ",\"settingsPanel\":" + rectangle (settingsPanel)
              + ",\"activityLight\":" + rectangle (activityLight)
              + ",\"presetBox\":" + rectangle (presetBox)
              + ",\"saveButton\":" + rectangle (saveButton)

@@ -1669,3 +1669,52 @@ TEST_F (ClapFixture, ChaosInTimeLeapsOnTheSongsSixteenths)
     for (const auto& leap : leaps)
         EXPECT_TRUE (holdsASixteenth (leap, start)) << "a leap between samples " << leap.first << " and " << leap.second;
 }
+
+// The new controls in the CLAP's editor, under a real pointer: the legato
+// lever on the panel, and the MPE tick box in the settings that SET opens,
+// each heard by the host as a gesture around its value.
+TEST_F (ClapControllerFixture, TheEditorsLeversAndSettingsReachTheHostAsGestures)
+{
+    HostWindowOnScreen onScreen;
+    ASSERT_TRUE (onScreen.start (1500, 1000)) << onScreen.screen.failure;
+    TestHost timerHost (true);
+    ClapInstance instance (timerHost);
+    ASSERT_TRUE (instance.isValid());
+    instance.play();
+    ASSERT_TRUE (onScreen.openEditor (instance, timerHost));
+    onScreen.settle (instance);
+
+    const auto click = [&] (juce::Point<int> at)
+    {
+        onScreen.xdotool (instance, { "mousemove", juce::String (at.x), juce::String (at.y), "click", "1" });
+        instance.render (blockSize);
+    };
+    const auto centreOf = [] (size_t parameter)
+    {
+        const auto& area = parameterSpecs[parameter].control.area;
+        return juce::Point<int> (area.x + area.width / 2, area.y + area.height / 2);
+    };
+    const juce::Point<int> settingsButton { 645, 204 };
+
+    struct Row { const char* what; std::vector<juce::Point<int>> clicks; const char* id; };
+    const Row rows[] {
+        { "the legato lever", { centreOf (ParameterIndex::legato) }, ParameterIDs::legato },
+        { "the MPE tick box in the settings", { settingsButton, centreOf (ParameterIndex::mpe) }, ParameterIDs::mpe },
+    };
+    for (const auto& row : rows)
+    {
+        instance.told.told.clear();
+        for (const auto& at : row.clicks)
+            click (at);
+        onScreen.settle (instance);
+        instance.render (blockSize);
+
+        const auto& told = instance.told.told;
+        EXPECT_EQ (gestureFaults (told), std::vector<std::string> {}) << row.what;
+        const auto id = (clap_id) indexOf (row.id);
+        ASSERT_FALSE (told.empty()) << row.what << " told the host nothing";
+        EXPECT_TRUE (std::all_of (told.begin(), told.end(), [&] (const auto& event) { return event.id == id; })) << row.what;
+        EXPECT_EQ (instance.value (row.id), 1.0) << row.what;
+    }
+    instance.extension<clap_plugin_gui_t> (CLAP_EXT_GUI)->destroy (instance.plugin);
+}

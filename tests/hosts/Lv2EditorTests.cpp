@@ -572,3 +572,34 @@ TEST_F (Lv2EditorFixture, ZoomsWithCtrlPlusAndTheHostsScaleMultipliesIt)
     EXPECT_EQ (editorWindowSize(), juce::Rectangle<int> (1500, 1000)) << "100 % at the host's scale 2";
     EXPECT_EQ (storedEditorZoom(), "100");
 }
+
+// The glide row's lever and knob write their ports under a real pointer, and
+// so do the settings the "SET" button opens, which Escape closes again.
+TEST_F (Lv2EditorFixture, TheGlideRowAndTheSettingsWriteTheirPorts)
+{
+    const auto centreOf = [] (size_t parameter)
+    {
+        const auto& area = parameterSpecs[parameter].control.area;
+        return juce::Point<int> (area.x + area.width / 2, area.y + area.height / 2);
+    };
+    const juce::Point<int> settingsButton { 645, 204 };
+    written.clear();
+
+    clickAt (centreOf (ParameterIndex::glide));
+    EXPECT_EQ (valuesWrittenFor (ParameterIDs::glide), std::vector<float> { 1.0f });
+
+    pressAt (centreOf (ParameterIndex::glideTime));
+    dragTo (centreOf (ParameterIndex::glideTime).translated (0, -50));
+    letGo();
+    const auto times = valuesWrittenFor (ParameterIDs::glideTime);
+    ASSERT_FALSE (times.empty()) << "a drag on the glide time knob wrote nothing";
+    EXPECT_NEAR (times.back(), parameterSpecs[ParameterIndex::glideTime].defaultValue + 50.0f / 250.0f, 0.02f);
+
+    clickAt (settingsButton);
+    clickAt (centreOf (ParameterIndex::mpe));
+    EXPECT_EQ (valuesWrittenFor (ParameterIDs::mpe), std::vector<float> { 1.0f }) << "SET opened the settings, and MPE's tick box wrote its port";
+
+    xdotool ({ "key", "Escape" });
+    clickAt (centreOf (ParameterIndex::mpe));
+    EXPECT_EQ (valuesWrittenFor (ParameterIDs::mpe).size(), 1u) << "once Escape closed the settings, their place took no click";
+}

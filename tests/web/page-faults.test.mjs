@@ -123,16 +123,18 @@ test("with storage full, Save says so and changes nothing, and an imported file 
         await page.locator("#preset-import").setInputFiles(join(root, "Resources/presets/Dark_sea.xml"));
         await page.locator("#status", { hasText: "Dark_sea" }).waitFor();
         assert.match(await status(page), /not saved/);
-        // What the knobs show is what Save and Export write (of the parameters the panel has a control for).
+        // What the knobs and the settings show is what Save and Export write
+        // (a shared knob shows its other parameter only while its switch is on).
         const mismatches = await page.evaluate(() => {
-            const { values, parameters } = window.crumbotron;
-            return parameters.filter((p) => {
-                const element = document.querySelector(`[data-parameter=${p.id}]`);
-                if (element === null)
-                    return false;
-                const shown = p.isSwitch ? (element.getAttribute("aria-checked") === "true" ? 1 : 0) : Number(element.getAttribute("aria-valuenow"));
-                return Math.abs(shown - values.parameter(p.index)) > 1e-6;
-            }).map((p) => p.id);
+            const { values, parameters, layout } = window.crumbotron;
+            const shownOnlyWhileSwitchedTo = (p) => layout.sharedKnobs.some((shared) => shared.moves === p.id);
+            const shownBy = (element, p) => {
+                if (element.type === "checkbox") return element.checked ? 1 : 0;
+                if (element.matches("select, input")) return Number(element.value);
+                return p.isSwitch ? (element.getAttribute("aria-checked") === "true" ? 1 : 0) : Number(element.getAttribute("aria-valuenow"));
+            };
+            return parameters.filter((p) => !shownOnlyWhileSwitchedTo(p)
+                && Math.abs(shownBy(document.querySelector(`[data-parameter=${p.id}]`), p) - values.parameter(p.index)) > 1e-6).map((p) => p.id);
         });
         assert.deepEqual(mismatches, []);
         assert.deepEqual(browser.problems, []);
@@ -263,7 +265,7 @@ async function screenPointOf(page, [x, y]) {
 const centreOf = (area) => [area.x + area.width / 2, area.y + area.height / 2];
 
 // Every control of the page and of the picture, with what a finger would touch of it.
-const fingerTargets = `.control, #preset-bar input, #preset-bar button, .toolbar select, .toolbar button:not([hidden]),
+const fingerTargets = `.control, #settings-open, #preset-bar input, #preset-bar button, .toolbar select, .toolbar button:not([hidden]),
     .toolbar input[type=range], .toolbar label:has(input[type=checkbox]), .files button, input[type=file], #start, #controller-menu button`;
 
 const phones = [["held upright", { width: 390, height: 844 }], ["held sideways", { width: 844, height: 390 }]];
@@ -289,6 +291,20 @@ for (const [held, viewport] of phones) {
             }), fingerTargets);
             assert.deepEqual(small, [], "controls smaller than a finger");
             await page.keyboard.press("Escape");
+
+            // The settings open on a tap, on the screen and each as large as a finger.
+            await page.touchscreen.tap(...await screenPointOf(page, centreOf(layout.settingsButton)));
+            await page.locator("#settings").waitFor({ state: "visible", timeout: 5000 });
+            const settingsBox = await page.locator("#settings").boundingBox();
+            assert.ok(settingsBox.x >= 0 && settingsBox.y >= 0 && settingsBox.x + settingsBox.width <= viewport.width
+                      && settingsBox.y + settingsBox.height <= viewport.height, `the settings span ${JSON.stringify(settingsBox)}`);
+            const smallSettings = await page.evaluate(() => [...document.querySelectorAll("#settings select, #settings input")].flatMap((element) => {
+                const { width, height } = element.getBoundingClientRect();
+                return Math.min(width, height) < 44 ? [`${element.id} ${width} × ${height}`] : [];
+            }));
+            assert.deepEqual(smallSettings, [], "settings smaller than a finger");
+            await page.keyboard.press("Escape");
+            assert.equal(await page.locator("#settings").isVisible(), false);
             for (const control of [...layout.knobs, ...layout.switches, ...layout.sliders]) {
                 const [x, y] = await screenPointOf(page, centreOf(control));
                 assert.equal(await page.evaluate(([x, y]) => document.elementFromPoint(x, y)?.dataset.parameter, [x, y]), control.parameter,

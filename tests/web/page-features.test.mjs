@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { controllerSweep, fakeMidiInput, openPage, sendMidi, servePage, valueOf, withPageAt } from "./browser.mjs";
+import { canvasBox, controllerSweep, fakeMidiInput, layoutOf, openPage, sendMidi, servePage, valueOf, withPageAt } from "./browser.mjs";
 import { nativeRenderer, nodeRenderer, run, scratch, wavChannels } from "./renderers.mjs";
 
 let server;
@@ -620,4 +620,147 @@ test("the page knows a stepped parameter's whole values and what each shows, and
         assert.deepEqual((await specOf(page, "lfoSync")).choices, ["Off", "On"]);
         assert.equal(await page.evaluate(() => window.crumbotron.parameters.length), 20);
     });
+});
+// ---- the glide row, the sync lever and the settings ---------------------------
+
+// What the page sends the worklet from now on: the last value of each parameter, and the keys.
+async function listenToTheSound(page) {
+    await page.evaluate(() => {
+        const { sound } = window.crumbotron;
+        const send = sound.send.bind(sound);
+        window.heard = { parameters: new Map(), keys: [] };
+        sound.send = (message) => {
+            if (message.type === "parameter") window.heard.parameters.set(message.index, message.value);
+            if (message.type === "key") window.heard.keys.push(message.bytes);
+            send(message);
+        };
+    });
+}
+const heardValue = (page, id) => page.evaluate((id) => window.heard.parameters.get(window.crumbotron.parameters.find((p) => p.id === id).index), id);
+
+// The screen point of a place on the picture, and a drag up from it.
+const pictureCentre = async (page, area) => {
+    const box = await canvasBox(page);
+    const zoom = box.width / 750;
+    return [box.x + (area.x + area.width / 2) * zoom, box.y + (area.y + area.height / 2) * zoom];
+};
+async function dragUp(page, area, pixels) {
+    const [x, y] = await pictureCentre(page, area);
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x, y - pixels, { steps: 5 });
+    await page.mouse.up();
+}
+
+test("the glide levers and the glide time knob play from their pictures", async () => {
+    await withPage(async (page) => {
+        const layout = await layoutOf(page);
+        await listenToTheSound(page);
+        for (const id of ["glide", "legato"]) {
+            await page.mouse.click(...await pictureCentre(page, layout.switches.find((s) => s.parameter === id)));
+            assert.equal(await valueOf(page, id), 1, `a click on the picture of ${id} left it off`);
+            assert.equal(await heardValue(page, id), 1, `${id} did not reach the sound`);
+        }
+
+        const glideTime = await specOf(page, "glideTime");
+        const glideBefore = await valueOf(page, "glideTime");
+        await dragUp(page, layout.knobs.find((k) => k.parameter === "glideTime"), 50);
+        assert.ok(Math.abs(await valueOf(page, "glideTime") - (glideBefore + 50 / 250 * (glideTime.maximum - glideTime.minimum))) < 0.002);
+        assert.equal(await heardValue(page, "glideTime"), await valueOf(page, "glideTime"));
+    });
+});
+
+test("the LFO Sync lever plays from its picture, and the LFO knob turns the note value while synced", async () => {
+    await withPage(async (page) => {
+        const layout = await layoutOf(page);
+        await listenToTheSound(page);
+        const lever = (id) => layout.switches.find((s) => s.parameter === id);
+        await page.mouse.click(...await pictureCentre(page, lever("lfoSync")));
+        assert.equal(await valueOf(page, "lfoSync"), 1, "a click on the picture of the sync lever left it off");
+        assert.equal(await heardValue(page, "lfoSync"), 1, "the sync did not reach the sound");
+
+        const lfoKnob = layout.knobs.find((k) => k.parameter === "lfoRate");
+        const knob = page.locator("[data-parameter=lfoRate]");
+        const noteText = () => page.evaluate(() => {
+            const { parameters, values } = window.crumbotron;
+            const note = parameters.find((p) => p.id === "lfoNote").index;
+            return values.crumbotron.parameterText(note, values.parameter(note));
+        });
+        const rate = await valueOf(page, "lfoRate");
+        const note = await valueOf(page, "lfoNote");
+        assert.equal(await knob.getAttribute("aria-label"), "LFO Note Value");
+        await dragUp(page, lfoKnob, 50);
+        assert.ok(await valueOf(page, "lfoNote") > note, "dragged up while synced, the note value did not shorten");
+        assert.equal(await heardValue(page, "lfoNote"), await valueOf(page, "lfoNote"));
+        assert.equal(await valueOf(page, "lfoRate"), rate, "the rate moved while synced");
+        assert.equal(await knob.getAttribute("aria-valuetext"), await noteText());
+
+        await page.mouse.click(...await pictureCentre(page, lever("lfoSync")));
+        assert.equal(await knob.getAttribute("aria-label"), "LFO Rate");
+        const noteAfter = await valueOf(page, "lfoNote");
+        await dragUp(page, lfoKnob, 50);
+        assert.ok(Math.abs(await valueOf(page, "lfoRate") - (rate + 0.2)) < 0.002, "unsynced, the knob turns the rate");
+        assert.equal(await valueOf(page, "lfoNote"), noteAfter);
+    });
+});
+
+test("the SET button opens the settings: each moves its parameter and learns a controller; Escape or a click outside closes them", async () => {
+    await withPage(async (page) => {
+        const layout = await layoutOf(page);
+        await listenToTheSound(page);
+        const settings = page.locator("#settings");
+        const opener = page.locator("#settings-open");
+        assert.equal(await settings.isVisible(), false);
+        await page.mouse.click(...await pictureCentre(page, layout.settingsButton));
+        assert.equal(await settings.isVisible(), true, "a click on SET did not open the settings");
+        assert.equal(await opener.getAttribute("aria-expanded"), "true");
+        assert.equal(await page.evaluate(() => document.getElementById("settings").contains(document.activeElement)), true,
+                     "the keyboard's focus is not in the settings");
+
+        assert.ok(layout.settings.length > 0);
+        for (const place of layout.settings) {
+            const p = await specOf(page, place.parameter);
+            const input = page.locator(`#setting-${place.parameter}`);
+            const [x, y] = await pictureCentre(page, place);
+            assert.equal(await page.evaluate(([x, y, id]) => document.elementFromPoint(x, y)?.closest(".setting")?.contains(
+                document.getElementById(`setting-${id}`)) ?? false, [x, y, place.parameter]), true, `${place.parameter} is not where the layout puts it`);
+            let expected;
+            if (p.steps > 0 && !p.isSwitch) {
+                expected = p.minimum + 1;
+                await input.selectOption(String(expected));
+            } else if (p.isSwitch) {
+                expected = 1;
+                await input.click();
+            } else {
+                expected = p.maximum;
+                await input.fill(String(expected));
+            }
+            assert.equal(await valueOf(page, place.parameter), expected, place.parameter);
+            assert.equal(await heardValue(page, place.parameter), expected, `${place.parameter} did not reach the sound`);
+        }
+
+        const specs = await page.evaluate(() => window.crumbotron.parameters);
+        const spec = layout.settings.map((place) => specs.find((p) => p.id === place.parameter)).find((p) => p.steps === 0);
+        const number = spec.id;
+        await startWithMidi(page);
+        await page.locator(`#setting-${number}`).click({ button: "right" });
+        const menu = page.locator("#controller-menu");
+        await menu.waitFor({ state: "visible" });
+        assert.equal(await menu.getAttribute("aria-label"), `MIDI controller of ${spec.name}`);
+        await menu.getByRole("button", { name: "Learn MIDI controller" }).click();
+        assert.equal(await settings.isVisible(), true, "the controller menu closed the settings");
+        await sendMidi(page, [0xb0, 20, 127], ...controllerSweep(20, 127, 0));
+        await waitForValue(page, number, spec.minimum);
+
+        await page.keyboard.press("Escape");
+        assert.equal(await settings.isVisible(), false, "Escape left the settings open");
+        assert.equal(await page.evaluate(() => document.activeElement.id), "settings-open");
+
+        await page.keyboard.press("Enter");
+        assert.equal(await settings.isVisible(), true, "Enter on SET did not open the settings");
+        const key = layout.keyRegions.find((r) => r.code === 64);
+        await page.mouse.click(...await pictureCentre(page, key.bounds));
+        assert.equal(await settings.isVisible(), false, "a click outside left the settings open");
+        assert.deepEqual(await page.evaluate(() => window.heard.keys), [], "the click that closed the settings played a key");
+    }, { initScript: fakeMidiInput });
 });

@@ -40,7 +40,8 @@ async function compareWithPicture(page, scale) {
             return (values.parameter(p.index) - p.minimum) / (p.maximum - p.minimum);
         };
         const knobs = [["masterTune", "knob_tune"], ["pulseWidth", "knob_pulsewidth"], ["filterCutoff", "knob_cutoff"],
-                       ["resonance", "knob_resonance"], ["lfoRate", "knob_lforate"], ["glitchAmount", "knob_glitch"]];
+                       ["resonance", "knob_resonance"], ["lfoRate", "knob_lforate"], ["glitchAmount", "knob_glitch"],
+                       ["glideTime", "knob_glidetime"]];
         for (const [i, [id, picture]] of knobs.entries()) {
             const area = layout.knobs[i];
             const angle = Math.fround(Math.PI * 1.222) + proportion(id) * (Math.fround(Math.PI * 2.778) - Math.fround(Math.PI * 1.222));
@@ -107,7 +108,7 @@ for (const scale of [1, 2]) {
             await page.locator("#start").evaluate((button) => { button.hidden = true; });
             const defaults = await compareWithPicture(page, scale);
             // Every knob and the slider to the end of its range, where none of them starts.
-            for (const id of ["masterTune", "pulseWidth", "filterCutoff", "resonance", "lfoRate", "glitchAmount", "release"]) {
+            for (const id of ["masterTune", "pulseWidth", "filterCutoff", "resonance", "lfoRate", "glitchAmount", "glideTime", "release"]) {
                 await page.locator(`[data-parameter=${id}]`).focus();
                 await page.keyboard.press("End");
             }
@@ -120,7 +121,7 @@ for (const scale of [1, 2]) {
                     assert.ok(difference < 6, `${state}: control ${i} is not drawn as the editor draws it (mean difference ${difference})`));
             }
             turned.againstPrevious.forEach((difference, i) => assert.ok(difference > 1.5, `knob or slider ${i} did not move (${difference})`));
-            assert.equal(turned.againstPrevious.length, 7);
+            assert.equal(turned.againstPrevious.length, 8);
         }, { deviceScaleFactor: scale });
     });
 }

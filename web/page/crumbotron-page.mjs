@@ -5,7 +5,7 @@
 import { loadCrumbotron } from "./crumbotron-wasm.mjs";
 import { SoundComparison, SoundHistory, presetBeside } from "./crumbotron-hunting.mjs";
 import { PresetStore, categories, findPresets, largestPresetBytes, siteStorage, withCategory } from "./crumbotron-presets.mjs";
-import { Picture, pictureSetFor } from "./crumbotron-picture.mjs";
+import { Picture, pictureSetFor, shownOnKnob } from "./crumbotron-picture.mjs";
 import { Sound } from "./crumbotron-sound.mjs";
 import { keyLabel, playComputerKeyboard, playMidiInputs } from "./crumbotron-inputs.mjs";
 import { Recorder, forgetKeptTake, keepTake, keptTake } from "./crumbotron-recorder.mjs";
@@ -87,15 +87,31 @@ function asOneChange(change) {
     }
 }
 
+// The parameter a control shows, by their indices.
+const shownBy = (control) => parameter(shownOnKnob(layout, (id) => values.parameter(parameter(id).index), parameters[control].id)).index;
+// The shared knob a change of its switch or of its other parameter shows on.
+const sharedKnobsShowing = (index) => layout.sharedKnobs.filter((shared) => [shared.whileOn, shared.moves].includes(parameters[index].id))
+    .map((shared) => parameter(shared.knob).index);
+
 function describe(index) {
-    const element = controlElements.get(index);
+    showSetting(index);
+    describeControl(index);
+    sharedKnobsShowing(index).forEach(describeControl);
+}
+
+function describeControl(control) {
+    const element = controlElements.get(control);
     if (!element) return;
+    const index = shownBy(control);
     const p = parameters[index];
     const value = values.parameter(index);
     const text = crumbotron.parameterText(index, value);
     if (p.isSwitch) {
         element.setAttribute("aria-checked", value > 0.5 ? "true" : "false");
     } else {
+        element.setAttribute("aria-label", p.name);
+        element.setAttribute("aria-valuemin", String(p.minimum));
+        element.setAttribute("aria-valuemax", String(p.maximum));
         element.setAttribute("aria-valuenow", String(value));
         element.setAttribute("aria-valuetext", text);
     }
@@ -151,7 +167,7 @@ function placeControls() {
     indices.forEach((index, i) => placeAt(controlElements.get(index), placed[i]));
 }
 
-function placeControl(area, index, role) {
+function placeControl(area, index, role, shown = () => index) {
     const p = parameters[index];
     const element = document.createElement("div");
     element.className = "control";
@@ -160,33 +176,34 @@ function placeControl(area, index, role) {
     element.setAttribute("tabindex", "0");
     element.setAttribute("aria-label", p.name);
     if (role === "slider") {
-        element.setAttribute("aria-valuemin", String(p.minimum));
-        element.setAttribute("aria-valuemax", String(p.maximum));
         element.setAttribute("aria-orientation", index === parameter("release").index ? "horizontal" : "vertical");
     }
     document.getElementById("controls").append(element);
     controlElements.set(index, element);
     controlAreas.set(index, area);
-    offerControllerMenu(element, index);
+    offerControllerMenu(element, shown);
     return element;
 }
 
 // Arrow keys step a hundredth of the range (with Shift a thousandth, as a
 // drag with Shift is finer), page keys a tenth, as a slider does for a screen
-// reader; Home and End go to the ends, Delete or Backspace to the default.
-// Ctrl, Alt and Meta with a key are the browser's.
-const arrowSteps = { ArrowUp: 1, ArrowRight: 1, ArrowDown: -1, ArrowLeft: -1 };
+// reader; a stepped parameter moves at least one step. Home and End go to the
+// ends, Delete or Backspace to the default. Ctrl, Alt and Meta with a key are
+// the browser's.
+const stepOf = (p, share) => Math.sign(share) * Math.max(Math.abs(share) * (p.maximum - p.minimum), p.steps > 0 ? 1 : 0);
+const arrowSteps = { ArrowUp: 0.01, ArrowRight: 0.01, ArrowDown: -0.01, ArrowLeft: -0.01 };
+const pageSteps = { PageUp: 0.1, PageDown: -0.1 };
 const isDefaultKey = (event) => event.key === "Delete" || event.key === "Backspace";
 const isShortcut = (event) => event.ctrlKey || event.altKey || event.metaKey;
-function stepWithKeys(element, index) {
+
+function stepWithKeys(element, indexOf) {
     element.addEventListener("keydown", (event) => {
         if (isShortcut(event)) return;
+        const index = indexOf();
         const p = parameters[index];
-        const span = p.maximum - p.minimum;
-        const pages = { PageUp: 0.1, PageDown: -0.1 };
         let next = null;
-        if (event.key in arrowSteps) next = values.parameter(index) + arrowSteps[event.key] * (event.shiftKey ? fineDragFactor : 1) * 0.01 * span;
-        else if (event.key in pages) next = values.parameter(index) + pages[event.key] * span;
+        if (event.key in arrowSteps) next = values.parameter(index) + stepOf(p, arrowSteps[event.key] * (event.shiftKey ? fineDragFactor : 1));
+        else if (event.key in pageSteps) next = values.parameter(index) + stepOf(p, pageSteps[event.key]);
         else if (event.key === "Home") next = p.minimum;
         else if (event.key === "End") next = p.maximum;
         else if (isDefaultKey(event)) next = p.defaultValue;
@@ -199,17 +216,17 @@ function stepWithKeys(element, index) {
 
 // The mouse wheel a hundredth of the range a notch (a tenth of that with
 // Shift), and a double click back to the default.
-function turnWithWheelAndDoubleClick(element, index) {
+function turnWithWheelAndDoubleClick(element, indexOf) {
     element.addEventListener("wheel", (event) => {
         event.preventDefault();
-        const p = parameters[index];
+        const index = indexOf();
         const notches = -Math.sign(event.deltaY || event.deltaX);
-        const step = wheelStep * (event.shiftKey ? fineDragFactor : 1) * (p.maximum - p.minimum);
+        const step = stepOf(parameters[index], wheelStep * (event.shiftKey ? fineDragFactor : 1));
         setValue(index, values.parameter(index) + notches * step);
         showValue(element, index);
         hideValueSoon();
     }, { passive: false });
-    element.addEventListener("dblclick", () => setValue(index, parameters[index].defaultValue));
+    element.addEventListener("dblclick", () => setValue(indexOf(), parameters[indexOf()].defaultValue));
 }
 
 // The value beside the control while it is dragged or turned.
@@ -251,13 +268,16 @@ function followDrag(element, press, move) {
     press.preventDefault();
 }
 
+// A shared knob moves the parameter it shows when pressed, for the whole drag.
 function makeKnob(area, id) {
-    const index = parameter(id).index;
-    const element = placeControl(area, index, "slider");
-    stepWithKeys(element, index);
-    turnWithWheelAndDoubleClick(element, index);
+    const own = parameter(id).index;
+    const shown = () => shownBy(own);
+    const element = placeControl(area, own, "slider", shown);
+    stepWithKeys(element, shown);
+    turnWithWheelAndDoubleClick(element, shown);
     element.addEventListener("pointerdown", (event) => {
         if (event.button !== 0) return;   // the others open the controller menu
+        const index = shown();
         const p = parameters[index];
         const span = p.maximum - p.minimum;
         // Each move adds its own distance, finer with Shift, in the picture's pixels whatever the zoom.
@@ -280,8 +300,8 @@ function makeKnob(area, id) {
 function makeReleaseSlider(area, id) {
     const index = parameter(id).index;
     const element = placeControl(area, index, "slider");
-    stepWithKeys(element, index);
-    turnWithWheelAndDoubleClick(element, index);
+    stepWithKeys(element, () => index);
+    turnWithWheelAndDoubleClick(element, () => index);
     const crackle = () => sound.send({ type: "crackle" });
     element.addEventListener("pointerdown", (event) => {
         if (event.button !== 0) return;
@@ -334,15 +354,13 @@ const controllerMenu = {
     openedByPress: false,
 };
 
-function openControllerMenu(element, index) {
+// The menu opens below the control's area on the picture.
+function openControllerMenu(area, index) {
     const menu = controllerMenu;
     menu.index = index;
     menu.now.textContent = controllerName(values.controllerOf(index));
     menu.element.setAttribute("aria-label", `MIDI controller of ${parameters[index].name}`);
-    Object.assign(menu.element.style, {
-        left: element.style.left,
-        top: `${parseFloat(element.style.top) + parseFloat(element.style.height) + 2}px`,
-    });
+    Object.assign(menu.element.style, { left: `${area.x}px`, top: `${area.y + area.height + 2}px` });
     menu.element.hidden = false;
     document.getElementById("controller-learn").focus();
 }
@@ -350,13 +368,21 @@ function openControllerMenu(element, index) {
 function closeControllerMenu() {
     if (controllerMenu.element.hidden) return;
     controllerMenu.element.hidden = true;
-    controlElements.get(controllerMenu.index)?.focus();
+    const index = controllerMenu.index;
+    (settingElements.get(index) ?? controlElements.get(index) ?? controlElements.get(sharedKnobsShowing(index)[0]))?.focus();
 }
 
-function offerControllerMenu(element, index) {
+// A panel control's menu opens below where its element lies, a setting's below its row.
+const elementArea = (element) => {
+    const { left, top, height } = element.style;
+    return { x: parseFloat(left), y: parseFloat(top), height: parseFloat(height) };
+};
+
+// The menu is of the parameter the control shows when it opens.
+function offerControllerMenu(element, indexOf, areaOf = () => elementArea(element)) {
     element.addEventListener("contextmenu", (event) => {
         event.preventDefault();
-        openControllerMenu(element, index);
+        openControllerMenu(areaOf(), indexOf());
     });
     element.addEventListener("pointerdown", (press) => {
         controllerMenu.openedByPress = false;
@@ -374,7 +400,7 @@ function offerControllerMenu(element, index) {
             stop();
             for (const end of [...drags]) end();
             controllerMenu.openedByPress = true;
-            openControllerMenu(element, index);
+            openControllerMenu(areaOf(), indexOf());
         }, longPressMilliseconds);
         element.addEventListener("pointermove", wander);
         element.addEventListener("pointerup", stop);
@@ -445,6 +471,103 @@ sound.onControllerLearnt = ({ controllers }) => {
 layout.knobs.forEach((knob) => makeKnob(knob, knob.parameter));
 layout.sliders.forEach((slider) => makeReleaseSlider(slider, slider.parameter));
 layout.switches.forEach((lever) => makeSwitch(lever, lever.parameter));
+
+// ---- the settings panel -------------------------------------------------------
+
+// The less used settings, in a box over the picture that its "SET" button
+// opens, each row where the layout puts it: a choice (or any whole-numbered
+// setting) as a list, a switch as a tick box, a number as a slider with its
+// text. Escape, a click outside the box or the button again close it.
+const settingsOpener = document.getElementById("settings-open");
+const settingsBox = document.getElementById("settings");
+const settingElements = new Map();   // a parameter's index -> its input
+const settingTexts = new Map();      // a number's index -> the text beside its slider
+const settingPlaces = [];            // each name and row with its place in the box; under fingers they flow
+// Whole-numbered settings are picked from a list of their texts.
+const isPickedFromAList = (p) => p.steps > 0 && !p.isSwitch;
+
+function settingInput(p) {
+    if (isPickedFromAList(p)) {
+        const list = document.createElement("select");
+        list.append(...p.choices.map((text, step) => Object.assign(document.createElement("option"),
+                                                                   { value: String(p.minimum + step), textContent: text })));
+        list.addEventListener("change", () => setValue(p.index, Number(list.value)));
+        return list;
+    }
+    const input = document.createElement("input");
+    if (p.isSwitch) {
+        input.type = "checkbox";
+        input.addEventListener("change", () => setValue(p.index, input.checked ? 1 : 0));
+    } else {
+        Object.assign(input, { type: "range", min: String(p.minimum), max: String(p.maximum), step: "any" });
+        input.addEventListener("input", () => setValue(p.index, Number(input.value)));
+    }
+    return input;
+}
+
+function makeSetting(place) {
+    const p = parameter(place.parameter);
+    const box = layout.settingsPanel;
+    const inBox = (area) => ({ x: area.x - box.x, y: area.y - box.y, width: area.width, height: area.height });
+    const input = settingInput(p);
+    input.id = `setting-${p.id}`;
+    input.dataset.parameter = p.id;
+    const name = Object.assign(document.createElement("label"), { className: "setting-name", htmlFor: input.id, textContent: p.name });
+    const row = Object.assign(document.createElement("div"), { className: "setting" });
+    row.append(input);
+    if (p.steps === 0) {
+        const text = document.createElement("output");
+        row.append(text);
+        settingTexts.set(p.index, text);
+    }
+    const nameLeft = 12;
+    settingPlaces.push([name, inBox({ x: box.x + nameLeft, y: place.y, width: place.x - 6 - box.x - nameLeft, height: place.height })],
+                       [row, inBox(place)]);
+    settingsBox.append(name, row);
+    settingElements.set(p.index, input);
+    offerControllerMenu(input, () => p.index, () => place);
+    showSetting(p.index);
+}
+
+function showSetting(index) {
+    const input = settingElements.get(index);
+    if (!input) return;
+    const value = values.parameter(index);
+    if (input.type === "checkbox") input.checked = value > 0.5;
+    else input.value = String(value);
+    const text = settingTexts.get(index);
+    if (text) text.textContent = crumbotron.parameterText(index, value);
+}
+
+function openSettings() {
+    settingsBox.hidden = false;
+    settingsOpener.setAttribute("aria-expanded", "true");
+    settingsBox.querySelector("select, input")?.focus();
+}
+
+function closeSettings() {
+    if (settingsBox.hidden) return;
+    settingsBox.hidden = true;
+    settingsOpener.setAttribute("aria-expanded", "false");
+    settingsOpener.focus();
+}
+
+settingsOpener.addEventListener("click", () => (settingsBox.hidden ? openSettings() : closeSettings()));
+settingsBox.addEventListener("keydown", (event) => {
+    event.stopPropagation();
+    if (event.key === "Escape") closeSettings();
+});
+// A press outside the box only closes it, as the editor's does.
+window.addEventListener("pointerdown", (event) => {
+    const keepsItOpen = [settingsBox, settingsOpener, controllerMenu.element].some((element) => element.contains(event.target));
+    if (settingsBox.hidden || keepsItOpen) return;
+    closeSettings();
+    event.stopPropagation();
+    event.preventDefault();
+}, true);
+layout.settings.forEach(makeSetting);
+controlElements.set("settings", settingsOpener);
+controlAreas.set("settings", layout.settingsButton);
 
 // ---- the pictured keys and pads --------------------------------------------
 
@@ -746,10 +869,15 @@ function layOutForHands() {
     if (touch) {
         document.querySelector(".toolbar").append(presetBar);
         [presetBar, ...parts.map(([element]) => element)].forEach((element) => element.removeAttribute("style"));
+        document.querySelector("main").append(settingsBox);
+        [settingsBox, ...settingPlaces.map(([element]) => element)].forEach((element) => element.removeAttribute("style"));
     } else {
         stage.insertBefore(presetBar, startButton);
         parts.forEach(([element, area]) => placeAt(element, area));
         presetBar.style.left = presetBar.style.top = "0px";
+        stage.insertBefore(settingsBox, presetBar);
+        placeAt(settingsBox, layout.settingsPanel);
+        settingPlaces.forEach(([element, area]) => placeAt(element, area));
     }
 }
 

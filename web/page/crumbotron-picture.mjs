@@ -22,6 +22,12 @@ async function loadImage(url) {
     return image;
 }
 
+// The parameter a knob shows: a shared knob's other one while its switch is on.
+export function shownOnKnob(layout, valueOf, id) {
+    const sharing = layout.sharedKnobs.find((shared) => shared.knob === id);
+    return sharing && valueOf(sharing.whileOn) > 0.5 ? sharing.moves : id;
+}
+
 // The 2x set wherever a panel point takes more than one canvas pixel, so a
 // picture is never drawn larger than it was made.
 export const pictureSetFor = (scale) => (scale > 1 ? "_2x" : "");
@@ -76,7 +82,7 @@ export class Picture {
         }
         this.markKey(playingKey, () => playingMark);
         this.markKey(pressedKey, (region) => (region.isBlack ? blackHighlight : whiteHighlight));
-        layout.knobs.forEach((knob) => this.drawKnob(knob, images[knob.parameter], proportionOf(knob.parameter)));
+        layout.knobs.forEach((knob) => this.drawKnob(knob, images[knob.parameter], proportionOf(shownOnKnob(layout, valueOf, knob.parameter))));
         layout.sliders.forEach((slider) => this.drawThumb(slider, images[slider.parameter], proportionOf(slider.parameter)));
         layout.switches.forEach((lever) => this.drawSwitch(lever, images[lever.parameter], valueOf(lever.parameter) > 0.5,
                                                            hoveredSwitch === lever.parameter));
