@@ -669,7 +669,9 @@ TEST (EditorSettings, ARightClickOnASettingOffersItsControllerAndLearnsOne)
         ASSERT_NE (rig.choose, nullptr) << place.parameterId;
         EXPECT_TRUE (rig.menuLines()[0].startsWith (parameterSpecs[place.parameter].name)) << rig.menuLines()[0];
         if (! parameterSpecs[place.parameter].hasDefaultController())
+        {
             EXPECT_TRUE (rig.menuLines().contains ("Default controller (none)")) << rig.menuLines().joinIntoString ("|");
+        }
 
         rig.choose (ControllerMenu::learn);
         rig.rightClick (control);
