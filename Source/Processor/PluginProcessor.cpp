@@ -225,11 +225,19 @@ void CrumbotronAudioProcessor::playHostValues()
 }
 
 // Where the host's song stands at the block's start, as its play head tells
-// it; a host without one, or one that tells no tempo, leaves the song running on.
+// it; where it tells no tempo, the program's own song, if it has one; else
+// the song runs on.
 void CrumbotronAudioProcessor::playHostSong()
 {
     auto* head = getPlayHead();
     const auto position = head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();
+    auto* own = ownSong.load();
+    if (own != nullptr && ! (position && position->getBpm()))
+    {
+        if (const auto song = own->songForBlock())
+            core.play (CoreEvent::transport (0, *song));
+        return;
+    }
     if (! position)
         return;
 

@@ -1,8 +1,11 @@
 // The stand-alone app: JUCE's stand-alone window around the processor, with
 // the app's own JACK (JackDeviceType) in place of JUCE's, so the app is
-// played from JACK MIDI as well as from ALSA MIDI, the panel and the keys.
+// played from JACK MIDI as well as from ALSA MIDI, the panel and the keys,
+// and a song of its own at the tempo on its title bar.
 
+#include "AppSong.h"
 #include "Processor/PluginProcessor.h"
+#include "TempoField.h"
 
 #if JUCE_LINUX
  #include "JackDeviceType.h"
@@ -34,6 +37,28 @@ namespace
         return setup;
     }
 
+    // JUCE's window with the tempo field beside its Options button.
+    class AppWindow : public juce::StandaloneFilterWindow
+    {
+    public:
+        AppWindow (const juce::String& title, juce::Colour background, juce::PropertySet& settings, AppSong& song)
+            : juce::StandaloneFilterWindow (title, background, &settings, false), tempo (song, settings)
+        {
+            juce::Component::addAndMakeVisible (tempo);
+            resized();
+        }
+
+        void resized() override
+        {
+            juce::StandaloneFilterWindow::resized();
+            // Right of the Options button, as tall as it.
+            tempo.setBounds (76, 6, 84, getTitleBarHeight() - 8);
+        }
+
+    private:
+        TempoField tempo;
+    };
+
     class CrumbotronApp : public juce::JUCEApplication
     {
     public:
@@ -46,6 +71,8 @@ namespace
 
         void initialise (const juce::String&) override
         {
+            song.setTempo (TempoField::keptTempo (*properties.getUserSettings()));
+            CrumbotronAudioProcessor::followSongOf (&song);
             openWindowWithoutAudio();
             auto& holder = *window->getPluginHolder();
            #if JUCE_LINUX
@@ -65,6 +92,7 @@ namespace
            #if JUCE_LINUX
             CrumbotronAudioProcessor::playMidiAlsoFrom (nullptr);
            #endif
+            CrumbotronAudioProcessor::followSongOf (nullptr);
             properties.saveIfNeeded();
         }
 
@@ -94,7 +122,7 @@ namespace
             settings->setValue ("audioSetup", &none);
 
             const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
-            window = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(), background, settings, false);
+            window = std::make_unique<AppWindow> (getApplicationName(), background, *settings, song);
 
             if (savedSetup != nullptr)
                 settings->setValue ("audioSetup", savedSetup.get());
@@ -103,10 +131,11 @@ namespace
         }
 
         juce::ApplicationProperties properties;
+        AppSong song;   // outlives the window, whose processors follow it
        #if JUCE_LINUX
         JackMidiInput jackMidi;   // outlives the window, whose processors read it
        #endif
-        std::unique_ptr<juce::StandaloneFilterWindow> window;
+        std::unique_ptr<AppWindow> window;
     };
 }
 

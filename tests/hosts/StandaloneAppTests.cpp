@@ -758,3 +758,44 @@ TEST_F (StandaloneFixture, ComputerKeysEndTheirNotesWhenTheWindowLosesTheKeyboar
     keyUp ("a");
     quit (app);
 }
+
+namespace
+{
+    // The tempo field on the title bar, right of the Options button.
+    const juce::Point<int> tempoField { 118, 13 };
+
+    // A held note of the swept sound sent from JACK, and how long its sweep
+    // then takes to come round.
+    double heldSweepPeriod (StandaloneFixture& fixture, NoteSender& sender, double expectedSeconds)
+    {
+        sender.sendNoteOn (sweptNote, 0);
+        return sweepPeriod (fixture.listen (3.0), 0.5, expectedSeconds);
+    }
+}
+
+// With LFO Sync on at a quarter note the sweep comes round once a beat of the
+// tempo typed into the title bar, and again at the next start, which keeps it.
+TEST_F (StandaloneFixture, TheSweepFollowsTheTempoTypedOnTheTitleBarFromOneStartToTheNext)
+{
+    writeSettings (sweptInTime);
+    auto app = startApp();
+    ASSERT_NE (app.window, 0u);
+    ASSERT_TRUE (waitFor ([&] { return jackPorts().contains ("Crumbotron:midi_in"); }));
+    NoteSender sender (jackServer);
+    ASSERT_TRUE (sender.isOpen() && sender.connect (sender.portName(), "Crumbotron:midi_in"));
+
+    xdotool ({ "mousemove", "--window", juce::String ((juce::int64) app.window), juce::String (tempoField.x),
+               juce::String (tempoField.y), "click", "1" });
+    juce::Thread::sleep (300);
+    typeKeys ({ "1", "5", "0", "Return" });
+    constexpr double beatAt150 = 60.0 / 150.0;
+    EXPECT_NEAR (heldSweepPeriod (*this, sender, beatAt150), beatAt150, 0.01 * beatAt150);
+    quit (app);
+
+    app = startApp();
+    ASSERT_NE (app.window, 0u);
+    ASSERT_TRUE (waitFor ([&] { return jackPorts().contains ("Crumbotron:midi_in"); }));
+    ASSERT_TRUE (sender.connect (sender.portName(), "Crumbotron:midi_in"));
+    EXPECT_NEAR (heldSweepPeriod (*this, sender, beatAt150), beatAt150, 0.01 * beatAt150) << "the next start keeps the tempo";
+    quit (app);
+}
