@@ -12,7 +12,7 @@ class BlockSongSource
 public:
     virtual ~BlockSongSource() = default;
 
-    // Where the song stands at the block's start, or nothing to leave the
-    // song running on as it was.
-    virtual std::optional<SongTransport> songForBlock() noexcept = 0;
+    // Where the song stands at the start of a block of numFrames frames, or
+    // nothing to leave the song running on as it was.
+    virtual std::optional<SongTransport> songForBlock (int numFrames) noexcept = 0;
 };

@@ -194,7 +194,7 @@ void CrumbotronAudioProcessor::play (juce::AudioBuffer<float>& buffer, const juc
                      numChannels > 1 ? output->getWritePointer (1) : nullptr,
                      buffer.getNumSamples(), this, silent);
     playHostValues();
-    playHostSong();
+    playHostSong (buffer.getNumSamples());
     playMidi (midi, buffer.getNumSamples());
     core.endBlock();
 }
@@ -227,14 +227,14 @@ void CrumbotronAudioProcessor::playHostValues()
 // Where the host's song stands at the block's start, as its play head tells
 // it; where it tells no tempo, the program's own song, if it has one; else
 // the song runs on.
-void CrumbotronAudioProcessor::playHostSong()
+void CrumbotronAudioProcessor::playHostSong (int numFrames)
 {
     auto* head = getPlayHead();
     const auto position = head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();
     auto* own = ownSong.load();
     if (own != nullptr && ! (position && position->getBpm()))
     {
-        if (const auto song = own->songForBlock())
+        if (const auto song = own->songForBlock (numFrames))
             core.play (CoreEvent::transport (0, *song));
         return;
     }

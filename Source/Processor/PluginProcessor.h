@@ -109,7 +109,7 @@ private:
 
     void play (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, bool silent);
     void playHostValues();
-    void playHostSong();
+    void playHostSong (int numFrames);
     void playMidi (const juce::MidiBuffer& midi, int numFrames);
     using ChangedParameters = std::array<bool, parameterSpecs.size()>;
 

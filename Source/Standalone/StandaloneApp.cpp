@@ -1,7 +1,8 @@
 // The stand-alone app: JUCE's stand-alone window around the processor, with
 // the app's own JACK (JackDeviceType) in place of JUCE's, so the app is
 // played from JACK MIDI as well as from ALSA MIDI, the panel and the keys,
-// and a song of its own at the tempo on its title bar.
+// and a song of its own at the tempo on its title bar, or the JACK
+// transport's where a timebase master tells one.
 
 #include "AppSong.h"
 #include "Processor/PluginProcessor.h"
@@ -72,12 +73,15 @@ namespace
         void initialise (const juce::String&) override
         {
             song.setTempo (TempoField::keptTempo (*properties.getUserSettings()));
+           #if JUCE_LINUX
+            song.preferWhileItTells (&jackTransport);
+           #endif
             CrumbotronAudioProcessor::followSongOf (&song);
             openWindowWithoutAudio();
             auto& holder = *window->getPluginHolder();
            #if JUCE_LINUX
             // The device manager has scanned the types it made; this one it would not.
-            auto jack = std::make_unique<JackDeviceType> (jackMidi);
+            auto jack = std::make_unique<JackDeviceType> (jackMidi, jackTransport);
             jack->scanForDevices();
             holder.deviceManager.addAudioDeviceType (std::move (jack));
             CrumbotronAudioProcessor::playMidiAlsoFrom (&jackMidi);
@@ -134,6 +138,7 @@ namespace
         AppSong song;   // outlives the window, whose processors follow it
        #if JUCE_LINUX
         JackMidiInput jackMidi;   // outlives the window, whose processors read it
+        JackTransport jackTransport;
        #endif
         std::unique_ptr<AppWindow> window;
     };
