@@ -194,7 +194,7 @@ void CrumbotronAudioProcessor::play (juce::AudioBuffer<float>& buffer, const juc
                      numChannels > 1 ? output->getWritePointer (1) : nullptr,
                      buffer.getNumSamples(), this, silent);
     playHostValues();
-    playHostSong();
+    playHostSong (buffer.getNumSamples());
     playMidi (midi, buffer.getNumSamples());
     core.endBlock();
 }
@@ -225,11 +225,19 @@ void CrumbotronAudioProcessor::playHostValues()
 }
 
 // Where the host's song stands at the block's start, as its play head tells
-// it; a host without one, or one that tells no tempo, leaves the song running on.
-void CrumbotronAudioProcessor::playHostSong()
+// it; where it tells no tempo, the program's own song, if it has one; else
+// the song runs on.
+void CrumbotronAudioProcessor::playHostSong (int numFrames)
 {
     auto* head = getPlayHead();
     const auto position = head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();
+    auto* own = ownSong.load();
+    if (own != nullptr && ! (position && position->getBpm()))
+    {
+        if (const auto song = own->songForBlock (numFrames))
+            core.play (CoreEvent::transport (0, *song));
+        return;
+    }
     if (! position)
         return;
 

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "BlockMidiSource.h"
+#include "BlockSongSource.h"
 #include "Core/InstrumentCore.h"
 #include "Core/SoundState.h"
 #include "HostControllerGestures.h"
@@ -88,6 +89,11 @@ public:
     // nullptr for none.
     static void playMidiAlsoFrom (BlockMidiSource* source) { extraMidi.store (source); }
 
+    // The song every processor of this program follows where its wrapper
+    // tells no tempo (the stand-alone app's), from a source that outlives
+    // them; nullptr for none.
+    static void followSongOf (BlockSongSource* source) { ownSong.store (source); }
+
     // Steps the controllers' host gestures at once (tests).
     void tellHostOfControllerMoves();
 
@@ -103,7 +109,7 @@ private:
 
     void play (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, bool silent);
     void playHostValues();
-    void playHostSong();
+    void playHostSong (int numFrames);
     void playMidi (const juce::MidiBuffer& midi, int numFrames);
     using ChangedParameters = std::array<bool, parameterSpecs.size()>;
 
@@ -130,6 +136,7 @@ private:
     std::atomic<int> programShownToHost { -1 };
     LongBlockOutput longBlocks;
     static inline std::atomic<BlockMidiSource*> extraMidi { nullptr };
+    static inline std::atomic<BlockSongSource*> ownSong { nullptr };
     UserSettings userSettings;
     std::unique_ptr<HostControllerGestures> controllerGestures;
     ProcessorInstrument instrument;

@@ -41,8 +41,8 @@ namespace
     class JackDevice : public juce::AudioIODevice
     {
     public:
-        JackDevice (const JackLibrary& library, JackMidiInput& midi, const juce::String& outputDevice)
-            : AudioIODevice (outputDevice, "JACK"), jack (library), midiInput (midi)
+        JackDevice (const JackLibrary& library, JackMidiInput& midi, JackTransport& song, const juce::String& outputDevice)
+            : AudioIODevice (outputDevice, "JACK"), jack (library), midiInput (midi), transport (song)
         {
             client = jack.clientOpen (clientName, JackNoStartServer, nullptr);
             if (client == nullptr)
@@ -129,6 +129,7 @@ namespace
                 return;
             if (isUsable())
                 jack.deactivate (client);
+            transport.leave();
             callback.store (nullptr);
             stopped->audioDeviceStopped();
         }
@@ -169,6 +170,9 @@ namespace
         void process (jack_nframes_t frames)
         {
             readMidi (frames);
+            jack_position_t position {};
+            const auto state = jack.transportQuery (client, &position);
+            transport.startCycle (state, position);
             int numOutputs = 0;
             for (size_t i = 0; i < outputPorts.size(); ++i)
                 if (activeOutputs[(int) i])
@@ -217,6 +221,7 @@ namespace
 
         const JackLibrary& jack;
         JackMidiInput& midiInput;
+        JackTransport& transport;
         jack_client_t* client = nullptr;
         juce::StringArray destinations;
         std::vector<jack_port_t*> outputPorts;
@@ -231,7 +236,8 @@ namespace
     };
 }
 
-JackDeviceType::JackDeviceType (JackMidiInput& midi) : AudioIODeviceType ("JACK"), midiInput (midi)
+JackDeviceType::JackDeviceType (JackMidiInput& midi, JackTransport& song)
+    : AudioIODeviceType ("JACK"), midiInput (midi), transport (song)
 {
 }
 
@@ -273,5 +279,5 @@ juce::AudioIODevice* JackDeviceType::createDevice (const juce::String& outputDev
     const auto* jack = JackLibrary::find();
     if (jack == nullptr || ! outputNames.contains (outputDeviceName))
         return nullptr;
-    return new JackDevice (*jack, midiInput, outputDeviceName);
+    return new JackDevice (*jack, midiInput, transport, outputDeviceName);
 }

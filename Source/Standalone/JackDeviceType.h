@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JackMidiInput.h"
+#include "JackTransport.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -8,7 +9,9 @@
 // one takes its place, under the same name and with the same outputs, and
 // gives the app's client a MIDI input ("midi_in") beside them. Each message
 // reaches the processor through the JackMidiInput, at its frame in the cycle,
-// from inside the same process callback that plays the cycle.
+// from inside the same process callback that plays the cycle; so does the
+// JACK transport's song, through the JackTransport, where a timebase master
+// tells one.
 //
 // The devices are the JACK clients the app's outputs may be connected to
 // (typically "system"), as JUCE names them, so a saved audio setup opens the
@@ -16,7 +19,7 @@
 class JackDeviceType : public juce::AudioIODeviceType
 {
 public:
-    explicit JackDeviceType (JackMidiInput& midiInput);
+    JackDeviceType (JackMidiInput& midiInput, JackTransport& transport);
 
     void scanForDevices() override;
     juce::StringArray getDeviceNames (bool wantInputNames) const override;
@@ -27,6 +30,7 @@ public:
 
 private:
     JackMidiInput& midiInput;
+    JackTransport& transport;
     juce::StringArray outputNames;
 
     JUCE_DECLARE_NON_COPYABLE (JackDeviceType)

@@ -45,7 +45,8 @@ namespace
                            && resolve (library, jack.connect, "jack_connect")
                            && resolve (library, jack.free, "jack_free")
                            && resolve (library, jack.midiEventCount, "jack_midi_get_event_count")
-                           && resolve (library, jack.midiEventGet, "jack_midi_event_get");
+                           && resolve (library, jack.midiEventGet, "jack_midi_event_get")
+                           && resolve (library, jack.transportQuery, "jack_transport_query");
         return complete ? &jack : nullptr;
     }
 }

@@ -29,4 +29,5 @@ struct JackLibrary
     decltype (&::jack_free) free = nullptr;
     decltype (&::jack_midi_get_event_count) midiEventCount = nullptr;
     decltype (&::jack_midi_event_get) midiEventGet = nullptr;
+    decltype (&::jack_transport_query) transportQuery = nullptr;
 };

@@ -1,8 +1,12 @@
 // The stand-alone app: JUCE's stand-alone window around the processor, with
 // the app's own JACK (JackDeviceType) in place of JUCE's, so the app is
-// played from JACK MIDI as well as from ALSA MIDI, the panel and the keys.
+// played from JACK MIDI as well as from ALSA MIDI, the panel and the keys,
+// and a song of its own at the tempo on its title bar, or the JACK
+// transport's where a timebase master tells one.
 
+#include "AppSong.h"
 #include "Processor/PluginProcessor.h"
+#include "TempoField.h"
 
 #if JUCE_LINUX
  #include "JackDeviceType.h"
@@ -34,6 +38,28 @@ namespace
         return setup;
     }
 
+    // JUCE's window with the tempo field beside its Options button.
+    class AppWindow : public juce::StandaloneFilterWindow
+    {
+    public:
+        AppWindow (const juce::String& title, juce::Colour background, juce::PropertySet& settings, AppSong& song)
+            : juce::StandaloneFilterWindow (title, background, &settings, false), tempo (song, settings)
+        {
+            juce::Component::addAndMakeVisible (tempo);
+            resized();
+        }
+
+        void resized() override
+        {
+            juce::StandaloneFilterWindow::resized();
+            // Right of the Options button, as tall as it.
+            tempo.setBounds (76, 6, 84, getTitleBarHeight() - 8);
+        }
+
+    private:
+        TempoField tempo;
+    };
+
     class CrumbotronApp : public juce::JUCEApplication
     {
     public:
@@ -46,11 +72,16 @@ namespace
 
         void initialise (const juce::String&) override
         {
+            song.setTempo (TempoField::keptTempo (*properties.getUserSettings()));
+           #if JUCE_LINUX
+            song.preferWhileItTells (&jackTransport);
+           #endif
+            CrumbotronAudioProcessor::followSongOf (&song);
             openWindowWithoutAudio();
             auto& holder = *window->getPluginHolder();
            #if JUCE_LINUX
             // The device manager has scanned the types it made; this one it would not.
-            auto jack = std::make_unique<JackDeviceType> (jackMidi);
+            auto jack = std::make_unique<JackDeviceType> (jackMidi, jackTransport);
             jack->scanForDevices();
             holder.deviceManager.addAudioDeviceType (std::move (jack));
             CrumbotronAudioProcessor::playMidiAlsoFrom (&jackMidi);
@@ -65,6 +96,7 @@ namespace
            #if JUCE_LINUX
             CrumbotronAudioProcessor::playMidiAlsoFrom (nullptr);
            #endif
+            CrumbotronAudioProcessor::followSongOf (nullptr);
             properties.saveIfNeeded();
         }
 
@@ -94,7 +126,7 @@ namespace
             settings->setValue ("audioSetup", &none);
 
             const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
-            window = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(), background, settings, false);
+            window = std::make_unique<AppWindow> (getApplicationName(), background, *settings, song);
 
             if (savedSetup != nullptr)
                 settings->setValue ("audioSetup", savedSetup.get());
@@ -103,10 +135,12 @@ namespace
         }
 
         juce::ApplicationProperties properties;
+        AppSong song;   // outlives the window, whose processors follow it
        #if JUCE_LINUX
         JackMidiInput jackMidi;   // outlives the window, whose processors read it
+        JackTransport jackTransport;
        #endif
-        std::unique_ptr<juce::StandaloneFilterWindow> window;
+        std::unique_ptr<AppWindow> window;
     };
 }
 

@@ -71,6 +71,14 @@ extern "C"
         player->play (CoreEvent::midi (frame, (uint8_t) status, (uint8_t) data1, (uint8_t) data2));
     }
 
+    // Where the page's song stands from this frame on: its tempo, its place
+    // and its bar's start in quarter notes, and whether it plays.
+    EMSCRIPTEN_KEEPALIVE void crumbotron_song (WebPlayer* player, double beatsPerMinute, double quarters, double barStartQuarters,
+                                               int playing, int frame)
+    {
+        player->play (CoreEvent::transport (frame, { beatsPerMinute, quarters, barStartQuarters, playing != 0 }));
+    }
+
     // A plain value for a parameter, from its frame on; kept legal.
     EMSCRIPTEN_KEEPALIVE void crumbotron_parameter (WebPlayer* player, int index, double plainValue, int frame)
     {

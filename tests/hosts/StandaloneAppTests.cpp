@@ -758,3 +758,112 @@ TEST_F (StandaloneFixture, ComputerKeysEndTheirNotesWhenTheWindowLosesTheKeyboar
     keyUp ("a");
     quit (app);
 }
+
+namespace
+{
+    // The tempo field on the title bar, right of the Options button.
+    const juce::Point<int> tempoField { 118, 13 };
+
+    // A held note of the swept sound sent from JACK, and how long its sweep
+    // then takes to come round.
+    double heldSweepPeriod (StandaloneFixture& fixture, NoteSender& sender, double expectedSeconds)
+    {
+        sender.sendNoteOn (sweptNote, 0);
+        return sweepPeriod (fixture.listen (3.0), 0.5, expectedSeconds);
+    }
+}
+
+// With LFO Sync on at a quarter note the sweep comes round once a beat of the
+// tempo typed into the title bar, and again at the next start, which keeps it.
+TEST_F (StandaloneFixture, TheSweepFollowsTheTempoTypedOnTheTitleBarFromOneStartToTheNext)
+{
+    writeSettings (sweptInTime);
+    auto app = startApp();
+    ASSERT_NE (app.window, 0u);
+    ASSERT_TRUE (waitFor ([&] { return jackPorts().contains ("Crumbotron:midi_in"); }));
+    NoteSender sender (jackServer);
+    ASSERT_TRUE (sender.isOpen() && sender.connect (sender.portName(), "Crumbotron:midi_in"));
+
+    xdotool ({ "mousemove", "--window", juce::String ((juce::int64) app.window), juce::String (tempoField.x),
+               juce::String (tempoField.y), "click", "1" });
+    juce::Thread::sleep (300);
+    typeKeys ({ "1", "5", "0", "Return" });
+    constexpr double beatAt150 = 60.0 / 150.0;
+    EXPECT_NEAR (heldSweepPeriod (*this, sender, beatAt150), beatAt150, 0.01 * beatAt150);
+    quit (app);
+
+    app = startApp();
+    ASSERT_NE (app.window, 0u);
+    ASSERT_TRUE (waitFor ([&] { return jackPorts().contains ("Crumbotron:midi_in"); }));
+    ASSERT_TRUE (sender.connect (sender.portName(), "Crumbotron:midi_in"));
+    EXPECT_NEAR (heldSweepPeriod (*this, sender, beatAt150), beatAt150, 0.01 * beatAt150) << "the next start keeps the tempo";
+    quit (app);
+}
+
+namespace
+{
+    // A JACK timebase master of the test's own: a song in 4/4 at its tempo,
+    // its bars, beats and ticks counted from the transport's frame, rolling.
+    class TimebaseMaster : public JackClient
+    {
+    public:
+        TimebaseMaster (const juce::String& server, double tempo)
+            : JackClient ("crumbotron-test-timebase", server), beatsPerMinute (tempo)
+        {
+            if (! isOpen())
+                return;
+            jack_set_timebase_callback (client, 0, tell, this);
+            jack_activate (client);
+            jack_transport_start (client);
+        }
+
+        ~TimebaseMaster()
+        {
+            if (! isOpen())
+                return;
+            jack_transport_stop (client);
+            jack_release_timebase (client);
+            jack_deactivate (client);
+        }
+
+    private:
+        static void tell (jack_transport_state_t, jack_nframes_t, jack_position_t* position, int, void* self)
+        {
+            const auto tempo = static_cast<TimebaseMaster*> (self)->beatsPerMinute;
+            const double beats = (double) position->frame / position->frame_rate * tempo / 60.0;
+            const double ticksPerBeat = 1920.0;
+            position->valid = JackPositionBBT;
+            position->bar = (int32_t) std::floor (beats / 4.0) + 1;
+            position->beat = (int32_t) std::fmod (std::floor (beats), 4.0) + 1;
+            position->tick = (int32_t) ((beats - std::floor (beats)) * ticksPerBeat);
+            position->bar_start_tick = (position->bar - 1) * 4.0 * ticksPerBeat;
+            position->beats_per_bar = 4.0f;
+            position->beat_type = 4.0f;
+            position->ticks_per_beat = ticksPerBeat;
+            position->beats_per_minute = tempo;
+        }
+
+        double beatsPerMinute;
+    };
+}
+
+// A timebase master on the JACK server sets the song in place of the title
+// bar's tempo; once it has gone the app's own tempo plays again.
+TEST_F (StandaloneFixture, TheSweepFollowsAJackTimebaseMasterWhileThereIsOne)
+{
+    writeSettings (sweptInTime);
+    auto app = startApp();
+    ASSERT_NE (app.window, 0u);
+    ASSERT_TRUE (waitFor ([&] { return jackPorts().contains ("Crumbotron:midi_in"); }));
+    NoteSender sender (jackServer);
+    ASSERT_TRUE (sender.isOpen() && sender.connect (sender.portName(), "Crumbotron:midi_in"));
+
+    constexpr double beatAt100 = 60.0 / 100.0, beatAt120 = 60.0 / 120.0;
+    {
+        TimebaseMaster master (jackServer, 100.0);
+        ASSERT_TRUE (master.isOpen());
+        EXPECT_NEAR (heldSweepPeriod (*this, sender, beatAt100), beatAt100, 0.01 * beatAt100);
+    }
+    EXPECT_NEAR (heldSweepPeriod (*this, sender, beatAt120), beatAt120, 0.01 * beatAt120) << "with the master gone";
+    quit (app);
+}

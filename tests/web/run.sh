@@ -12,4 +12,4 @@ scripts/install-missing.sh chromium nodejs "${npm[@]}"
 scripts/web.sh build
 # playwright-core alone: the browser is Debian's chromium, nothing is downloaded.
 (cd tests/web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
-node --test tests/web/renderer.test.mjs tests/web/page.test.mjs tests/web/page-faults.test.mjs tests/web/page-features.test.mjs
+node --test tests/web/renderer.test.mjs tests/web/page.test.mjs tests/web/page-faults.test.mjs tests/web/page-features.test.mjs tests/web/page-song.test.mjs

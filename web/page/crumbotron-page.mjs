@@ -13,6 +13,7 @@ import { soundFromAddress, writeSoundToAddress } from "./crumbotron-address.mjs"
 import { controllerMapText, controllerName, keepControllerMap, keptControllerMap } from "./crumbotron-controllers.mjs";
 import { SoundValues } from "./crumbotron-values.mjs";
 import { fingerPixels, touchAreas, touchFit } from "./crumbotron-touch.mjs";
+import { SongControls } from "./crumbotron-song.mjs";
 
 const knobDragPixels = 250;          // a knob's full range, as JUCE's sliders drag
 const fineDragFactor = 0.1;          // with Shift held, as JUCE's velocity-free fine mode
@@ -657,13 +658,21 @@ async function startSound() {
         else showStartSign("Click to resume the sound");
     };
     sound.onRecorded = (batch) => recorder.take(batch);
-    await sound.start(values.all(), values.controllerMapText(), (report) => {
+    sound.onSongStarted = ({ frame }) => { song.startedAtFrame = frame; };
+    const started = sound.start(values.all(), values.controllerMapText(), (report) => {
         view.voiceActive = report.active;
         view.playingKey = report.sounding && layout.keyRegions.some((r) => r.code === report.note) ? report.note : -1;
         redraw();
     });
+    song.tell();
+    await started;
     playMidiInputs(sound, showMidiStatus);
 }
+// The page's own song: the tempo and the play/stop, which starts the sound too.
+const song = new SongControls({ tempoField: document.getElementById("tempo"), playButton: document.getElementById("song-play"),
+                                storage, send: (message) => sound.send(message) });
+document.getElementById("song-play").addEventListener("click", startSound);
+
 startButton.removeEventListener("click", wantStart);
 startButton.addEventListener("click", startSound);
 panel.addEventListener("pointerdown", startSound);
@@ -1169,5 +1178,5 @@ if (startWanted) startSound();
 await offerKeptTake();
 if ("serviceWorker" in navigator) navigator.serviceWorker.register("crumbotron-service-worker.js").catch(() => {});
 // For the browser tests and the curious: the sound, what the picture shows, the values.
-window.crumbotron = { sound, view, values, parameters, layout, recorder, keyboard, soundHistory, comparison };
+window.crumbotron = { sound, view, values, parameters, layout, recorder, keyboard, soundHistory, comparison, song };
 document.documentElement.dataset.ready = "true";

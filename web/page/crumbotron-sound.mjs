@@ -18,6 +18,7 @@ export class Sound {
         this.onRecorded = () => {};
         this.onControllerMove = () => {};
         this.onControllerLearnt = () => {};
+        this.onSongStarted = () => {};
     }
 
     start(values, controllerMap, onVoice) {
@@ -38,6 +39,7 @@ export class Sound {
             else if (data.type === "recorded") this.onRecorded(data);
             else if (data.type === "controller-move") this.onControllerMove(data);
             else if (data.type === "controller-learnt") this.onControllerLearnt(data);
+            else if (data.type === "song-started") this.onSongStarted(data);
         };
         this.gain = new GainNode(context, { gain: this.volume });
         this.node.connect(this.gain).connect(context.destination);

@@ -240,6 +240,9 @@ export class Player {
     beginBlock(frames) { this.exports.crumbotron_begin_block(this.handle, frames); }
     midi(bytes, frame) { this.exports.crumbotron_midi(this.handle, bytes[0], bytes[1] ?? 0, bytes[2] ?? 0, frame); }
     parameter(index, value, frame) { this.exports.crumbotron_parameter(this.handle, index, value, frame); }
+    song({ beatsPerMinute, quarters, barStartQuarters, playing }, frame) {
+        this.exports.crumbotron_song(this.handle, beatsPerMinute, quarters, barStartQuarters, playing ? 1 : 0, frame);
+    }
     endBlock() { this.exports.crumbotron_end_block(this.handle); }
     channel(index, frames) {
         return new Float32Array(this.exports.memory.buffer, this.exports.crumbotron_channel(this.handle, index), frames);

@@ -2,6 +2,7 @@
 // rendering each 128-frame quantum, events placed on their frames within it.
 
 import { createCrumbotron } from "./crumbotron-wasm.mjs";
+import { SongCounter } from "./crumbotron-song.mjs";
 
 const quantum = 128;
 const reportEveryQuanta = 12;       // about 33 ms at 48 kHz, the editor's refresh
@@ -20,6 +21,7 @@ class CrumbotronProcessor extends AudioWorkletProcessor {
         values.forEach((value, index) => value !== null && this.values.set(index, value));
         // Timed events wait here, in frame order, until their quantum comes.
         this.pending = schedule.map(({ frame, bytes }) => ({ frame, bytes }));
+        this.song = new SongCounter(sampleRate);
         this.quantaSinceReport = 0;
         this.lastReport = "";
         this.recording = null;
@@ -35,11 +37,21 @@ class CrumbotronProcessor extends AudioWorkletProcessor {
             case "pad": player.postPad(message.pad); break;
             case "crackle": player.touchReleaseSlider(); break;
             case "forget-timed": this.pending = []; break;
+            case "song": this.followSong(message); break;
             case "record": this.record(message.on); break;
             case "learn-controller": player.learnController(message.index); break;
             case "forget-controller": player.forgetController(message.index); break;
             case "default-controller": player.restoreDefaultController(message.index); break;
         }
+    }
+
+    // A song that starts plays from bar one at the next quantum; the page
+    // hears at which frame (counted from the instrument's first, as a
+    // recording's are).
+    followSong(message) {
+        const starts = message.playing && !this.song.playing;
+        this.song.set(message);
+        if (starts) this.port.postMessage({ type: "song-started", frame: currentFrame - (this.firstFrame ?? currentFrame) });
     }
 
     schedule(bytes, frame) {
@@ -80,8 +92,10 @@ class CrumbotronProcessor extends AudioWorkletProcessor {
         const output = outputs[0];
         const frames = output[0].length;
         this.player.beginBlock(frames);
+        this.player.song(this.song.transport(), 0);
         this.playDueEvents(frames);
         this.player.endBlock();
+        this.song.advance(frames);
         output.forEach((channel, index) => channel.set(this.player.channel(Math.min(index, 1), frames)));
         this.tellControllerMoves();
         this.keepRecording(output, frames);
