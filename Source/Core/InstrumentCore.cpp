@@ -106,18 +106,20 @@ void InstrumentCore::respondToRegisteredParameter (int channel, int controller, 
     const bool mpe = playing[ParameterIndex::mpe] > 0.5f;
     if (! entry || entry->number != 0 || (mpe && channel != 0))
         return;
-    moveByController (ParameterIndex::bendRange, (double) entry->coarse + (double) entry->fine / 100.0, frame);
+    if (moveByController (ParameterIndex::bendRange, (double) entry->coarse + (double) entry->fine / 100.0, frame))
+        controllers.markMoved (ParameterIndex::bendRange, playing[ParameterIndex::bendRange]);
 }
 
-void InstrumentCore::moveByController (size_t parameter, double value, int frame)
+bool InstrumentCore::moveByController (size_t parameter, double value, int frame)
 {
     const auto legal = legalValue (parameterSpecs[parameter], value);
     if (! legal || *legal == playing[parameter])
-        return;
+        return false;
     renderUpTo (frame);
     applyValue (parameter, *legal);
     if (listener != nullptr)
         listener->controllerMoved (parameter, *legal, frame);
+    return true;
 }
 
 void InstrumentCore::expressNote (const CoreEvent& event, int frame)

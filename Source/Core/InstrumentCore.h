@@ -77,7 +77,7 @@ private:
     void playMidi (const CoreEvent& event, int frame);
     void respondToController (int controller, int value, int frame);
     void respondToRegisteredParameter (int channel, int controller, int value, int frame);
-    void moveByController (size_t parameter, double value, int frame);
+    bool moveByController (size_t parameter, double value, int frame);
     void expressNote (const CoreEvent& event, int frame);
     bool applyValue (size_t parameter, double value);
     void playPad (int pad, int frame);
