@@ -380,10 +380,10 @@ TEST (InstrumentCore, RpnZeroMovesTheBendRangeAndNoOtherNumberMovesAnything)
             EXPECT_EQ (move.parameter, bendRange) << c.name;
             told.push_back (move.value);
         }
-        if (c.range != 2.0f)
+        const bool moved = c.range != 2.0f;
+        ASSERT_EQ (told.empty(), ! moved) << c.name;
+        if (moved)
             EXPECT_EQ (told.back(), c.range) << c.name;
-        else
-            EXPECT_TRUE (told.empty()) << c.name;
     }
 }
 
