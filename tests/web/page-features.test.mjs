@@ -596,6 +596,22 @@ test("presets are found by typed text in any case, starred and given a category 
         await page.locator("#status", { hasText: 'Imported "Grit"' }).waitFor();
         await page.getByRole("combobox", { name: "Show category" }).selectOption("noise");
         assert.deepEqual(await found(), ["Bad connection", "Grit"], "an imported file keeps its category");
+
+test("the page knows a stepped parameter's whole values and what each shows, and a continuous one has none", async () => {
+    await withPage(async (page) => {
+        const memory = await specOf(page, "noteMemory");
+        assert.equal(memory.steps, 4);
+        assert.deepEqual(memory.choices, ["Off", "Last", "Lowest", "Highest"]);
+        assert.deepEqual((await specOf(page, "pressureTarget")).choices, ["Off", "Vibrato", "Cutoff", "Both"]);
+        assert.deepEqual((await specOf(page, "glideMode")).choices, ["Always", "Joined"]);
+        const bend = await specOf(page, "bendRange");
+        assert.equal(bend.steps, 24);
+        assert.deepEqual([bend.choices[0], bend.choices[1], bend.choices[23]], ["1 st", "2 st", "24 st"]);
+        assert.deepEqual((await specOf(page, "mpe")).choices, ["Off", "On"]);
+        const glideTime = await specOf(page, "glideTime");
+        assert.equal(glideTime.steps, 0);
+        assert.deepEqual(glideTime.choices, []);
+        assert.equal(await page.evaluate(() => window.crumbotron.parameters.length), 18);
     });
 });
 
