@@ -387,13 +387,21 @@ TEST (EnginePressure, MovesOnlyTheDestinationChosen)
         const auto loose = pressedNote (row.target, false), pressed = pressedNote (row.target, true);
         const double spread = pressed.pitchSpread / loose.pitchSpread, brighter = pressed.brightness / loose.brightness;
         if (row.vibrato)
+        {
             EXPECT_GT (spread, 3.0) << row.name;
+        }
         else
+        {
             EXPECT_NEAR (spread, 1.0, 0.25) << row.name;
+        }
         if (row.cutoff)
+        {
             EXPECT_GT (brighter, 1.5) << row.name;
+        }
         else if (! row.vibrato)
+        {
             EXPECT_EQ (brighter, 1.0) << row.name << ": the very same sound";
+        }
     }
 }
 
