@@ -596,6 +596,8 @@ test("presets are found by typed text in any case, starred and given a category 
         await page.locator("#status", { hasText: 'Imported "Grit"' }).waitFor();
         await page.getByRole("combobox", { name: "Show category" }).selectOption("noise");
         assert.deepEqual(await found(), ["Bad connection", "Grit"], "an imported file keeps its category");
+    });
+});
 
 test("the page knows a stepped parameter's whole values and what each shows, and a continuous one has none", async () => {
     await withPage(async (page) => {
