@@ -371,8 +371,12 @@ TEST (InstrumentCore, RpnZeroMovesTheBendRangeAndNoOtherNumberMovesAnything)
         rig.block (256, events);
         EXPECT_EQ (rig.core.values()[bendRange], c.range) << c.name;
         for (size_t other = 0; other < parameterSpecs.size(); ++other)
+        {
             if (other != bendRange)
+            {
                 EXPECT_EQ (rig.core.values()[other], parameterSpecs[other].defaultValue) << c.name << ": " << parameterSpecs[other].id;
+            }
+        }
 
         std::vector<float> told;
         for (const auto& move : rig.listener.moves)
@@ -383,7 +387,9 @@ TEST (InstrumentCore, RpnZeroMovesTheBendRangeAndNoOtherNumberMovesAnything)
         const bool moved = c.range != 2.0f;
         ASSERT_EQ (told.empty(), ! moved) << c.name;
         if (moved)
+        {
             EXPECT_EQ (told.back(), c.range) << c.name;
+        }
     }
 }
 

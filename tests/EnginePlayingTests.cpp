@@ -203,9 +203,13 @@ TEST (EngineLegato, ANoteReturnedToFromMemoryKeepsThePhase)
         const int returnAt = lowHalfAfter (play (legato, 14000, bothHeld), 9000);
         const auto returned = play (legato, 14000, [&] (EngineRig& rig) { bothHeld (rig); rig.at (returnAt, noteOff (60)); });
         if (legato)
+        {
             EXPECT_LT (returned[(size_t) returnAt + 2], -0.3f) << "back on 67 where the phase stood";
+        }
         else
+        {
             EXPECT_GT (returned[(size_t) returnAt + 2], 0.3f) << "back on 67 from the cycle's start";
+        }
     }
 }
 

@@ -232,7 +232,9 @@ TEST_F (Vst3Fixture, ShowsTheParametersWithTheProcessorsTextsAndSteps)
         EXPECT_NEAR (shown.getDefaultValue(), normalised (expected, expected.defaultValue), 1.0e-6f) << expected.id;
         // A stepped parameter's count of whole values, as JUCE's VST3 hosting reads the plug-in's step count.
         if (expected.isStepped())
+        {
             EXPECT_EQ (shown.getNumSteps(), juce::roundToInt (expected.maximum - expected.minimum) + 1) << expected.id;
+        }
 
         for (float plain : { expected.minimum, expected.defaultValue, 0.5f * (expected.minimum + expected.maximum), expected.maximum })
             EXPECT_EQ (shown.getText (normalised (expected, plain), 64), processorText (expected, plain)) << expected.id << " at " << plain;
