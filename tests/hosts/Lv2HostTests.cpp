@@ -8,7 +8,6 @@
 #include "Controllers/UserControllerDefaults.h"
 #include "Lv2Urids.h"
 #include "Parameters/ParameterText.h"
-#include "Parameters/ParameterValues.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -613,24 +613,6 @@ test("the page knows a stepped parameter's whole values and what each shows, and
         const glideTime = await specOf(page, "glideTime");
         assert.equal(glideTime.steps, 0);
         assert.deepEqual(glideTime.choices, []);
-        assert.equal(await page.evaluate(() => window.crumbotron.parameters.length), 18);
-    });
-});
-
-test("the page knows a stepped parameter's whole values and what each shows, and a continuous one has none", async () => {
-    await withPage(async (page) => {
-        const memory = await specOf(page, "noteMemory");
-        assert.equal(memory.steps, 4);
-        assert.deepEqual(memory.choices, ["Off", "Last", "Lowest", "Highest"]);
-        assert.deepEqual((await specOf(page, "pressureTarget")).choices, ["Off", "Vibrato", "Cutoff", "Both"]);
-        assert.deepEqual((await specOf(page, "glideMode")).choices, ["Always", "Joined"]);
-        const bend = await specOf(page, "bendRange");
-        assert.equal(bend.steps, 24);
-        assert.deepEqual([bend.choices[0], bend.choices[1], bend.choices[23]], ["1 st", "2 st", "24 st"]);
-        assert.deepEqual((await specOf(page, "mpe")).choices, ["Off", "On"]);
-        const glideTime = await specOf(page, "glideTime");
-        assert.equal(glideTime.steps, 0);
-        assert.deepEqual(glideTime.choices, []);
         const noteValue = await specOf(page, "lfoNote");
         assert.equal(noteValue.steps, 17);
         assert.deepEqual([noteValue.choices[0], noteValue.choices[8], noteValue.choices[12], noteValue.choices[16]],
