@@ -19,6 +19,7 @@ namespace
         bool playsNote;            // false: no note since load
         bool playsRecording;       // keeps the longest recording going
         std::function<void (EngineParams&)> setUp;
+        bool keepsGliding = false;  // a joined note every second, each gliding for two
     };
 
     // The parameters' own defaults, as a freshly loaded instrument plays.
@@ -40,10 +41,13 @@ namespace
         { "ChaosInTime", true, false, [] (EngineParams& p) { p.chaosMode = true; p.lfoSync = true; } },
         { "Recording", true, true, [] (EngineParams&) {} },
         { "Heaviest", true, false, [] (EngineParams& p) { p.glitchAmount = 1.0f; p.chaosMode = true; p.resonance = 1.0f; p.lfoRate = 1.0f; } },
+        { "GlideOn", true, false, [] (EngineParams& p) { p.glide = true; } },
+        { "Gliding", true, false, [] (EngineParams& p) { p.glide = true; p.glideTime = 1.0f; }, true },
     };
 
     constexpr int recordingNote = 38;                  // the longest recording, about 2 s
     constexpr int framesBetweenRecordingStarts = 48000; // restarted well before it ends
+    constexpr int framesBetweenGlides = 48000;          // half way through the glide before
 
     // Feeds a held note (and, for the recording case, a fresh start of the
     // recording every second) to whatever renders the block.
@@ -66,16 +70,19 @@ namespace
         {
             framesPlayed += buffer.getNumSamples();
             const bool restartRecording = sound.playsRecording && framesPlayed >= framesBetweenRecordingStarts;
+            const bool nextGlide = sound.keepsGliding && framesPlayed >= framesBetweenGlides;
 
-            if (restartRecording)
+            if (restartRecording || nextGlide)
             {
                 framesPlayed = 0;
-                midi.addEvent (juce::MidiMessage::noteOn (1, recordingNote, (juce::uint8) 110), 0);
+                glidingUp = ! glidingUp;
+                const int note = restartRecording ? recordingNote : (glidingUp ? 72 : 60);
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 110), 0);
             }
 
             render (buffer, midi);
 
-            if (restartRecording)
+            if (restartRecording || nextGlide)
                 midi.clear();
         }
 
@@ -84,6 +91,7 @@ namespace
         juce::AudioBuffer<float> buffer;
         juce::MidiBuffer midi;
         int framesPlayed = 0;
+        bool glidingUp = false;
     };
 
     void engineCase (benchmark::State& state, const SoundCase& sound, int blockSize)
@@ -123,6 +131,8 @@ namespace
         setParameter (processor, ID::waveSelect, params.waveSelect ? 1.0f : 0.0f);
         setParameter (processor, ID::chaosMode, params.chaosMode ? 1.0f : 0.0f);
         setParameter (processor, ID::lfoSync, params.lfoSync ? 1.0f : 0.0f);
+        setParameter (processor, ID::glide, params.glide ? 1.0f : 0.0f);
+        setParameter (processor, ID::glideTime, params.glideTime);
 
         const auto render = [&] (auto& buffer, auto& midi) { processor.processBlock (buffer, midi); };
         Performer performer (sound, blockSize);

@@ -320,3 +320,124 @@ TEST (InstrumentCore, ATransportMidBlockTakesEffectAtItsFrame)
     EXPECT_GE (changed, (size_t) changeFrame);
     EXPECT_LT (changed, (size_t) changeFrame + 8) << "the slower sweep from the change's frame";
 }
+
+namespace
+{
+    // Data entry for a registered (101, 100) or non-registered (99, 98) parameter number.
+    Events parameterNumber (int frame, int selectMsb, int msb, int selectLsb, int lsb, int coarse, int channel = 0,
+                            std::optional<int> fine = std::nullopt)
+    {
+        const auto onChannel = [channel] (int f, int number, int value)
+        { return CoreEvent::midi (f, (uint8_t) (0xb0 | channel), (uint8_t) number, (uint8_t) value); };
+        Events events { onChannel (frame, selectMsb, msb), onChannel (frame, selectLsb, lsb), onChannel (frame, 6, coarse) };
+        if (fine)
+            events.push_back (onChannel (frame, 38, *fine));
+        return events;
+    }
+
+    Events rpn (int frame, int number, int coarse, int channel = 0, std::optional<int> fine = std::nullopt)
+    {
+        return parameterNumber (frame, 101, number / 128, 100, number % 128, coarse, channel, fine);
+    }
+}
+
+// RPN 0, pitch-bend sensitivity, moves the Bend Range as a controller moves
+// a parameter, told from its frame; the cents round to the nearest semitone.
+// Every other RPN, any NRPN and data entry after the null RPN move nothing.
+TEST (InstrumentCore, RpnZeroMovesTheBendRangeAndNoOtherNumberMovesAnything)
+{
+    const auto bendRange = ParameterIndex::bendRange;
+    struct Case { const char* name; Events events; float range; };
+    auto nullThenEntry = rpn (0, 0, 12);
+    nullThenEntry.push_back (cc (10, 101, 127));
+    nullThenEntry.push_back (cc (10, 100, 127));
+    nullThenEntry.push_back (cc (20, 6, 5));
+    const Case cases[] {
+        { "RPN 0 of 12 semitones", rpn (40, 0, 12), 12.0f },
+        { "on channel 5", rpn (40, 0, 7, 4), 7.0f },
+        { "7 semitones and 60 cents", rpn (40, 0, 7, 0, 60), 8.0f },
+        { "past the range", rpn (40, 0, 99), 24.0f },
+        { "RPN 1, fine tuning", rpn (40, 1, 12), 2.0f },
+        { "RPN 2, coarse tuning", rpn (40, 2, 12), 2.0f },
+        { "NRPN 0", parameterNumber (40, 99, 0, 98, 0, 12), 2.0f },
+        { "data entry after the null RPN", nullThenEntry, 12.0f },
+        { "data entry alone", { cc (40, 6, 12) }, 2.0f },
+    };
+    for (const auto& c : cases)
+    {
+        CoreRig rig;
+        auto events = Events { noteOn (0) };
+        events.insert (events.end(), c.events.begin(), c.events.end());
+        rig.block (256, events);
+        EXPECT_EQ (rig.core.values()[bendRange], c.range) << c.name;
+        for (size_t other = 0; other < parameterSpecs.size(); ++other)
+        {
+            if (other != bendRange)
+            {
+                EXPECT_EQ (rig.core.values()[other], parameterSpecs[other].defaultValue) << c.name << ": " << parameterSpecs[other].id;
+            }
+        }
+
+        std::vector<float> told;
+        for (const auto& move : rig.listener.moves)
+        {
+            EXPECT_EQ (move.parameter, bendRange) << c.name;
+            told.push_back (move.value);
+        }
+        const bool moved = c.range != 2.0f;
+        ASSERT_EQ (told.empty(), ! moved) << c.name;
+        if (moved)
+        {
+            EXPECT_EQ (told.back(), c.range) << c.name;
+        }
+    }
+}
+
+// The bend range the RPN set is the one the wheel then bends by: the same
+// sound as the host's own value at that frame.
+TEST (InstrumentCore, TheBendRangeAnRpnSetsIsTheHostsValueAtItsFrame)
+{
+    CoreRig byRpn, byHost;
+    auto events = Events { noteOn (0), CoreEvent::midi (0, 0xe0, 0x7f, 0x7f) };
+    auto rpnEvents = events;
+    const auto entry = rpn (300, 0, 9);
+    rpnEvents.insert (rpnEvents.end(), entry.begin(), entry.end());
+    events.push_back (CoreEvent::parameterValue (300, ParameterIndex::bendRange, 9.0));
+    const auto heard = byRpn.block (2048, rpnEvents), expected = byHost.block (2048, events);
+    EXPECT_EQ (firstDifference (heard, expected), heard.size());
+    ASSERT_FALSE (byRpn.listener.moves.empty());
+    EXPECT_EQ (byRpn.listener.moves.back().frame, 300);
+}
+
+// Under MPE a member channel's RPN 0 is its own range, not the instrument's.
+TEST (InstrumentCore, UnderMpeOnlyTheManagerChannelsRpnZeroMovesTheBendRange)
+{
+    CoreRig rig;
+    rig.core.setValueBetweenBlocks (ParameterIndex::mpe, 1.0);
+    auto events = rpn (0, 0, 12, 1);
+    const auto manager = rpn (50, 0, 5, 0);
+    events.insert (events.end(), manager.begin(), manager.end());
+    rig.block (256, events);
+    EXPECT_EQ (rig.core.values()[ParameterIndex::bendRange], 5.0f);
+    ASSERT_EQ (rig.listener.moves.size(), 1u);
+    EXPECT_EQ (rig.listener.moves[0].frame, 50);
+}
+
+// Portamento time (CC 5) and on/off (CC 65) and the legato pedal (CC 68)
+// answer out of the box, as General MIDI 2 has them.
+TEST (InstrumentCore, ThePortamentoAndLegatoControllersMoveTheirParameters)
+{
+    struct Case { int controller, value; size_t parameter; float expected; };
+    const Case cases[] { { 65, 127, ParameterIndex::glide, 1.0f }, { 68, 127, ParameterIndex::legato, 1.0f },
+                         { 5, 64, ParameterIndex::glideTime, *legalValue (parameterSpecs[ParameterIndex::glideTime], 64.0 / 127.0) } };
+    for (const auto& c : cases)
+    {
+        CoreRig rig;
+        rig.block (256, { cc (0, c.controller, c.value), cc (100, c.controller, c.value) });
+        if (c.controller == 5)   // caught at the knob first, then moved
+            rig.block (256, { cc (0, 5, 47), cc (10, 5, c.value) });
+        EXPECT_EQ (rig.core.values()[c.parameter], c.expected) << c.controller;
+        ASSERT_FALSE (rig.listener.moves.empty()) << c.controller;
+        EXPECT_EQ (rig.listener.moves.back().parameter, c.parameter) << c.controller;
+    }
+}

@@ -366,6 +366,39 @@ TEST_F (RendererFixture, BendsMoveThePitchFromTheirOwnSample)
     }
 }
 
+// The playing parameters set on the command line, and a MIDI file's RPN 0,
+// play as the plug-ins play them: the wheel bends by the range set, and the
+// voice returns to a key still held.
+TEST_F (RendererFixture, TheBendRangeAndNoteMemoryPlayAsSet)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+    for (const auto& [number, value] : { std::pair { 101, 0 }, { 100, 0 }, { 6, 12 } })
+        track.addEvent (juce::MidiMessage::controllerEvent (1, number, value), 480);
+    track.addEvent (juce::MidiMessage::pitchWheel (1, 16383), 960);
+    ASSERT_TRUE (writeMidiFile ("rpn.mid", track));
+
+    const juce::String common = " --seed 3 --rate 44100 --seconds 1.5";
+    ASSERT_EQ (run ("plain.wav --note 69:100:0:2" + common).exitCode, 0);
+    const auto plain = readWav (file ("plain.wav"));
+
+    struct Row { const char* name; juce::String arguments; double semitones; };
+    const Row rows[] {
+        { "a range of 7", "--set bendRange=7 --note 69:100:0:2 --bend 1:0.5", 7.0 },
+        { "a range of 12 from RPN 0", "--midi rpn.mid", 12.0 },
+        { "back to the held key", "--set noteMemory=1 --note 69:100:0:2 --note 76:100:0.2:0.3", 0.0 },
+        { "a held key below under Highest waits", "--set noteMemory=3 --note 76:100:0:2 --note 69:100:0.2:0.3", 7.0 },
+    };
+    for (const auto& row : rows)
+    {
+        const auto result = run ("played.wav " + row.arguments + common);
+        ASSERT_EQ (result.exitCode, 0) << row.name << ": " << result.err;
+        const auto played = readWav (file ("played.wav"));
+        EXPECT_NEAR (enginetest::semitonesBetween (frequencyBetween (played, 0.6, 1.4, 44100.0), frequencyBetween (plain, 0.6, 1.4, 44100.0)),
+                     row.semitones, 0.005) << row.name;
+    }
+}
+
 TEST_F (RendererFixture, AutomationActsFromTheStartOfTheBlockHoldingItsTime)
 {
     // 0.3 s is sample 13230; the block of 512 holding it starts at 12800.

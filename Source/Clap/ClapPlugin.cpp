@@ -272,6 +272,10 @@ namespace
                     if (const auto* transport = eventAt<clap_event_transport_t> (header))
                         core.play (CoreEvent::transport (frame, songOf (*transport)));
                     break;
+                case CLAP_EVENT_NOTE_EXPRESSION:
+                    if (const auto* expression = eventAt<clap_event_note_expression_t> (header))
+                        expressNotes (*expression, frame);
+                    break;
                 default:
                     break;
             }
@@ -326,6 +330,19 @@ namespace
             heldNotes.endEach (note.note_id, channelNamed (note.channel), note.key, [&] (int, int key)
             {
                 core.play (CoreEvent::noteChoke (frame, key));
+            });
+        }
+
+        // Tuning and pressure reach the held notes they name; the voice hears
+        // those of the note it plays. The rest have nothing to move.
+        void expressNotes (const clap_event_note_expression_t& expression, int frame)
+        {
+            if (expression.expression_id != CLAP_NOTE_EXPRESSION_TUNING && expression.expression_id != CLAP_NOTE_EXPRESSION_PRESSURE)
+                return;
+            heldNotes.forEach (expression.note_id, channelNamed (expression.channel), expression.key, [&] (int, int key)
+            {
+                core.play (expression.expression_id == CLAP_NOTE_EXPRESSION_TUNING ? CoreEvent::noteTuning (frame, key, expression.value)
+                                                                                 : CoreEvent::notePressure (frame, key, expression.value));
             });
         }
 

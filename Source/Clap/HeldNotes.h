@@ -28,15 +28,19 @@ public:
     template <typename Ending>
     void endEach (int32_t noteId, int channel, int key, Ending&& end)
     {
-        for (int c = 0; c < channels && count > 0; ++c)
-            for (int k = 0; k < keys && count > 0; ++k)
-                if (auto& id = ids[slotOf (c, k)];
-                    id != notHeld && names (noteId, id) && (channel < 0 || channel == c) && (key < 0 || key == k))
-                {
-                    id = notHeld;
-                    --count;
-                    end (c, k);
-                }
+        visit (noteId, channel, key, [&] (int32_t& id, int c, int k)
+        {
+            id = notHeld;
+            --count;
+            end (c, k);
+        });
+    }
+
+    // Calls reach (channel, key) for each held note the address names.
+    template <typename Reaching>
+    void forEach (int32_t noteId, int channel, int key, Reaching&& reach)
+    {
+        visit (noteId, channel, key, [&] (int32_t&, int c, int k) { reach (c, k); });
     }
 
     void forgetAll()
@@ -49,6 +53,16 @@ private:
     static constexpr int channels = 16, keys = 128;
     static constexpr int32_t notHeld = std::numeric_limits<int32_t>::min();
     static constexpr int32_t anyId = -1;   // a note begun without an id is named by its key alone
+
+    template <typename Visiting>
+    void visit (int32_t noteId, int channel, int key, Visiting&& visiting)
+    {
+        for (int c = 0; c < channels && count > 0; ++c)
+            for (int k = 0; k < keys && count > 0; ++k)
+                if (auto& id = ids[slotOf (c, k)];
+                    id != notHeld && names (noteId, id) && (channel < 0 || channel == c) && (key < 0 || key == k))
+                    visiting (id, c, k);
+    }
 
     static bool isKey (int channel, int key) { return channel >= 0 && channel < channels && key >= 0 && key < keys; }
     static size_t slotOf (int channel, int key) { return (size_t) (channel * keys + key); }

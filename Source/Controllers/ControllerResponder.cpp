@@ -95,9 +95,14 @@ std::optional<ControllerResponder::Move> ControllerResponder::respond (int contr
     if (! target)
         return std::nullopt;
 
-    movedTo[index].store (*target, std::memory_order_relaxed);
-    moved[index].store (true, std::memory_order_release);
+    markMoved (index, *target);
     return Move { index, *target };
+}
+
+void ControllerResponder::markMoved (size_t parameter, float value)
+{
+    movedTo[parameter].store (value, std::memory_order_relaxed);
+    moved[parameter].store (true, std::memory_order_release);
 }
 
 // The controller learnt belongs to its parameter alone from now on.

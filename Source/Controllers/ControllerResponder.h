@@ -54,6 +54,10 @@ public:
     // controller, an unmapped one, one not yet caught, or the one just learnt).
     std::optional<Move> respond (int controller, int value, const ParameterValues& current);
 
+    // Audio thread: a move the MIDI made by another way than a controller of
+    // the map (RPN 0's of the bend range), for takeMoved to tell as one.
+    void markMoved (size_t parameter, float value);
+
     // Any thread: whether a controller moved the parameter since the last
     // call, with the value it last gave; clears the mark.
     std::optional<float> takeMoved (size_t parameter);

@@ -8,12 +8,13 @@
 
 // One thing a block brings, at its frame, in words every format can be put
 // into: a MIDI message (notes, wheels, pedal, controllers), a host's value
-// for a parameter, a pad hit, a note stopped at once (a choke), or where the
-// host's song stands (its tempo, position and whether it plays). Each format's shell turns its own events
+// for a parameter, a pad hit, a note stopped at once (a choke), a host's
+// expression for one note (its tuning or pressure), or where the host's song
+// stands (its tempo, position and whether it plays). Each format's shell turns its own events
 // into these and hands them to the instrument in time order.
 struct CoreEvent
 {
-    enum class Kind : uint8_t { midi, parameter, pad, choke, transport };
+    enum class Kind : uint8_t { midi, parameter, pad, choke, tuning, pressure, transport };
 
     Kind kind = Kind::midi;
     int frame = 0;
@@ -79,6 +80,29 @@ struct CoreEvent
         event.kind = Kind::transport;
         event.frame = frame;
         event.song = song;
+        return event;
+    }
+
+    // The key's tuning in semitones, or its pressure from 0 to 1; -1 for
+    // whatever note the voice plays.
+    static CoreEvent noteTuning (int frame, int note, double semitones)
+    {
+        return noteExpression (Kind::tuning, frame, note, semitones);
+    }
+
+    static CoreEvent notePressure (int frame, int note, double pressure)
+    {
+        return noteExpression (Kind::pressure, frame, note, pressure);
+    }
+
+private:
+    static CoreEvent noteExpression (Kind kind, int frame, int note, double value)
+    {
+        CoreEvent event;
+        event.kind = kind;
+        event.frame = frame;
+        event.note = note;
+        event.value = value;
         return event;
     }
 };

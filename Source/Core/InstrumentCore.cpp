@@ -23,6 +23,7 @@ void InstrumentCore::prepare (double sampleRate, int maxBlockSize)
 void InstrumentCore::reset()
 {
     engine.reset();
+    registeredParameters.reset();
     midi.clear();
 }
 
@@ -47,6 +48,8 @@ void InstrumentCore::play (const CoreEvent& event)
         case CoreEvent::Kind::pad:       playPad (event.pad, frame); break;
         case CoreEvent::Kind::choke:     chokeNote (event.note, frame); break;
         case CoreEvent::Kind::transport: followSong (event.song, frame); break;
+        case CoreEvent::Kind::tuning:
+        case CoreEvent::Kind::pressure:  expressNote (event, frame); break;
         case CoreEvent::Kind::parameter:
             if (const auto legal = event.parameter < parameterSpecs.size()
                                        ? legalValue (parameterSpecs[event.parameter], event.value) : std::nullopt;
@@ -86,8 +89,47 @@ void InstrumentCore::playMidi (const CoreEvent& event, int frame)
     if (length == 0)
         return;
     if ((event.bytes[0] & 0xf0) == 0xb0)
+    {
         respondToController (event.bytes[1], event.bytes[2], frame);
+        respondToRegisteredParameter (event.bytes[0] & 0x0f, event.bytes[1], event.bytes[2], frame);
+    }
     addMidi (event.bytes.data(), length, frame);
+}
+
+// Pitch-bend sensitivity (RPN 0: semitones, then cents) sets the Bend Range
+// as a controller would, told to the host; to the nearest whole semitone.
+// Under MPE only the manager channel's does: a member channel's is its own,
+// which the engine keeps.
+void InstrumentCore::respondToRegisteredParameter (int channel, int controller, int value, int frame)
+{
+    const auto entry = registeredParameters.hear (channel, controller, value);
+    const bool mpe = playing[ParameterIndex::mpe] > 0.5f;
+    if (! entry || entry->number != 0 || (mpe && channel != 0))
+        return;
+    if (moveByController (ParameterIndex::bendRange, (double) entry->coarse + (double) entry->fine / 100.0, frame))
+        controllers.markMoved (ParameterIndex::bendRange, playing[ParameterIndex::bendRange]);
+}
+
+bool InstrumentCore::moveByController (size_t parameter, double value, int frame)
+{
+    const auto legal = legalValue (parameterSpecs[parameter], value);
+    if (! legal || *legal == playing[parameter])
+        return false;
+    renderUpTo (frame);
+    applyValue (parameter, *legal);
+    if (listener != nullptr)
+        listener->controllerMoved (parameter, *legal, frame);
+    return true;
+}
+
+void InstrumentCore::expressNote (const CoreEvent& event, int frame)
+{
+    renderUpTo (frame);
+    const int note = event.note >= 0 ? event.note : engine.getCurrentNote();
+    if (event.kind == CoreEvent::Kind::tuning)
+        engine.tuneKey (note, event.value);
+    else
+        engine.pressKey (note, (float) event.value);
 }
 
 void InstrumentCore::respondToController (int controller, int value, int frame)
@@ -101,12 +143,8 @@ void InstrumentCore::respondToController (int controller, int value, int frame)
             listener->controllersLearnt();
     }
 
-    if (! move)
-        return;
-    renderUpTo (frame);
-    applyValue (move->parameter, move->value);
-    if (listener != nullptr)
-        listener->controllerMoved (move->parameter, move->value, frame);
+    if (move)
+        moveByController (move->parameter, move->value, frame);
 }
 
 // A value outside its range is clamped and a NaN keeps the last good value,

@@ -76,6 +76,9 @@ public:
 private:
     void playMidi (const CoreEvent& event, int frame);
     void respondToController (int controller, int value, int frame);
+    void respondToRegisteredParameter (int channel, int controller, int value, int frame);
+    bool moveByController (size_t parameter, double value, int frame);
+    void expressNote (const CoreEvent& event, int frame);
     bool applyValue (size_t parameter, double value);
     void playPad (int pad, int frame);
     void followSong (const SongTransport& song, int frame);
@@ -90,6 +93,7 @@ private:
     static constexpr int midiBufferBytes = 8192;
 
     ParameterValues playing = defaultParameterValues();
+    RegisteredParameters registeredParameters;   // RPN 0 moves the Bend Range
     juce::MidiBuffer midi;   // the messages of the part of the block not yet rendered, placed from its start
     juce::AudioBuffer<float> silentOutput;   // where a block without outputs renders, in parts at most this long
     float* outputs[2] {};

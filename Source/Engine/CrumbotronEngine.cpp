@@ -23,6 +23,20 @@ namespace
     {
         return phase < twoPi ? phase : phase - twoPi * std::floor (phase / twoPi);
     }
+
+    // Each half of a 14-bit wheel is scaled by its own length, so the centre,
+    // 8192, is exactly no bend and both ends reach the whole range.
+    double wheelFraction (int value)
+    {
+        const int fromCentre = value - 8192;
+        return (double) fromCentre / (fromCentre < 0 ? 8192.0 : 8191.0);
+    }
+
+    // What an MPE member channel bends by until the player's RPN 0 says otherwise.
+    constexpr double mpeMemberBendRange = 48.0;
+
+    // Full pressure at full amount opens the cutoff by half the knob's travel.
+    constexpr float pressureCutoffTravel = 0.5f;
 }
 
 CrumbotronEngine::CrumbotronEngine()
@@ -54,6 +68,8 @@ void CrumbotronEngine::prepare (double newSampleRate, int maxBlockSize)
     publishGate();
     voiceActive.store (false);
     currentNote.store (-1);
+    heldKeys.clear();
+    voice.glideSemitones = 0.0;
     restControllers();
 
     attackCoeff = 1.0f - std::exp (-1.0f / (float) (0.005 * sampleRate));
@@ -69,7 +85,9 @@ void CrumbotronEngine::reset()
     ladder.reset();
     voice.oscPhase = voice.lfoPhase = 0.0;
     voice.envelope = 0.0f;
+    voice.glideSemitones = 0.0;
     gate = keyHeld = false;
+    heldKeys.clear();
     publishGate();
     voiceActive.store (false);
     restControllers();
@@ -78,41 +96,132 @@ void CrumbotronEngine::reset()
 //==============================================================================
 void CrumbotronEngine::handleMidi (const juce::MidiMessage& message)
 {
+    const int channel = std::clamp (message.getChannel() - 1, 0, 15);
     if (message.isNoteOn())
-    {
-        const int note = message.getNoteNumber();
-        currentNote.store (note, std::memory_order_relaxed);
-
-        if (note >= 36 && note <= 39)
-            hitPad (note - 36);
-
-        // Soft playing never gets quieter than velocity 100.
-        velocity = (float) std::clamp ((int) message.getVelocity(), 100, 127) / 127.0f;
-        gate = keyHeld = true;
-        keyUpUnderPedal = false;
-        voiceActive.store (true, std::memory_order_relaxed);
-        voice.oscPhase = 0.0;
-    }
+        playNoteOn (message.getNoteNumber(), message.getVelocity(), channel);
     else if (message.isNoteOff())
-    {
-        // No note memory: only releasing the last note played lets go of the voice.
-        if (message.getNoteNumber() == getCurrentNote())
-            releaseKey();
-    }
+        playNoteOff (message.getNoteNumber(), channel);
     else if (message.isAllNotesOff() || message.isAllSoundOff())
-    {
         silenceVoice();
-    }
     else if (message.isController())
-    {
-        handleController (message.getControllerNumber(), message.getControllerValue());
-    }
+        handleController (message.getControllerNumber(), message.getControllerValue(), channel);
     else if (message.isPitchWheel())
-    {
-        movePitchWheel (message.getPitchWheelValue());
-    }
+        movePitchWheel (message.getPitchWheelValue(), channel);
+    else if (message.isChannelPressure())
+        channelPressures[(size_t) channel] = lastChannelPressure = (float) message.getChannelPressureValue() / 127.0f;
+    else if (message.isAftertouch())
+        movePolyPressure (message.getNoteNumber(), channel, message.getAfterTouchValue());
 
     publishGate();
+}
+
+NotePriority CrumbotronEngine::priority() const
+{
+    switch (params.noteMemory)
+    {
+        case 2:  return NotePriority::lowest;
+        case 3:  return NotePriority::highest;
+        default: return NotePriority::last;
+    }
+}
+
+// Every key is remembered; with memory on, the voice plays the held key the
+// priority chooses, so a new key below a held one under "Highest" waits.
+// Joined: the voice was still held, by a key or the pedal, as the note began.
+void CrumbotronEngine::playNoteOn (int note, int velocityValue, int channel)
+{
+    const bool joined = gate;
+    heldKeys.press (note, memoryChannel (channel));
+    keyTunings[(size_t) note] = 0.0f;
+
+    auto chosen = HeldKeys::Key { note, memoryChannel (channel) };
+    if (params.noteMemory != 0)
+        chosen = *heldKeys.chosen (priority());
+
+    if (chosen.note == note)
+    {
+        // Soft playing never gets quieter than velocity 100; a legato note
+        // carries on at the level of the one it joins.
+        if (! (params.legato && joined))
+            velocity = (float) std::clamp (velocityValue, 100, 127) / 127.0f;
+        soundNote (note, channel, joined);
+    }
+    else if (! joined)
+    {
+        soundNote (chosen.note, chosen.channel, false);
+    }
+
+    if (note >= 36 && note <= 39)
+        hitPad (note - 36);
+}
+
+// Without memory only releasing the note playing lets go of the voice; with
+// it, the voice returns to the held key the priority chooses, joined to it.
+void CrumbotronEngine::playNoteOff (int note, int channel)
+{
+    heldKeys.release (note, memoryChannel (channel));
+    if (note != getCurrentNote() || (params.mpe && channel != noteChannel))
+        return;
+
+    if (params.noteMemory != 0)
+        if (const auto next = heldKeys.chosen (priority()))
+        {
+            soundNote (next->note, next->channel, true);
+            return;
+        }
+
+    releaseKey();
+}
+
+// Retrigger restarts the oscillator's phase; legato, between joined notes,
+// changes the pitch alone. A glide starts from wherever the pitch stands.
+void CrumbotronEngine::soundNote (int note, int channel, bool joined)
+{
+    const int previous = getCurrentNote();
+    const bool glides = params.glide && previous >= 0 && (params.glideAlways || joined)
+                     && ! GlideTimes::isNone (params.glideTime);
+    if (glides)
+        startGlide (previous, note);
+    else
+        voice.glideSemitones = 0.0;
+
+    if (note != previous || channel != noteChannel)
+        keyPressure = 0.0f;
+    currentNote.store (note, std::memory_order_relaxed);
+    noteChannel = channel;
+
+    gate = keyHeld = true;
+    keyUpUnderPedal = false;
+    voiceActive.store (true, std::memory_order_relaxed);
+    if (! (params.legato && joined))
+        voice.oscPhase = 0.0;
+}
+
+// A glide takes its set time whatever the interval: a straight line in
+// semitones from the pitch sounding to the new note's.
+void CrumbotronEngine::startGlide (int fromNote, int toNote)
+{
+    voice.glideSemitones += (double) (fromNote - toNote);
+    const double samples = std::max (1.0, GlideTimes::seconds (params.glideTime) * sampleRate);
+    voice.glideStep = voice.glideSemitones / samples;
+}
+
+void CrumbotronEngine::tuneKey (int note, double semitones)
+{
+    if (note >= 0 && note < 128 && std::isfinite (semitones))
+        keyTunings[(size_t) note] = (float) semitones;
+}
+
+void CrumbotronEngine::pressKey (int note, float pressure)
+{
+    if (note == getCurrentNote() && std::isfinite (pressure))
+        keyPressure = std::clamp (pressure, 0.0f, 1.0f);
+}
+
+void CrumbotronEngine::movePolyPressure (int note, int channel, int value)
+{
+    if (! params.mpe || channel == noteChannel)
+        pressKey (note, (float) value / 127.0f);
 }
 
 void CrumbotronEngine::publishGate()
@@ -128,7 +237,7 @@ void CrumbotronEngine::releaseKey()
         gate = keyHeld = false;
 }
 
-void CrumbotronEngine::handleController (int number, int value)
+void CrumbotronEngine::handleController (int number, int value, int channel)
 {
     if (number == 1)
         moveModWheel (value);
@@ -136,6 +245,23 @@ void CrumbotronEngine::handleController (int number, int value)
         moveSustainPedal (value >= 64);
     else if (number == 121)
         resetControllers();
+    else if (const auto entry = registeredParameters.hear (channel, number, value))
+        hearRegisteredParameter (channel, *entry);
+}
+
+// The engine keeps what belongs to MPE's channels: a member channel's own
+// bend range (RPN 0) and how many members the zone has (RPN 6 on the
+// manager channel). RPN 0 elsewhere is the Bend Range parameter, which
+// whoever drives the engine moves.
+void CrumbotronEngine::hearRegisteredParameter (int channel, const RegisteredParameters::Entry& entry)
+{
+    if (entry.number == 0 && isMemberChannel (channel))
+        memberBendRanges[(size_t) channel] = (double) entry.coarse + (double) entry.fine / 100.0;
+    else if (entry.number == 6 && channel == 0)
+    {
+        mpeMemberChannels = std::clamp (entry.coarse, 0, 15);
+        memberBendRanges.fill (mpeMemberBendRange);
+    }
 }
 
 void CrumbotronEngine::moveSustainPedal (bool down)
@@ -156,12 +282,32 @@ void CrumbotronEngine::moveModWheel (int value)
     modWheelVibratoDepth = (float) value / 127.0f;
 }
 
-void CrumbotronEngine::movePitchWheel (int value)
+void CrumbotronEngine::movePitchWheel (int value, int channel)
 {
-    // Two semitones each way. The centre, 8192, is exactly no bend, and each
-    // half is scaled by its own length so both ends reach the full two.
-    const int fromCentre = value - 8192;
-    pitchBendSemitones = 2.0 * (double) fromCentre / (fromCentre < 0 ? 8192.0 : 8191.0);
+    channelBends[(size_t) channel] = wheelBend = wheelFraction (value);
+}
+
+// Without MPE any channel's wheel bends the voice by the Bend Range. With
+// it the manager channel's does, and the note's own member channel adds its
+// own. A host's tuning of the key comes on top.
+double CrumbotronEngine::bendSemitones() const
+{
+    const int note = getCurrentNote();
+    const double tuning = note >= 0 ? (double) keyTunings[(size_t) note] : 0.0;
+    double bend = (params.mpe ? channelBends[0] : wheelBend) * (double) params.bendRange;
+    if (isMemberChannel (noteChannel))
+        bend += channelBends[(size_t) noteChannel] * memberBendRanges[(size_t) noteChannel];
+    return tuning != 0.0 ? bend + tuning : bend;
+}
+
+// Channel pressure (the note's own channel's under MPE) or the sounding
+// key's own, whichever presses harder, moves what Pressure To chooses.
+void CrumbotronEngine::hearPressure()
+{
+    const float channelPressure = params.mpe ? channelPressures[(size_t) noteChannel] : lastChannelPressure;
+    const float pressure = std::max (channelPressure, keyPressure) * params.pressureAmount;
+    extraVibratoDepth = params.pressureMovesVibrato() ? modWheelVibratoDepth + pressure : modWheelVibratoDepth;
+    pressureCutoff = params.pressureMovesCutoff() ? pressure * pressureCutoffTravel : 0.0f;
 }
 
 // Reset All Controllers, which hosts send in their panic and on stop: the
@@ -169,20 +315,32 @@ void CrumbotronEngine::movePitchWheel (int value)
 // note the pedal held is let go while a note a key holds keeps sounding.
 void CrumbotronEngine::resetControllers()
 {
-    movePitchWheel (8192);
+    wheelBend = 0.0;
+    channelBends.fill (0.0);
+    channelPressures.fill (0.0f);
+    lastChannelPressure = keyPressure = 0.0f;
     moveModWheel (0);
     moveSustainPedal (false);
 }
 
 void CrumbotronEngine::restControllers()
 {
-    pitchBendSemitones = 0.0;
+    wheelBend = 0.0;
+    channelBends.fill (0.0);
+    memberBendRanges.fill (mpeMemberBendRange);
+    mpeMemberChannels = 15;
+    channelPressures.fill (0.0f);
+    lastChannelPressure = keyPressure = 0.0f;
+    keyTunings.fill (0.0f);
+    registeredParameters.reset();
     modWheelVibratoDepth = 0.0f;
     sustainPedalDown = keyUpUnderPedal = false;
 }
 
 void CrumbotronEngine::silenceVoice()
 {
+    heldKeys.clear();
+    voice.glideSemitones = 0.0;
     gate = keyHeld = false;
     voiceActive.store (false, std::memory_order_relaxed);
     currentNote.store (-1, std::memory_order_relaxed);
@@ -295,13 +453,14 @@ void CrumbotronEngine::computeBlockSettings()
 double CrumbotronEngine::pulseIncrementForNote()
 {
     const int note = getCurrentNote();
+    const double bend = bendSemitones();
 
-    if (note != incrementNote || params.masterTune != incrementTune || pitchBendSemitones != incrementBend)
+    if (note != incrementNote || params.masterTune != incrementTune || bend != incrementBend)
     {
         incrementNote = note;
         incrementTune = params.masterTune;
-        incrementBend = pitchBendSemitones;
-        const double semitonesFromA4 = (double) note + settings.tuneSemitones + pitchBendSemitones - 69.0;
+        incrementBend = bend;
+        const double semitonesFromA4 = (double) note + settings.tuneSemitones + bend - 69.0;
         noteIncrement = 440.0 * std::pow (2.0, semitonesFromA4 / 12.0) / sampleRate;
     }
 
@@ -335,6 +494,7 @@ void CrumbotronEngine::renderSegment (juce::AudioBuffer<float>& buffer, int star
     hearReleaseSliderTouches();
 
     settingsForBlock();
+    hearPressure();
     const double pitchIncrement = pulseIncrementForNote();
     followSongFrom (start);
 
@@ -451,6 +611,9 @@ inline float CrumbotronEngine::voiceValue (VoiceState& state, Sines& sines, doub
     if (! (state.envelope > 0.0f))
         return 0.0f;
 
+    if (state.glideSemitones != 0.0)
+        advanceGlide (state);
+
     const float oscillator = params.waveSelect ? random.bipolar() : pulse (state, sines, pitchIncrement);
     return (state.envelope * velocity) * oscillator;
 }
@@ -466,14 +629,24 @@ inline float CrumbotronEngine::pulse (VoiceState& state, Sines& sines, double pi
     // Drift, vibrato and a chaos jump are all small offsets in semitones from
     // the note (the pitch wheel's bend is part of the note's increment):
     // summed, they cost one exponential per sample.
-    const float vibratoSemitones = (settings.vibratoDepth + modWheelVibratoDepth) * state.lfoValue;
+    const float vibratoSemitones = (settings.vibratoDepth + extraVibratoDepth) * state.lfoValue;
     double semitones = (double) (float) state.drift + (double) vibratoSemitones;
 
     if (params.chaosMode && chaos.isPitchJumpActive())
         semitones += (double) chaos.getPitchJumpSemitones();
 
+    if (state.glideSemitones != 0.0)
+        semitones += state.glideSemitones;
+
     state.oscPhase = wrapCycles (state.oscPhase + pitchIncrement * fastmath::exp2 (semitones * (1.0 / 12.0)));
     return output;
+}
+
+// The glide ends exactly on the note, never past it.
+inline void CrumbotronEngine::advanceGlide (VoiceState& state) const
+{
+    const double next = state.glideSemitones - state.glideStep;
+    state.glideSemitones = next * state.glideSemitones > 0.0 ? next : 0.0;
 }
 
 inline float CrumbotronEngine::backgroundNoise (VoiceState& state, Sines& sines)
@@ -495,11 +668,11 @@ inline float CrumbotronEngine::backgroundNoise (VoiceState& state, Sines& sines)
 
 inline LadderFilter::Coefficients CrumbotronEngine::filterCoefficients (const VoiceState& state) const
 {
-    // With the LFO at rest the cutoff never moves within the block.
-    if (settings.cutoffSweepDepth == 0.0f)
+    // With the LFO at rest and no pressure the cutoff never moves within the block.
+    if (settings.cutoffSweepDepth == 0.0f && pressureCutoff == 0.0f)
         return settings.fixedFilter;
 
-    const float cutoff = std::clamp (state.lfoValue * settings.cutoffSweepDepth + params.filterCutoff, 0.0f, 1.0f);
+    const float cutoff = std::clamp (state.lfoValue * settings.cutoffSweepDepth + params.filterCutoff + pressureCutoff, 0.0f, 1.0f);
     return LadderFilter::sweptCoefficientsFor (cutoff, settings.filterSweep);
 }
 

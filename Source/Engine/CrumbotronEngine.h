@@ -4,13 +4,16 @@
 #include "EngineParams.h"
 #include "FastMath.h"
 #include "GlitchStage.h"
+#include "HeldKeys.h"
 #include "LadderFilter.h"
+#include "RegisteredParameters.h"
 #include "RandomSource.h"
 #include "PadRecordings.h"
 #include "SongClock.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -43,6 +46,12 @@ public:
     // Apply at once.
     void handleMidi (const juce::MidiMessage& message);
     void hitPad (int pad);
+
+    // A host's expressions for one held key (CLAP's note expressions): its
+    // tuning in semitones on top of the bend, and its pressure from 0 to 1,
+    // which moves what polyphonic key pressure moves.
+    void tuneKey (int note, double semitones);
+    void pressKey (int note, float pressure);
 
     // Any thread: a touch of the worn release slider crackles, dying away by
     // itself. Touches are only counted here; the audio thread alone keeps
@@ -104,6 +113,8 @@ private:
         float lfoValue = 0.0f;
         double humPhase = 0.0;
         float crackle = 0.0f;
+        double glideSemitones = 0.0;   // how far the pitch still lies from the note's, gliding towards it
+        double glideStep = 0.0;        // what the glide closes each sample
     };
 
     // The LFO, hum and drift sines, rotating from where their phases stand.
@@ -132,11 +143,24 @@ private:
     void hearReleaseSliderTouches();
     void publishGate();
 
+    void advanceGlide (VoiceState& state) const;
+    void playNoteOn (int note, int velocityValue, int channel);
+    void playNoteOff (int note, int channel);
+    void soundNote (int note, int channel, bool joined);
+    void startGlide (int fromNote, int toNote);
+    int memoryChannel (int channel) const { return params.mpe ? channel : 0; }
+    bool isMemberChannel (int channel) const { return params.mpe && channel >= 1 && channel <= mpeMemberChannels; }
+    NotePriority priority() const;
+    double bendSemitones() const;
+    void hearPressure();
+    void movePolyPressure (int note, int channel, int value);
+    void hearRegisteredParameter (int channel, const RegisteredParameters::Entry& entry);
+
     void releaseKey();
-    void handleController (int number, int value);
+    void handleController (int number, int value, int channel);
     void moveSustainPedal (bool down);
     void moveModWheel (int value);
-    void movePitchWheel (int value);
+    void movePitchWheel (int value, int channel);
     void resetControllers();
     void restControllers();
 
@@ -144,15 +168,28 @@ private:
     int preparedBlockSize = 512;
 
     std::atomic<int> currentNote { -1 };
+    int noteChannel = 0;   // the sounding note's MIDI channel, 0-15
+    HeldKeys heldKeys;
+    RegisteredParameters registeredParameters;
     float velocity = 0.0f;
     bool gate = false;
     std::atomic<bool> gateOpen { false };   // the gate as the last block or message left it, for other threads
     bool keyHeld = false;   // the key, or the sustain pedal, still holds the voice
 
     // The player's controllers. At rest (wheel centred, mod wheel down, pedal
-    // up) each adds exactly nothing, so the sound is as it is without them.
-    double pitchBendSemitones = 0.0;
+    // up, no pressure) each adds exactly nothing, so the sound is as it is
+    // without them. Bends are kept as fractions of the range, -1 to 1.
+    double wheelBend = 0.0;                  // the last wheel on any channel
+    std::array<double, 16> channelBends {};  // each channel's own, for MPE
+    std::array<double, 16> memberBendRanges {};
+    int mpeMemberChannels = 15;
+    std::array<float, 16> channelPressures {};
+    float lastChannelPressure = 0.0f;
+    float keyPressure = 0.0f;                // the sounding key's own
+    std::array<float, 128> keyTunings {};
     float modWheelVibratoDepth = 0.0f;
+    float extraVibratoDepth = 0.0f;          // the mod wheel's and the pressure's, for the block
+    float pressureCutoff = 0.0f;             // how far pressure opens the normalised cutoff
     bool sustainPedalDown = false;
     bool keyUpUnderPedal = false;
 

@@ -124,7 +124,7 @@ juce::String renderUsage()
            "  --cc NUM:VALUE:TIME           controller NUM with VALUE at TIME s, answered as the plug-ins' default table has it\n"
            "                                (74 moves the cutoff once it has come to the cutoff's value; 123:0:2.5 is all notes off); repeatable\n"
            "  --pad SLOT:TIME               fire recording SLOT (0-3) at TIME s, as the editor's pads do; repeatable\n"
-           "  --bend VALUE:TIME             pitch wheel at VALUE (-1 down to 1 up, 0 centre; 2 semitones) from TIME s; repeatable\n"
+           "  --bend VALUE:TIME             pitch wheel at VALUE (-1 down to 1 up, 0 centre; the Bend Range, 2 semitones by default) from TIME s; repeatable\n"
            "  --midi FILE                   a Standard MIDI File (type 0 or 1, at most 16 MB; tempo map or SMPTE time honoured)\n"
            "  --set ID=VALUE                a parameter's plain value; repeatable\n"
            "  --set ID=VALUE@TIME           automation: the value from the start of the block that holds TIME s; repeatable\n"

@@ -7,6 +7,7 @@
 
 #include "Controllers/ControllerPickup.h"
 #include "Controllers/UserControllerDefaults.h"
+#include "Parameters/KnobFrequencies.h"
 #include "Parameters/ParameterText.h"
 #include "Parameters/ParameterValues.h"
 
@@ -1130,6 +1131,90 @@ TEST_F (ClapControllerFixture, ANewInstanceStartsFromThePlayersMapAndASessionKee
     ASSERT_NE (vst3, nullptr);
     setVst3ComponentState (*vst3, session);
     EXPECT_EQ (controllersInChunk (vst3ComponentState (*vst3)), "20:filterCutoff") << "the VST3 keeps the CLAP's map";
+}
+
+namespace
+{
+    TimedEvent expression (int frame, clap_note_expression id, NoteAddress address, double value)
+    {
+        clap_event_note_expression_t event {};
+        event.header.type = CLAP_EVENT_NOTE_EXPRESSION;
+        event.expression_id = id;
+        event.note_id = address.noteId;
+        event.port_index = (int16_t) address.port;
+        event.channel = (int16_t) address.channel;
+        event.key = (int16_t) address.key;
+        event.value = value;
+        return timed (frame, event);
+    }
+}
+
+// The host's tuning expression bends the note the voice plays, named by its
+// id or its key; one for a key that is not sounding bends nothing. Its
+// pressure expression presses the note as key pressure would.
+TEST_F (ClapFixture, TheTuningAndPressureExpressionsMoveTheSoundingNote)
+{
+    struct Row { const char* name; std::vector<TimedEvent> events; double semitones; };
+    const Row rows[] {
+        { "by the note's id", { note (CLAP_EVENT_NOTE_ON, 0, { 7, 0, 0, 57 }), expression (10, CLAP_NOTE_EXPRESSION_TUNING, { 7, -1, -1, -1 }, 3.0) }, 3.0 },
+        { "by its key", { note (CLAP_EVENT_NOTE_ON, 0, 57), expression (10, CLAP_NOTE_EXPRESSION_TUNING, { -1, 0, 0, 57 }, -5.5) }, -5.5 },
+        { "another key", { note (CLAP_EVENT_NOTE_ON, 0, 57), expression (10, CLAP_NOTE_EXPRESSION_TUNING, { -1, 0, 0, 60 }, 4.0) }, 0.0 },
+        { "volume, which it leaves", { note (CLAP_EVENT_NOTE_ON, 0, 57), expression (10, CLAP_NOTE_EXPRESSION_VOLUME, { -1, 0, 0, 57 }, 4.0) }, 0.0 },
+    };
+    for (const auto& row : rows)
+    {
+        auto instance = playing();
+        EXPECT_NEAR (semitonesBetween (pitchOf (instance->render (1.0, row.events)), 220.0), row.semitones, pitchTolerance) << row.name;
+    }
+
+    const auto brightness = [&] (bool pressed) {
+        auto instance = playing();
+        std::vector<TimedEvent> events { parameter (0, ParameterIDs::filterCutoff, 0.2), parameter (0, ParameterIDs::pressureTarget, 2.0),
+                                         note (CLAP_EVENT_NOTE_ON, 0, { 3, 0, 0, 45 }) };
+        if (pressed)
+            events.push_back (expression (10, CLAP_NOTE_EXPRESSION_PRESSURE, { 3, -1, -1, -1 }, 1.0));
+        const auto y = instance->render (1.0, events);
+        double change = 0.0;
+        for (size_t i = y.size() / 2; i < y.size(); ++i)
+            change += (double) (y[i] - y[i - 1]) * (y[i] - y[i - 1]);
+        return change;
+    };
+    EXPECT_GT (brightness (true), 2.0 * brightness (false)) << "pressure opened the filter";
+}
+
+// Portamento on/off (CC 65) and time (CC 5) move Glide and Glide Time as
+// the host records them; the next joined note then glides into its pitch.
+TEST_F (ClapControllerFixture, ThePortamentoControllersSwitchAndTimeTheGlide)
+{
+    auto instance = playing();
+    instance->render (blockSize, { controller (0, 65, 127), controller (10, 5, 47), controller (20, 5, 60) });
+    EXPECT_EQ (instance->value (ParameterIDs::glide), 1.0);
+    const double time = *legalValue (parameterSpecs[indexOf (ParameterIDs::glideTime)], 60.0 / 127.0);
+    EXPECT_NEAR (instance->value (ParameterIDs::glideTime), time, 1.0e-6);
+    const auto movesOf = [&] (const char* id) {
+        std::vector<OutputEvents::Told> its;
+        for (const auto& told : instance->told.told)
+            if (told.id == (clap_id) indexOf (id))
+                its.push_back (told);
+        return movesIn (its, (clap_id) indexOf (id));
+    };
+    ASSERT_FALSE (movesOf (ParameterIDs::glide).empty());
+    const auto timeMoves = movesOf (ParameterIDs::glideTime);
+    ASSERT_FALSE (timeMoves.empty());
+    EXPECT_EQ (timeMoves.back().time, 20u);
+
+    const double seconds = GlideTimes::seconds ((float) time);
+    const int change = (int) (0.3 * sampleRate);
+    const auto y = instance->render (2.0, { note (CLAP_EVENT_NOTE_ON, 0, 45), note (CLAP_EVENT_NOTE_ON, change, 57) });
+    const auto pitchFrom = [&] (double from, double to) {
+        const std::vector<float> stretch (y.begin() + (long) ((0.3 + from) * sampleRate), y.begin() + (long) ((0.3 + to) * sampleRate));
+        return semitonesBetween (frequencyOf (stretch, 0, sampleRate), 220.0);
+    };
+    EXPECT_NEAR (pitchFrom (0.4 * seconds, 0.6 * seconds), -6.0, 1.0) << "half way through the glide";
+    EXPECT_NEAR (pitchFrom (1.2 * seconds, 1.2 * seconds + 0.3), 0.0, pitchTolerance) << "at the note once the glide is over";
+
+    instance->render (blockSize, { controller (0, 65, 0) });
+    EXPECT_EQ (instance->value (ParameterIDs::glide), 0.0);
 }
 
 TEST_F (ClapFixture, TheEditorIsEmbeddedInAnX11WindowAndNeedsTheHostsTimer)

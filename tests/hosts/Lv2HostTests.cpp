@@ -1487,6 +1487,39 @@ TEST_F (Lv2Fixture, TheOutPortHoldsOnlyWholeEventsAndCatchesUpOnWhatDidNotFit)
 // Reset All Controllers, as hosts send it in their panic and on stop, reaches
 // the engine through the MIDI port: it lifts the pedal, letting go of the note
 // the pedal held, while a note a key still holds sounds on.
+// The host's MIDI plays the monosynth's ways through the ports: with note
+// memory the voice returns to a key still held, without it the voice lets
+// go; under MPE a member channel's wheel bends its own note by 48 semitones.
+TEST_F (Lv2Fixture, HeldKeysAndMpeChannelsPlayThroughTheMidiPort)
+{
+    struct Row { const char* name; const char* port; float value; std::vector<std::vector<uint8_t>> midi; double semitones; };
+    const Row rows[] {
+        { "note memory back to 57", "noteMemory", 1.0f, { { 0x90, 57, 110 }, { 0x90, 64, 110 }, { 0x80, 64, 0 } }, 0.0 },
+        { "a channel 2 note bent on channel 2", "mpe", 1.0f, { { 0x91, 33, 110 }, { 0xe1, 0x7f, 0x7f } }, 48.0 },
+        { "a channel 2 note, channel 3's wheel", "mpe", 1.0f, { { 0x91, 57, 110 }, { 0xe2, 0x7f, 0x7f } }, 0.0 },
+    };
+    for (const auto& row : rows)
+    {
+        Lv2Instance instance (plugin, urids);
+        ASSERT_TRUE (instance.isValid()) << row.name;
+        instance.set (row.port, row.value);
+        for (const auto& bytes : row.midi)
+            instance.midiBytes (bytes);
+        const auto out = instance.render (1.0);
+        const int note = row.midi.front()[1];
+        EXPECT_NEAR (semitonesBetween (frequencyOf (out, (size_t) (settleSeconds * sampleRate), sampleRate), noteFrequency (note)),
+                     row.semitones, pitchTolerance) << row.name;
+    }
+
+    Lv2Instance forgetful (plugin, urids);
+    ASSERT_TRUE (forgetful.isValid());
+    forgetful.set ("release", 0.0f);
+    for (const auto& bytes : std::vector<std::vector<uint8_t>> { { 0x90, 57, 110 }, { 0x90, 64, 110 }, { 0x80, 64, 0 } })
+        forgetful.midiBytes (bytes);
+    const auto out = forgetful.render (0.5);
+    EXPECT_LT (levelOf (out.begin() + (long) (out.size() / 2), out.end()), 0.05) << "without memory the key-up of 64 let go";
+}
+
 TEST_F (Lv2Fixture, ResetAllControllersLetsGoOfThePedalsNoteButNotTheKeys)
 {
     struct Row { const char* name; bool keyUp; bool soundsAfter; };

@@ -232,7 +232,9 @@ TEST_F (Vst3Fixture, ShowsTheParametersWithTheProcessorsTextsAndSteps)
         EXPECT_NEAR (shown.getDefaultValue(), normalised (expected, expected.defaultValue), 1.0e-6f) << expected.id;
         // A stepped parameter's count of whole values, as JUCE's VST3 hosting reads the plug-in's step count.
         if (expected.isStepped())
+        {
             EXPECT_EQ (shown.getNumSteps(), juce::roundToInt (expected.maximum - expected.minimum) + 1) << expected.id;
+        }
 
         for (float plain : { expected.minimum, expected.defaultValue, 0.5f * (expected.minimum + expected.maximum), expected.maximum })
             EXPECT_EQ (shown.getText (normalised (expected, plain), 64), processorText (expected, plain)) << expected.id << " at " << plain;
@@ -800,6 +802,63 @@ TEST_F (Vst3ControllerFixture, ADefaultControllerMovesItsParameterOncePickedUpAs
         sendController (*instance, engines, 26);
         EXPECT_NEAR (cutoff.getValue(), 0.2f, 1e-6) << engines;
     }
+}
+
+namespace
+{
+    // A second of a note on a channel with the wheel at full up.
+    double pitchBentFullUp (juce::AudioPluginInstance& instance, int note, int channel)
+    {
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 110), 0);
+        midi.addEvent (juce::MidiMessage::pitchWheel (channel, 16383), 0);
+        for (int b = 0; b < (int) std::ceil (sampleRate / blockSize); ++b)
+        {
+            instance.processBlock (buffer, midi);
+            midi.clear();
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+        midi.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
+        instance.processBlock (buffer, midi);
+        return frequencyOf (out, (size_t) (settleSeconds * sampleRate), sampleRate);
+    }
+}
+
+// RPN 0 (CC 101 and 100 at 0, then data entry) reaches the plug-in through
+// the host's MIDI and moves the Bend Range as the host sees it, as a
+// controller's gesture; the wheel then bends by it. Another RPN moves nothing.
+TEST_F (Vst3ControllerFixture, RpnZeroMovesTheBendRangeTheHostSeesAndTheWheelBendsByIt)
+{
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    auto& range = *parameterNamed (*instance, ParameterIDs::bendRange);
+    HostEar ear (range);
+
+    for (const auto& [number, value] : { std::pair { 101, 0 }, { 100, 0 }, { 6, 7 } })
+        sendController (*instance, number, value);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ear.ends >= 1; }));
+    EXPECT_EQ (ear.begins, 1);
+    EXPECT_EQ (ear.changesOutside, 0);
+    EXPECT_EQ (savedValues (*instance)["bendRange"], 7.0f);
+    EXPECT_NEAR (semitonesBetween (pitchBentFullUp (*instance, 57, 5), noteFrequency (57)), 7.0, pitchTolerance);
+
+    for (const auto& [number, value] : { std::pair { 101, 0 }, { 100, 2 }, { 6, 12 } })
+        sendController (*instance, number, value);
+    EXPECT_EQ (savedValues (*instance)["bendRange"], 7.0f) << "RPN 2 is coarse tuning, not the bend range";
+}
+
+// Under MPE a note on a member channel bends by its own channel's wheel, 48
+// semitones at full, whatever the Bend Range.
+TEST_F (Vst3Fixture, AnMpeNoteBendsByItsOwnChannel)
+{
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    setPlain (*instance, ParameterIDs::mpe, 1.0f);
+    EXPECT_NEAR (semitonesBetween (pitchBentFullUp (*instance, 33, 2), noteFrequency (33)), 48.0, pitchTolerance);
+    EXPECT_NEAR (semitonesBetween (pitchBentFullUp (*instance, 33, 1), noteFrequency (33)), 2.0, pitchTolerance)
+        << "the manager channel bends by the Bend Range";
 }
 
 TEST_F (Vst3ControllerFixture, ANewInstanceStartsFromThePlayersMapAndASessionKeepsItsOwn)
