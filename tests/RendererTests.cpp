@@ -1245,7 +1245,9 @@ TEST_F (RendererFixture, EachNewFactoryPresetSoundsAsItsKindShould)
         const auto level = enginetest::rms (playing, 0, (int) playing.size());
         const auto centroid = spectralCentroid (playing, rate);
         if (sound.heard != Heard::hits)
+        {
             EXPECT_GT (level, 0.02) << sound.name << " is all but silent";
+        }
 
         if (sound.heard == Heard::pitched)
         {
@@ -1380,10 +1382,14 @@ TEST_F (RendererFixture, TheFactoryPresetsThatAnswerPressureMoveWithIt)
         const auto centroid = [&] (int pressure) { return spectralCentroid (leftOf (heard[pressure], 0.4, 1.9, rate), rate); };
         const auto spread = [&] (int pressure) { return pitchSpread (heard[pressure], 0.4, 1.9, rate); };
         if (press.brightens)
+        {
             EXPECT_GT (centroid (127), 1.2 * centroid (0)) << press.name << " is no brighter pressed";
+        }
         if (press.wavers)
+        {
             EXPECT_GT (spread (127), spread (0) + 0.5) << press.name << " wavers no further pressed";
-        EXPECT_EQ (firstDifference (heard[0], heard[127]) >= (int) (0.25 * rate), true) << press.name << ": changed before the press";
+        }
+        EXPECT_GE (firstDifference (heard[0], heard[127]), (int) (0.25 * rate)) << press.name << ": changed before the press";
     }
 }
 
@@ -1406,7 +1412,9 @@ TEST_F (RendererFixture, TheFactoryPresetsInTimeWithTheSongFollowItsTempo)
             ++inTime;
             EXPECT_NE (render (sound, 90, {}), render (sound, 180, {})) << sound.name;
             if (juce::String (sound.name) == "Unpaid siren")
+            {
                 EXPECT_EQ (render (sound, 90, "--set lfoSync=0"), render (sound, 180, "--set lfoSync=0")) << sound.name;
+            }
         }
     EXPECT_GE (inTime, 4);
 }
