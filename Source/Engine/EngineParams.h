@@ -20,8 +20,6 @@ struct EngineParams
     float release      = defaultOf (ParameterIndex::release);
     bool waveSelect    = defaultOf (ParameterIndex::waveSelect) > 0.5f;
     bool chaosMode     = defaultOf (ParameterIndex::chaosMode) > 0.5f;
-    bool lfoSync       = defaultOf (ParameterIndex::lfoSync) > 0.5f;
-    int lfoNote        = (int) defaultOf (ParameterIndex::lfoNote);   // a place in NoteValues
     int noteMemory     = (int) defaultOf (ParameterIndex::noteMemory);       // 0 off, then last, lowest, highest
     bool legato        = defaultOf (ParameterIndex::legato) > 0.5f;
     bool glide         = defaultOf (ParameterIndex::glide) > 0.5f;
@@ -31,6 +29,8 @@ struct EngineParams
     int pressureTarget = (int) defaultOf (ParameterIndex::pressureTarget);   // 0 off, 1 vibrato, 2 cutoff, 3 both
     float pressureAmount = defaultOf (ParameterIndex::pressureAmount);
     bool mpe           = defaultOf (ParameterIndex::mpe) > 0.5f;
+    bool lfoSync       = defaultOf (ParameterIndex::lfoSync) > 0.5f;
+    int lfoNote        = (int) defaultOf (ParameterIndex::lfoNote);   // a place in NoteValues
 
     // The snapshot of the values in host order.
     static EngineParams from (const ParameterValues& values)
