@@ -4,6 +4,7 @@
 // notice: no note hangs, no preset is lost or half-written, the sound stays sane.
 #include "EngineInspector.h"
 #include "EditorTestRig.h"
+#include "Presets/FactoryPresets.h"
 
 #include <atomic>
 #include <cmath>
@@ -108,9 +109,9 @@ TEST (Concurrency, EditorAndAudioThreadTogetherLeaveNoHungNoteAndNoBrokenPreset)
     EXPECT_FALSE (processor.core.engine.voiceActive.load());
 
     const auto names = processor.presetManager->getPresetList();
-    EXPECT_EQ (names.size(), 8 + 3);
+    EXPECT_EQ (names.size(), (int) factoryPresets().size() + 3);
     for (const auto& name : names)
         EXPECT_NE (juce::parseXML (folder.getChildFile (name + ".xml")), nullptr) << name;
-    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 8 + 3) << "no temporary file left behind";
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), (int) factoryPresets().size() + 3) << "no temporary file left behind";
     scratch.getFile().deleteRecursively();
 }

@@ -4,8 +4,13 @@ using namespace editortest;
 
 namespace
 {
-    const juce::StringArray factoryNames { "Bad connection", "Dark covid conspiracy bass", "Dark sea", "Depleated",
-                                           "Grandma Death", "Killer lead", "See you behind the drugs", "Terror bass" };
+    // In name order, as the bar lists them.
+    const juce::StringArray factoryNames { "Aunt on the phone", "Bad connection", "Broken metronome", "Dark covid conspiracy bass",
+                                           "Dark sea", "Depleated", "Dial tone funeral", "Falling down the stairs",
+                                           "Fridge at three", "Grandma Death", "Killer lead", "Knocking upstairs",
+                                           "Landlord bass", "Last cigarette lead", "Lukewarm heaven", "Overdraft bass",
+                                           "Seance hotline", "See you behind the drugs", "Static in the hallway", "Terror bass",
+                                           "Tuesday forever", "Unpaid siren", "Waiting room", "Whining neighbour" };
 
     struct PresetBarRig
     {
@@ -56,7 +61,7 @@ TEST (EditorPresetBar, PickingOrTypingAnExactNameLoadsThatPreset)
 {
     struct Case { const char* what; std::function<void (PresetBarRig&)> choose; bool loads; };
     const Case cases[] {
-        { "picked from the list", [] (PresetBarRig& bar) { bar.box().setSelectedId (8, juce::sendNotificationSync); }, true },
+        { "picked from the list", [] (PresetBarRig& bar) { bar.box().setSelectedId (factoryNames.indexOf ("Terror bass") + 1, juce::sendNotificationSync); }, true },
         { "typed exactly", [] (PresetBarRig& bar) { bar.commitText ("Terror bass"); }, true },
         { "typed in other letters", [] (PresetBarRig& bar) { bar.commitText ("terror Bass"); }, false },
         { "a new name", [] (PresetBarRig& bar) { bar.commitText ("Something new"); }, false },
@@ -91,12 +96,15 @@ TEST (EditorPresetBar, SavingAnEmptyBoxNamesThePresetAfterTheDateAndTime)
     bar.clickSave();
 
     const auto names = bar.listed();
-    ASSERT_EQ (names.size(), 9);
-    EXPECT_EQ (names.joinIntoString (","), factoryNames.joinIntoString (",") + "," + names[8]) << "sorted after Terror bass";
-    EXPECT_TRUE (names[8].startsWith ("User Preset " + juce::String (before.getDayOfMonth()) + " ")) << names[8];
-    EXPECT_TRUE (bar.fileOf (names[8]).existsAsFile());
-    EXPECT_EQ (bar.box().getText(), names[8]);
-    EXPECT_EQ (bar.box().getSelectedId(), 9) << "shown selected";
+    ASSERT_EQ (names.size(), factoryNames.size() + 1);
+    const auto saved = names.indexOf ("Unpaid siren") + 1;   // "User Preset ..." comes next in name order
+    auto others = names;
+    others.remove (saved);
+    EXPECT_EQ (others, factoryNames);
+    EXPECT_TRUE (names[saved].startsWith ("User Preset " + juce::String (before.getDayOfMonth()) + " ")) << names[saved];
+    EXPECT_TRUE (bar.fileOf (names[saved]).existsAsFile());
+    EXPECT_EQ (bar.box().getText(), names[saved]);
+    EXPECT_EQ (bar.box().getSelectedId(), saved + 1) << "shown selected";
 }
 
 TEST (EditorPresetBar, TheDefaultNameAvoidsColonsWhereFileNamesForbidThem)
@@ -123,13 +131,13 @@ TEST (EditorPresetBar, SavingATypedOrChosenNameWritesThatPreset)
     bar.setTune (0.25f);
     bar.clickSave();
     EXPECT_TRUE (bar.fileOf ("My bass").existsAsFile());
-    EXPECT_EQ (bar.listed().size(), 9);
+    EXPECT_EQ (bar.listed().size(), factoryNames.size() + 1);
     EXPECT_EQ (bar.box().getSelectedId(), bar.listed().indexOf ("My bass") + 1);
 
     bar.box().setSelectedId (bar.listed().indexOf ("Dark sea") + 1, juce::sendNotificationSync);
     bar.setTune (0.125f);
     bar.clickSave();
-    EXPECT_EQ (bar.listed().size(), 9) << "overwriting adds nothing";
+    EXPECT_EQ (bar.listed().size(), factoryNames.size() + 1) << "overwriting adds nothing";
 
     bar.setTune (0.0f);
     bar.commitText ("My bass");
@@ -144,11 +152,11 @@ TEST (EditorPresetBar, DeletingRemovesTheShownPresetAndEmptiesTheBox)
     bar.clickDelete();
     EXPECT_EQ (bar.listed(), factoryNames) << "an empty box deletes nothing";
 
-    bar.box().setSelectedId (3, juce::sendNotificationSync);
+    bar.box().setSelectedId (factoryNames.indexOf ("Dark sea") + 1, juce::sendNotificationSync);
     bar.clickDelete();
 
     auto remaining = factoryNames;
-    remaining.remove (2);
+    remaining.removeString ("Dark sea");
     EXPECT_EQ (bar.listed(), remaining);
     EXPECT_FALSE (bar.fileOf ("Dark sea").exists());
     EXPECT_EQ (bar.box().getText(), "");

@@ -4,6 +4,7 @@
 #include "EditorTestRig.h"
 
 #include "HostWindows/HostDrivenMessages.h"
+#include "Presets/FactoryPresets.h"
 #include "Presets/PresetCategories.h"
 #include "State/StateChunk.h"
 
@@ -101,7 +102,7 @@ TEST_F (PresetBrowserTest, TheBrowseButtonOpensItAndCloseOrEscapeHideIt)
 {
     BrowserRig bar (folder);
     EXPECT_TRUE (bar.browser().isVisible());
-    EXPECT_EQ (bar.listed().size(), 8) << "every factory preset";
+    EXPECT_EQ (bar.listed().size(), (int) factoryPresets().size()) << "every factory preset";
 
     bar.browser().closeButton.onClick();
     EXPECT_FALSE (bar.browser().isVisible());
@@ -124,13 +125,16 @@ TEST_F (PresetBrowserTest, TypedTextFindsNamesAndCategoriesInAnyCase)
 {
     struct Case { const char* typed; juce::StringArray found; };
     const Case cases[] {
-        { "", { "Bad connection", "Dark covid conspiracy bass", "Dark sea", "Depleated", "Grandma Death", "Killer lead",
-                "See you behind the drugs", "Terror bass" } },
+        { "", { "Aunt on the phone", "Bad connection", "Broken metronome", "Dark covid conspiracy bass", "Dark sea", "Depleated",
+                "Dial tone funeral", "Falling down the stairs", "Fridge at three", "Grandma Death", "Killer lead",
+                "Knocking upstairs", "Landlord bass", "Last cigarette lead", "Lukewarm heaven", "Overdraft bass",
+                "Seance hotline", "See you behind the drugs", "Static in the hallway", "Terror bass", "Tuesday forever",
+                "Unpaid siren", "Waiting room", "Whining neighbour" } },
         { "DARK", { "Dark covid conspiracy bass", "Dark sea" } },
         { "dark SEA", { "Dark sea" } },
-        { "  lead ", { "Killer lead" } },
-        { "Bass", { "Dark covid conspiracy bass", "Terror bass" } },
-        { "drone", { "Dark sea" } },
+        { "  lead ", { "Killer lead", "Last cigarette lead", "Whining neighbour" } },
+        { "Bass", { "Dark covid conspiracy bass", "Landlord bass", "Overdraft bass", "Terror bass" } },
+        { "drone", { "Dark sea", "Fridge at three", "Waiting room" } },
         { "nothing like it", {} },
     };
 
@@ -148,11 +152,11 @@ TEST_F (PresetBrowserTest, ACategoryOrTheFavouritesFilterTheListAndFavouritesCom
     bar.browser().pick ("Terror bass");
     bar.star (true);
     EXPECT_EQ (bar.listed()[0], "Terror bass") << "a favourite comes first";
-    EXPECT_EQ (bar.listed()[1], "Bad connection") << "then the others in name order";
+    EXPECT_EQ (bar.listed()[1], "Aunt on the phone") << "then the others in name order";
     EXPECT_EQ (bar.browser().pickedName(), "Terror bass") << "the picked preset stays picked";
 
     bar.pickCategory (bar.browser().categoryFilter, "bass");
-    EXPECT_EQ (bar.listed(), juce::StringArray ({ "Terror bass", "Dark covid conspiracy bass" }));
+    EXPECT_EQ (bar.listed(), juce::StringArray ({ "Terror bass", "Dark covid conspiracy bass", "Landlord bass", "Overdraft bass" }));
 
     bar.browser().favouritesOnly.setToggleState (true, juce::sendNotification);
     EXPECT_EQ (bar.listed(), juce::StringArray ({ "Terror bass" }));
@@ -238,7 +242,7 @@ TEST_F (PresetBrowserTest, AnExportedPresetImportsBackWithItsCategoryAndStar)
     EXPECT_TRUE (bar.entryOf ("Mine").favourite);
     EXPECT_NEAR (bar.rig.processor.parameters.getParameter ("resonance")->getValue(), 0.75f, 1e-3f) << "the imported preset plays";
     EXPECT_TRUE (presetBar.presetBox.getText() == "Mine");
-    EXPECT_EQ (presetBar.presetBox.getNumItems(), 9) << "the bar's list has it too";
+    EXPECT_EQ (presetBar.presetBox.getNumItems(), (int) factoryPresets().size() + 1) << "the bar's list has it too";
 }
 
 TEST_F (PresetBrowserTest, AnImportOverAPresetOfTheSameNameAsksFirst)
@@ -281,7 +285,7 @@ TEST_F (PresetBrowserTest, AnImportRefusesWhatTheFolderWouldRefuse)
         file.replaceWithData (c.bytes.data(), c.bytes.size());
         bar.fileToGive = file;
         bar.browser().importButton.onClick();
-        EXPECT_EQ (bar.listed().size(), 8) << c.what;
+        EXPECT_EQ (bar.listed().size(), (int) factoryPresets().size()) << c.what;
         EXPECT_FALSE (folder.getChildFile (c.fileName).exists()) << c.what;
         EXPECT_TRUE (bar.browser().status.getText().contains ("not a Crumbotron preset")) << c.what << ": " << bar.browser().status.getText();
     }

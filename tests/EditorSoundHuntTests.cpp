@@ -231,21 +231,22 @@ TEST (EditorSoundHunt, PreviousAndNextWalkThePresetListRound)
     const auto count = hunt.presetBox().getNumItems();
     ASSERT_GT (count, 2);
 
+    // The bar lists the presets in name order: "Aunt on the phone" to "Whining neighbour".
     hunt.click (next);
-    EXPECT_EQ (hunt.presetBox().getText(), "Bad connection") << "from nothing chosen, the first";
-    EXPECT_EQ (hunt.rig.processor.getCurrentProgram(), 0) << "the host's program in step";
+    EXPECT_EQ (hunt.presetBox().getText(), "Aunt on the phone") << "from nothing chosen, the first";
+    EXPECT_EQ (hunt.rig.processor.getProgramName (hunt.rig.processor.getCurrentProgram()), "Aunt on the phone") << "the host's program in step";
     hunt.click (previous);
-    EXPECT_EQ (hunt.presetBox().getText(), "Terror bass") << "before the first, the last";
-    EXPECT_NEAR (hunt.value (ParameterIndex::masterTune), -1.0f, 1e-6f) << "and its sound";
-    EXPECT_EQ (hunt.rig.processor.getProgramName (hunt.rig.processor.getCurrentProgram()), "Terror bass");
+    EXPECT_EQ (hunt.presetBox().getText(), "Whining neighbour") << "before the first, the last";
+    EXPECT_NEAR (hunt.value (ParameterIndex::masterTune), 0.5f, 1e-6f) << "and its sound";
+    EXPECT_EQ (hunt.rig.processor.getProgramName (hunt.rig.processor.getCurrentProgram()), "Whining neighbour");
     hunt.click (next);
-    EXPECT_EQ (hunt.presetBox().getText(), "Bad connection") << "after the last, the first";
+    EXPECT_EQ (hunt.presetBox().getText(), "Aunt on the phone") << "after the last, the first";
     hunt.click (next);
     EXPECT_EQ (hunt.presetBox().getSelectedItemIndex(), 1);
 
     HuntRig fresh;
     fresh.click (previous);
-    EXPECT_EQ (fresh.presetBox().getText(), "Terror bass") << "from nothing chosen, back to the last";
+    EXPECT_EQ (fresh.presetBox().getText(), "Whining neighbour") << "from nothing chosen, back to the last";
 }
 
 TEST (EditorSoundHunt, InitSetsEveryControlToItsDefaultOrThePlayersOwnInit)

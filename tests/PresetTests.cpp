@@ -1,3 +1,5 @@
+#include "Presets/FactoryPresets.h"
+#include "Presets/PresetCategories.h"
 #include "Presets/PresetManager.h"
 #include "Processor/PluginProcessor.h"
 
@@ -12,6 +14,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -27,6 +30,7 @@ namespace
         const char* name;
         const char* resource;
         int size;
+        uint64_t bytesHash;   // FNV-1a of the file as shipped
         // chaosMode, filterCutoff, glitchAmount, lfoRate, masterTune, pulseWidth, release, resonance, waveSelect
         std::array<float, 9> values;
     };
@@ -35,15 +39,42 @@ namespace
                                         "pulseWidth", "release", "resonance", "waveSelect" };
 
     const FactoryRow factoryRows[] {
-        { "Bad connection", "Bad_connection_xml", 507, { 0, 0.827f, 1, 0.087f, 0.732f, 0.341f, 0.441f, 1, 0 } },
-        { "Dark covid conspiracy bass", "Dark_covid_conspiracy_bass_xml", 493, { 0, 0.353f, 0, 1, -1, 0.447f, 0.087f, 0.563f, 0 } },
-        { "Dark sea", "Dark_sea_xml", 507, { 0, 0.409f, 0.591f, 0, -0.827f, 0.461f, 0.449f, 0, 1 } },
-        { "Depleated", "Depleated_xml", 507, { 0, 0.353f, 1, 0.559f, -1, 0.408f, 0.441f, 0.563f, 0 } },
-        { "Grandma Death", "Grandma_Death_xml", 508, { 0, 0.827f, 0.024f, 0.299f, 1, 0.064f, 0.488f, 1, 0 } },
-        { "Killer lead", "Killer_lead_xml", 491, { 0, 1, 0.472f, 0.835f, 1, 0.408f, 0, 0.563f, 0 } },
-        { "See you behind the drugs", "See_you_behind_the_drugs_xml", 477, { 0, 0.827f, 0, 1, -1, 0.341f, 0.504f, 1, 0 } },
-        { "Terror bass", "Terror_bass_xml", 477, { 0, 0.386f, 0, 0.071f, -1, 0.44f, 0, 0, 0 } },
+        { "Bad connection", "Bad_connection_xml", 507, 0x71d453c8853614d1ull, { 0, 0.827f, 1, 0.087f, 0.732f, 0.341f, 0.441f, 1, 0 } },
+        { "Dark covid conspiracy bass", "Dark_covid_conspiracy_bass_xml", 493, 0xb6230ebcb6932842ull, { 0, 0.353f, 0, 1, -1, 0.447f, 0.087f, 0.563f, 0 } },
+        { "Dark sea", "Dark_sea_xml", 507, 0xd8264b838577cc0bull, { 0, 0.409f, 0.591f, 0, -0.827f, 0.461f, 0.449f, 0, 1 } },
+        { "Depleated", "Depleated_xml", 507, 0x2cb69ffca7f4aaefull, { 0, 0.353f, 1, 0.559f, -1, 0.408f, 0.441f, 0.563f, 0 } },
+        { "Grandma Death", "Grandma_Death_xml", 508, 0x7f3629a362158fecull, { 0, 0.827f, 0.024f, 0.299f, 1, 0.064f, 0.488f, 1, 0 } },
+        { "Killer lead", "Killer_lead_xml", 491, 0xed572be9103eb190ull, { 0, 1, 0.472f, 0.835f, 1, 0.408f, 0, 0.563f, 0 } },
+        { "See you behind the drugs", "See_you_behind_the_drugs_xml", 477, 0x0db8d667b8c9f3f0ull, { 0, 0.827f, 0, 1, -1, 0.341f, 0.504f, 1, 0 } },
+        { "Terror bass", "Terror_bass_xml", 477, 0xf9da96122162b94aull, { 0, 0.386f, 0, 0.071f, -1, 0.44f, 0, 0, 0 } },
     };
+
+    // The presets added after the eight released ones, in program order.
+    const char* const laterFactoryNames[] {
+        "Overdraft bass", "Landlord bass", "Last cigarette lead", "Whining neighbour", "Static in the hallway",
+        "Dial tone funeral", "Waiting room", "Fridge at three", "Knocking upstairs", "Broken metronome",
+        "Aunt on the phone", "Seance hotline", "Tuesday forever", "Lukewarm heaven", "Falling down the stairs", "Unpaid siren",
+    };
+
+    constexpr int factoryCount = (int) (std::size (factoryRows) + std::size (laterFactoryNames));
+
+    juce::StringArray allFactoryNames()
+    {
+        juce::StringArray names;
+        for (const auto& row : factoryRows)
+            names.add (row.name);
+        for (const auto* name : laterFactoryNames)
+            names.add (name);
+        return names;
+    }
+
+    uint64_t fnv1a (const juce::MemoryBlock& bytes)
+    {
+        uint64_t hash = 14695981039346656037ull;
+        for (size_t i = 0; i < bytes.getSize(); ++i)
+            hash = (hash ^ (uint8_t) bytes[i]) * 1099511628211ull;
+        return hash;
+    }
 
     // A processor's presets, kept in a folder of the test's own.
     struct ProcessorPresets
@@ -89,23 +120,30 @@ namespace
     }
 }
 
-TEST_F (PresetFixture, CleanFolderReceivesTheEightFactoryFilesByteForByte)
+// The released eight keep their bytes: sessions and hosts recall them by
+// their sound. Every factory file reaches a clean folder as compiled in.
+TEST_F (PresetFixture, CleanFolderReceivesEveryFactoryFileByteForByte)
 {
     auto presets = store();
     ASSERT_TRUE (folder.isDirectory());
 
-    juce::StringArray expectedNames;
     for (const auto& row : factoryRows)
     {
-        expectedNames.add (row.name);
-        const auto file = folder.getChildFile (juce::String (row.name) + ".xml");
         juce::MemoryBlock written;
-        ASSERT_TRUE (file.loadFileAsData (written)) << row.name;
+        ASSERT_TRUE (folder.getChildFile (juce::String (row.name) + ".xml").loadFileAsData (written)) << row.name;
         EXPECT_EQ ((int) written.getSize(), row.size) << row.name;
-        EXPECT_EQ (written, resourceBytes (row.resource)) << row.name;
+        EXPECT_EQ (fnv1a (written), row.bytesHash) << row.name;
     }
+    for (const auto& preset : factoryPresets())
+    {
+        juce::MemoryBlock written;
+        ASSERT_TRUE (folder.getChildFile (juce::String (preset.displayName) + ".xml").loadFileAsData (written)) << preset.displayName;
+        EXPECT_EQ (written, juce::MemoryBlock (preset.data, (size_t) preset.size)) << preset.displayName;
+    }
+    auto expectedNames = allFactoryNames();
+    expectedNames.sort (false);
     EXPECT_EQ (presets->getPresetList(), expectedNames);
-    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 8);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), factoryCount);
 }
 
 TEST_F (PresetFixture, EachFactoryPresetLoadsItsValues)
@@ -119,15 +157,24 @@ TEST_F (PresetFixture, EachFactoryPresetLoadsItsValues)
     }
 }
 
-// Hosts list the factory presets as programs, then "Custom"; choosing a
-// preset must give the preset of that name.
+// Hosts list the factory presets as programs, the released eight first in
+// their places, then "Custom"; choosing a preset must give the preset of that
+// name, and each sounds unlike every other, as the current program is told
+// by its sound.
 TEST_F (PresetFixture, EachProgramIsAFactoryPresetByNameThenCustom)
 {
-    const int presetCount = (int) std::size (factoryRows);
-    ASSERT_EQ (processor.getNumPrograms(), presetCount + 1);
-    EXPECT_EQ (processor.getProgramName (presetCount), "Custom");
+    ASSERT_EQ (processor.getNumPrograms(), factoryCount + 1);
+    EXPECT_EQ (processor.getProgramName (factoryCount), "Custom");
 
-    for (int index = 0; index < presetCount; ++index)
+    const auto names = allFactoryNames();
+    for (int index = 0; index < factoryCount; ++index)
+    {
+        EXPECT_EQ (processor.getProgramName (index), names[index]);
+        processor.setCurrentProgram (index);
+        EXPECT_EQ (processor.getCurrentProgram(), index) << names[index];
+    }
+
+    for (int index = 0; index < (int) std::size (factoryRows); ++index)
     {
         const auto& row = factoryRows[index];
         EXPECT_EQ (processor.getProgramName (index), row.name);
@@ -143,7 +190,7 @@ TEST_F (PresetFixture, EachProgramIsAFactoryPresetByNameThenCustom)
 // longer that preset, and choosing it again must bring it back.
 TEST_F (PresetFixture, TheCurrentProgramIsTheSoundThatPlays)
 {
-    const int custom = (int) std::size (factoryRows), killerLead = 5;
+    const int custom = factoryCount, killerLead = 5;
     auto presets = store();
     ASSERT_EQ (processor.getProgramName (killerLead), "Killer lead");
 
@@ -177,10 +224,10 @@ TEST_F (PresetFixture, ProgramIndexesOutsideTheListChangeNothing)
 {
     processor.setCurrentProgram (2);
     set ("resonance", 0.25f);
-    for (int index : { -1, 9, 1000 })
+    for (int index : { -1, factoryCount + 1, 1000 })
     {
         processor.setCurrentProgram (index);
-        EXPECT_EQ (processor.getCurrentProgram(), 8) << index;
+        EXPECT_EQ (processor.getCurrentProgram(), factoryCount) << index;
         EXPECT_FLOAT_EQ (value ("resonance"), 0.25f) << index;
         EXPECT_EQ (processor.getProgramName (index), juce::String()) << index;
     }
@@ -212,7 +259,8 @@ namespace
 }
 
 // Saving what a factory preset loaded must give the factory file again: same
-// layout, same value texts, and only a later parameter's default besides.
+// layout, same value texts, and for a released one only a later parameter's
+// default besides.
 TEST_F (PresetFixture, SavedPresetHasTheFactoryLayout)
 {
     auto presets = store();
@@ -226,6 +274,36 @@ TEST_F (PresetFixture, SavedPresetHasTheFactoryLayout)
         ASSERT_NE (factory, nullptr) << row.name;
         EXPECT_EQ (withoutParametersAddedSince (saved, *factory), factoryText.toStdString()) << row.name << ":\n" << saved;
     }
+
+    // A later one names every parameter and its category: saved over itself, it is its file again.
+    for (size_t index = std::size (factoryRows); index < factoryPresets().size(); ++index)
+    {
+        const auto& preset = factoryPresets()[index];
+        ASSERT_TRUE (presets->loadPreset (preset.displayName)) << preset.displayName;
+        ASSERT_TRUE (presets->savePreset (preset.displayName)) << preset.displayName;
+        EXPECT_EQ (folder.getChildFile (juce::String (preset.displayName) + ".xml").loadFileAsString(),
+                   juce::String::fromUTF8 (preset.data, preset.size)) << preset.displayName;
+    }
+}
+
+// Every factory preset is of a kind a player can choose; a later one's file
+// names the kind its table row does, and between them every kind has one.
+TEST_F (PresetFixture, EachFactoryPresetHasAKnownCategoryAndItsFileAgrees)
+{
+    auto presets = store();
+    std::set<juce::String> kinds;
+    for (size_t index = 0; index < factoryPresets().size(); ++index)
+    {
+        const auto& preset = factoryPresets()[index];
+        EXPECT_TRUE (PresetCategories::all().contains (preset.category)) << preset.displayName << ": " << preset.category;
+        kinds.insert (preset.category);
+        const auto document = juce::parseXML (juce::String::fromUTF8 (preset.data, preset.size));
+        ASSERT_NE (document, nullptr) << preset.displayName;
+        const auto named = PresetCategories::in (*document);
+        EXPECT_EQ (named, index < std::size (factoryRows) ? juce::String() : juce::String (preset.category)) << preset.displayName;
+        EXPECT_EQ (presets->processor.presetManager->categoryOf (preset.displayName), preset.category) << preset.displayName;
+    }
+    EXPECT_EQ ((int) kinds.size(), PresetCategories::all().size());
 }
 
 // A preset holds a whole sound: one written before a parameter existed loads
@@ -255,7 +333,7 @@ TEST_F (PresetFixture, UserEditsSurviveAndDeletedFactoryFilesReturn)
     ASSERT_TRUE (presets->savePreset ("Killer lead"));
     ASSERT_TRUE (presets->deletePreset ("Dark sea"));
     EXPECT_FALSE (presets->getPresetList().contains ("Dark sea"));
-    EXPECT_EQ (presets->getPresetList().size(), 7);
+    EXPECT_EQ (presets->getPresetList().size(), factoryCount - 1);
 
     const auto edited = folder.getChildFile ("Killer lead.xml").loadFileAsString();
     presets = store();
@@ -293,7 +371,7 @@ TEST_F (PresetFixture, AFailedSaveLeavesTheOldPresetWhole)
 
     EXPECT_FALSE (presets->savePreset ("taken"));
     EXPECT_EQ (taken.getChildFile ("inside.txt").loadFileAsString(), "kept");
-    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 8) << "no temporary file may be left behind";
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), factoryCount) << "no temporary file may be left behind";
 }
 
 TEST (PresetStore, ProcessorUsesTheUsersApplicationDataFolder)
@@ -302,7 +380,7 @@ TEST (PresetStore, ProcessorUsesTheUsersApplicationDataFolder)
     const auto expected = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                               .getChildFile ("TALLOWMERE LABS/Crumbotron/Presets");
     EXPECT_EQ (processor.presetManager->getFolder(), expected);
-    EXPECT_EQ (processor.presetManager->getPresetList().size(), 8);
+    EXPECT_EQ (processor.presetManager->getPresetList().size(), factoryCount);
 }
 
 //==============================================================================
@@ -518,7 +596,7 @@ TEST_F (PresetFixture, TwoProcessorsSavingTheSameNameAtOnceLeaveOneWholeFile)
     EXPECT_EQ (halfWritten.load(), 0);
     const auto last = folder.getChildFile ("shared.xml").loadFileAsString();
     EXPECT_TRUE (last == mine || last == theirs);
-    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 9);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), factoryCount + 1);
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #include "EngineTestRig.h"
 #include "SweepMeasure.h"
+#include "Analysis/FourierTransform.h"
 #include "Controllers/ControllerPickup.h"
 #include "Parameters/ParameterValues.h"
 #include "Presets/PresetManager.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <complex>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -1105,4 +1107,314 @@ TEST_F (RendererFixture, WithoutATempoTheRenderIsWhatItWas)
     ASSERT_EQ (run ("free.wav --note 57:127:0:2 --set lfoRate=0.6 --set chaosMode=1 --seed 4").exitCode, 0);
     ASSERT_EQ (run ("song.wav --note 57:127:0:2 --set lfoRate=0.6 --set chaosMode=1 --seed 4 --tempo 133 --bar-one-at 0.3").exitCode, 0);
     EXPECT_EQ (bytesOf (file ("free.wav")), bytesOf (file ("song.wav"))) << "with the sync off the song changes nothing";
+}
+
+namespace
+{
+    using enginetest::Samples;
+
+    Samples leftOf (const juce::AudioBuffer<float>& audio, double from, double to, double rate)
+    {
+        const auto begin = std::clamp ((int) (from * rate), 0, audio.getNumSamples());
+        const auto end = std::clamp ((int) (to * rate), begin, audio.getNumSamples());
+        return { audio.getReadPointer (0) + begin, audio.getReadPointer (0) + end };
+    }
+
+    // How alike the sound is to itself one period later, at the period where
+    // it is most alike (1 for a steady tone, near 0 for noise), and that
+    // period's frequency. The first lag within a whisker of the best wins, so
+    // a tone is not heard an octave down.
+    struct Periodicity
+    {
+        double likeness = 0.0, frequency = 0.0;
+    };
+
+    Periodicity periodicityOf (const Samples& y, double rate, double lowest = 30.0, double highest = 2000.0)
+    {
+        const auto shortest = (size_t) (rate / highest), longest = (size_t) (rate / lowest);
+        if (y.size() <= 2 * longest)
+            return {};
+        const auto window = y.size() - longest;
+        std::vector<double> likeness (longest + 1, 0.0);
+        for (auto lag = shortest; lag <= longest; ++lag)
+        {
+            double product = 0.0, early = 0.0, late = 0.0;
+            for (size_t i = 0; i < window; ++i)
+            {
+                product += (double) y[i] * y[i + lag];
+                early += (double) y[i] * y[i];
+                late += (double) y[i + lag] * y[i + lag];
+            }
+            likeness[lag] = early > 0.0 && late > 0.0 ? product / std::sqrt (early * late) : 0.0;
+        }
+        const auto best = *std::max_element (likeness.begin(), likeness.end());
+        for (auto lag = shortest + 1; lag < longest; ++lag)
+            if (likeness[lag] >= 0.95 * best && likeness[lag] >= likeness[lag - 1] && likeness[lag] >= likeness[lag + 1])
+            {
+                // The peak between samples, from the parabola through its neighbours.
+                const auto before = likeness[lag - 1], at = likeness[lag], after = likeness[lag + 1];
+                const auto denominator = before - 2.0 * at + after;
+                const auto offset = denominator != 0.0 ? 0.5 * (before - after) / denominator : 0.0;
+                return { at, rate / ((double) lag + offset) };
+            }
+        return { best, 0.0 };
+    }
+
+    // The power-weighted mean frequency of the spectrum.
+    double spectralCentroid (const Samples& y, double rate)
+    {
+        size_t size = 1;
+        while (size * 2 <= y.size())
+            size *= 2;
+        std::vector<std::complex<double>> bins (size);
+        for (size_t i = 0; i < size; ++i)
+            bins[i] = y[i] * (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * (double) i / (double) size));
+        fourierTransform (bins);
+        double weighted = 0.0, total = 0.0;
+        for (size_t k = 1; k < size / 2; ++k)
+        {
+            const auto power = std::norm (bins[k]);
+            weighted += power * (double) k * rate / (double) size;
+            total += power;
+        }
+        return total > 0.0 ? weighted / total : 0.0;
+    }
+
+    bool allFinite (const juce::AudioBuffer<float>& audio)
+    {
+        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                if (! std::isfinite (audio.getSample (channel, i)))
+                    return false;
+        return true;
+    }
+
+    const juce::String bassPhrase = "--note 48:100:0:1.5";
+    const juce::String leadPhrase = "--note 60:100:0:1.5";
+    const juce::String heldPhrase = "--note 57:100:0:3";
+    const juce::String hitsPhrase = "--note 48:120:0:0.05 --note 48:120:0.5:0.05 --note 48:120:1:0.05";
+
+    // A sound effect is only asked to sound: its pitch may jump and slide.
+    enum class Heard { pitched, noise, hits, effect };
+
+    struct FactorySound
+    {
+        const char* name;
+        const juce::String& phrase;
+        Heard heard;
+        double pitch;       // Hz, for a pitched sound: the phrase's note moved by the preset's tune
+        bool inTimeWithTheSong;
+    };
+
+    const FactorySound factorySounds[] {
+        { "Overdraft bass", bassPhrase, Heard::pitched, 65.41, false },
+        { "Landlord bass", bassPhrase, Heard::pitched, 32.70, false },
+        { "Last cigarette lead", leadPhrase, Heard::pitched, 523.25, false },
+        { "Whining neighbour", leadPhrase, Heard::pitched, 523.25, false },
+        { "Static in the hallway", heldPhrase, Heard::noise, 0.0, false },
+        { "Dial tone funeral", heldPhrase, Heard::noise, 0.0, false },
+        { "Waiting room", heldPhrase, Heard::pitched, 110.0, false },
+        { "Fridge at three", heldPhrase, Heard::pitched, 55.0, true },
+        { "Knocking upstairs", hitsPhrase, Heard::hits, 0.0, false },
+        { "Broken metronome", hitsPhrase, Heard::hits, 0.0, true },
+        { "Aunt on the phone", leadPhrase, Heard::pitched, 523.25, false },
+        { "Seance hotline", heldPhrase, Heard::pitched, 220.0, true },
+        { "Tuesday forever", heldPhrase, Heard::pitched, 220.0, true },
+        { "Lukewarm heaven", heldPhrase, Heard::pitched, 440.0, false },
+        { "Falling down the stairs", leadPhrase, Heard::effect, 0.0, false },
+        { "Unpaid siren", leadPhrase, Heard::pitched, 523.25, true },
+    };
+}
+
+// Each new factory preset, called by name as a user would, sounds: finite,
+// below full scale, well above silence; a pitched one at its note's pitch,
+// a noise broad and not a tone, a hit dying away before the next.
+TEST_F (RendererFixture, EachNewFactoryPresetSoundsAsItsKindShould)
+{
+    environment = "HOME=" + folder.getFullPathName().quoted();
+    constexpr double rate = 48000.0;
+    for (const auto& sound : factorySounds)
+    {
+        const auto result = run ("out.wav --channels 1 --seed 5 --preset \"" + juce::String (sound.name) + "\" " + sound.phrase);
+        ASSERT_EQ (result.exitCode, 0) << sound.name << ": " << result.err;
+        const auto audio = readWav (file ("out.wav"));
+        ASSERT_TRUE (allFinite (audio)) << sound.name;
+        EXPECT_LT (audio.getMagnitude (0, 0, audio.getNumSamples()), 1.0f) << sound.name << " clips";
+
+        const auto playing = leftOf (audio, 0.3, 1.2, rate);
+        const auto level = enginetest::rms (playing, 0, (int) playing.size());
+        const auto centroid = spectralCentroid (playing, rate);
+        if (sound.heard != Heard::hits)
+        {
+            EXPECT_GT (level, 0.02) << sound.name << " is all but silent";
+        }
+
+        if (sound.heard == Heard::pitched)
+        {
+            const auto tone = periodicityOf (playing, rate);
+            EXPECT_GT (tone.likeness, 0.8) << sound.name << " is no steady tone";
+            EXPECT_NEAR (enginetest::semitonesBetween (tone.frequency, sound.pitch), 0.0, 0.6) << sound.name << " at " << tone.frequency << " Hz";
+        }
+        else if (sound.heard == Heard::noise)
+        {
+            EXPECT_LT (periodicityOf (playing, rate).likeness, 0.7) << sound.name << " is a steady tone";
+            EXPECT_GT (centroid, 500.0) << sound.name << " is dull for a noise";
+        }
+        else if (sound.heard == Heard::hits)
+        {
+            const auto hit = leftOf (audio, 0.5, 0.56, rate), tail = leftOf (audio, 0.85, 0.99, rate);
+            const auto hitLevel = enginetest::rms (hit, 0, (int) hit.size()), tailLevel = enginetest::rms (tail, 0, (int) tail.size());
+            EXPECT_GT (hitLevel, 0.05) << sound.name;
+            EXPECT_LT (tailLevel, 0.1 * hitLevel) << sound.name << " rings on into the next hit";
+        }
+        if (sound.heard != Heard::pitched)
+        {
+            EXPECT_GT (centroid, 50.0) << sound.name << " is all rumble";
+            EXPECT_LT (centroid, 12000.0) << sound.name << " is all hiss";
+        }
+    }
+}
+
+namespace
+{
+    double pitchBetween (const juce::AudioBuffer<float>& audio, double from, double to, double rate)
+    {
+        return periodicityOf (leftOf (audio, from, to, rate), rate, 50.0).frequency;
+    }
+}
+
+// The gliding presets slide between their notes: partway there just after
+// the second note begins, there a little later; with their glide switched
+// off the same phrase jumps. One that glides only between joined notes
+// jumps between notes apart.
+TEST_F (RendererFixture, TheGlidingFactoryPresetsSlideAsTheirModeSays)
+{
+    environment = "HOME=" + folder.getFullPathName().quoted();
+    constexpr double rate = 48000.0, secondNoteAt = 0.6;
+    struct Glide
+    {
+        const char* name;
+        const char* phrase;
+        double from, to;   // Hz
+        bool glides;
+    };
+    const Glide glides[] {
+        { "Overdraft bass", "--note 48:100:0:1 --note 55:100:0.6:1", 65.41, 98.0, true },
+        { "Overdraft bass", "--note 48:100:0:0.5 --note 55:100:0.6:1", 65.41, 98.0, false },
+        { "Last cigarette lead", "--note 60:100:0:0.5 --note 67:100:0.6:1", 523.25, 783.99, true },
+    };
+    for (const auto& glide : glides)
+        for (const juce::String setting : { "", "--set glide=0" })
+        {
+            if (! glide.glides && setting.isNotEmpty())
+                continue;
+            const auto what = juce::String (glide.name) + " " + glide.phrase + " " + setting;
+            const auto result = run ("out.wav --channels 1 --seed 5 --preset \"" + juce::String (glide.name) + "\" "
+                                     + glide.phrase + " " + setting);
+            ASSERT_EQ (result.exitCode, 0) << what << ": " << result.err;
+            const auto audio = readWav (file ("out.wav"));
+            const auto early = pitchBetween (audio, secondNoteAt + 0.03, secondNoteAt + 0.09, rate);
+            const auto late = pitchBetween (audio, secondNoteAt + 0.6, secondNoteAt + 0.9, rate);
+            EXPECT_NEAR (enginetest::semitonesBetween (late, glide.to), 0.0, 0.5) << what;
+            if (glide.glides && setting.isEmpty())
+            {
+                EXPECT_GT (std::abs (enginetest::semitonesBetween (early, glide.from)), 1.0) << what << ": still on the first note";
+                EXPECT_GT (std::abs (enginetest::semitonesBetween (early, glide.to)), 1.0) << what << ": there already";
+                EXPECT_LT ((early - glide.from) * (early - glide.to), 0.0) << what << ": at " << early << " Hz, not between";
+            }
+            else
+                EXPECT_NEAR (enginetest::semitonesBetween (early, glide.to), 0.0, 0.5) << what;
+        }
+}
+
+namespace
+{
+    // How far the pitch strays, in semitones, from its lowest to its highest
+    // over short windows through the given stretch.
+    double pitchSpread (const juce::AudioBuffer<float>& audio, double from, double to, double rate)
+    {
+        double lowest = 1.0e9, highest = 0.0;
+        for (double at = from; at + 0.05 <= to; at += 0.02)
+        {
+            const auto pitch = pitchBetween (audio, at, at + 0.05, rate);
+            lowest = std::min (lowest, pitch);
+            highest = std::max (highest, pitch);
+        }
+        return enginetest::semitonesBetween (highest, lowest);
+    }
+}
+
+// The presets that answer pressure: a note pressed hard after its start is
+// brighter (cutoff) or wavers further (vibrato) than the same note unpressed.
+TEST_F (RendererFixture, TheFactoryPresetsThatAnswerPressureMoveWithIt)
+{
+    environment = "HOME=" + folder.getFullPathName().quoted();
+    constexpr double rate = 48000.0;
+    struct Pressed
+    {
+        const char* name;
+        int note;
+        bool brightens, wavers;
+    };
+    const Pressed presses[] {
+        { "Overdraft bass", 48, true, false },
+        { "Landlord bass", 60, true, false },
+        { "Whining neighbour", 60, false, true },
+        { "Aunt on the phone", 60, true, true },
+        { "Lukewarm heaven", 57, true, false },
+    };
+    for (const auto& press : presses)
+    {
+        std::map<int, juce::AudioBuffer<float>> heard;
+        for (const int pressure : { 0, 127 })
+        {
+            // 960 ticks a beat at 120 bpm: pressed from 0.25 s, let go at 2 s.
+            juce::MidiMessageSequence track;
+            track.addEvent (juce::MidiMessage::noteOn (1, press.note, (juce::uint8) 100), 0);
+            track.addEvent (juce::MidiMessage::channelPressureChange (1, pressure), 480);
+            track.addEvent (juce::MidiMessage::noteOff (1, press.note), 3840);
+            file ("pressed.mid").deleteFile();
+            ASSERT_TRUE (writeMidiFile ("pressed.mid", track));
+            const auto result = run ("out.wav --channels 1 --seed 5 --midi pressed.mid --seconds 2 --preset \"" + juce::String (press.name) + "\"");
+            ASSERT_EQ (result.exitCode, 0) << press.name << ": " << result.err;
+            heard[pressure] = readWav (file ("out.wav"));
+        }
+        const auto centroid = [&] (int pressure) { return spectralCentroid (leftOf (heard[pressure], 0.4, 1.9, rate), rate); };
+        const auto spread = [&] (int pressure) { return pitchSpread (heard[pressure], 0.4, 1.9, rate); };
+        if (press.brightens)
+        {
+            EXPECT_GT (centroid (127), 1.2 * centroid (0)) << press.name << " is no brighter pressed";
+        }
+        if (press.wavers)
+        {
+            EXPECT_GT (spread (127), spread (0) + 0.5) << press.name << " wavers no further pressed";
+        }
+        EXPECT_GE (firstDifference (heard[0], heard[127]), (int) (0.25 * rate)) << press.name << ": changed before the press";
+    }
+}
+
+// The presets whose LFO keeps time with the song sound otherwise at another
+// tempo; with the sync off, the tempo changes nothing.
+TEST_F (RendererFixture, TheFactoryPresetsInTimeWithTheSongFollowItsTempo)
+{
+    environment = "HOME=" + folder.getFullPathName().quoted();
+    const auto render = [&] (const FactorySound& sound, int tempo, const juce::String& setting)
+    {
+        const auto result = run ("out.wav --channels 1 --seed 5 --tempo " + juce::String (tempo) + " --preset \""
+                                 + juce::String (sound.name) + "\" " + sound.phrase + " " + setting);
+        EXPECT_EQ (result.exitCode, 0) << sound.name << ": " << result.err;
+        return sampleHash (readWav (file ("out.wav")));
+    };
+    int inTime = 0;
+    for (const auto& sound : factorySounds)
+        if (sound.inTimeWithTheSong)
+        {
+            ++inTime;
+            EXPECT_NE (render (sound, 90, {}), render (sound, 180, {})) << sound.name;
+            if (juce::String (sound.name) == "Unpaid siren")
+            {
+                EXPECT_EQ (render (sound, 90, "--set lfoSync=0"), render (sound, 180, "--set lfoSync=0")) << sound.name;
+            }
+        }
+    EXPECT_GE (inTime, 4);
 }

@@ -62,8 +62,13 @@ namespace HostTest
         { "lfoNote", "LFO Note Value", 0.0f, 16.0f, 8.0f, Steps::choice },
     } };
 
+    // The released eight in their places, then the later ones.
     inline const juce::StringArray programNames { "Bad connection", "Dark covid conspiracy bass", "Dark sea", "Depleated",
-                                                  "Grandma Death", "Killer lead", "See you behind the drugs", "Terror bass" };
+                                                  "Grandma Death", "Killer lead", "See you behind the drugs", "Terror bass",
+                                                  "Overdraft bass", "Landlord bass", "Last cigarette lead", "Whining neighbour",
+                                                  "Static in the hallway", "Dial tone funeral", "Waiting room", "Fridge at three",
+                                                  "Knocking upstairs", "Broken metronome", "Aunt on the phone", "Seance hotline",
+                                                  "Tuesday forever", "Lukewarm heaven", "Falling down the stairs", "Unpaid siren" };
 
     // "Killer lead", as its preset file holds it.
     inline const std::map<juce::String, float> killerLead { { "masterTune", 1.0f }, { "pulseWidth", 0.408f },

@@ -539,14 +539,16 @@ namespace
     // A factory preset as the bundle lists it, its resource loaded.
     std::unique_ptr<LilvState, void (*) (LilvState*)> factoryPreset (UridMap& urids, const juce::String& name)
     {
-        const auto uri = pluginUri (("preset" + juce::String (programNames.indexOf (name) + 1)).toRawUTF8());
+        // preset1 to preset9, then presetA10 on, so that the URIs sort in the programs' order.
+        const auto number = programNames.indexOf (name) + 1;
+        const auto uri = pluginUri (("preset" + juce::String (number > 9 ? "A" : "") + juce::String (number)).toRawUTF8());
         const Lv2Fixture::Node node { uri.toRawUTF8() };
         lilv_world_load_resource (Lv2Fixture::world, node);
         EXPECT_EQ (Lv2Fixture::text (node, "http://www.w3.org/2000/01/rdf-schema#label"), name);
         return { lilv_state_new_from_world (Lv2Fixture::world, &urids.mapFeature, node), lilv_state_free };
     }
 
-    // The nine values of a factory preset file, as the processor reads them.
+    // The values of a factory preset file, as the processor reads them.
     Values presetFileValues (const juce::String& name)
     {
         const auto file = juce::File (CRUMBOTRON_SOURCE_DIR).getChildFile ("Resources/presets").getChildFile (name.replaceCharacter (' ', '_') + ".xml");
@@ -838,8 +840,9 @@ TEST_F (Lv2Fixture, TheHostsOwnPortsAreDesignatedAndNotForThePlayersForm)
 
 // Every preset a host lists must carry its name; a nameless one shows as a
 // blank entry in the host's menu. lilv hands them over in no order of its
-// own, so hosts sort them, by URI or by label: either way they come in the
-// order the VST3 lists its programs.
+// own, so hosts sort them, by URI or by label: by URI they come in the order
+// the VST3 lists its programs, the released ones first (a host sorting by
+// label shows them in the alphabet's).
 TEST_F (Lv2Fixture, ListsTheFactoryPresetsByNameInTheProgramsOrder)
 {
     LilvNodes* presets = lilv_plugin_get_related (plugin, Node (LV2_PRESETS__Preset));
@@ -857,14 +860,11 @@ TEST_F (Lv2Fixture, ListsTheFactoryPresetsByNameInTheProgramsOrder)
     for (const auto& [uri, label] : labelsByUri)
         byUri.add (label);
     EXPECT_EQ (byUri, programNames) << "sorted by URI";
-    auto byLabel = byUri;
-    byLabel.sort (false);
-    EXPECT_EQ (byLabel, programNames) << "sorted by label";
 }
 
-// A host's preset menu sets the ports. Each factory preset sets the nine
+// A host's preset menu sets the ports. Each factory preset sets the
 // ports to its file's values and sounds as the renderer plays the same preset.
-TEST_F (Lv2Fixture, EachFactoryPresetSetsTheNinePortsAndSoundsAsTheRendererPlaysIt)
+TEST_F (Lv2Fixture, EachFactoryPresetSetsThePortsAndSoundsAsTheRendererPlaysIt)
 {
     constexpr int note = 45;
     constexpr double seconds = secondsToCompare;

@@ -558,16 +558,17 @@ test("presets are found by typed text in any case, starred and given a category 
     await withPage(async (page) => {
         const found = () => page.locator("#preset-found .choose").allTextContents();
         const search = page.getByRole("searchbox", { name: "Search presets" });
-        for (const [typed, names] of [["DARK", ["Dark covid conspiracy bass", "Dark sea"]], ["drone", ["Dark sea"]],
-                                      ["  Lead", ["Killer lead"]], ["no such sound", []]]) {
+        for (const [typed, names] of [["DARK", ["Dark covid conspiracy bass", "Dark sea"]],
+                                      ["drone", ["Dark sea", "Fridge at three", "Waiting room"]],
+                                      ["  Lead", ["Killer lead", "Last cigarette lead", "Whining neighbour"]], ["no such sound", []]]) {
             await search.fill(typed);
             assert.deepEqual(await found(), names, `typed "${typed}"`);
         }
         await search.fill("");
         await page.getByRole("combobox", { name: "Show category" }).selectOption("bass");
-        assert.deepEqual(await found(), ["Dark covid conspiracy bass", "Terror bass"], "the bass presets");
+        assert.deepEqual(await found(), ["Dark covid conspiracy bass", "Landlord bass", "Overdraft bass", "Terror bass"], "the bass presets");
         await page.getByRole("button", { name: "Favourite: Terror bass" }).click();
-        assert.deepEqual(await found(), ["Terror bass", "Dark covid conspiracy bass"], "a favourite comes first");
+        assert.deepEqual(await found(), ["Terror bass", "Dark covid conspiracy bass", "Landlord bass", "Overdraft bass"], "a favourite comes first");
         await page.getByRole("combobox", { name: "Show category" }).selectOption("");
         await page.getByLabel("Favourites only").check();
         assert.deepEqual(await found(), ["Terror bass"], "favourites only");
@@ -595,7 +596,7 @@ test("presets are found by typed text in any case, starred and given a category 
             buffer: Buffer.from(exported.replace('name="pad"', 'name="noise"')) });
         await page.locator("#status", { hasText: 'Imported "Grit"' }).waitFor();
         await page.getByRole("combobox", { name: "Show category" }).selectOption("noise");
-        assert.deepEqual(await found(), ["Bad connection", "Grit"], "an imported file keeps its category");
+        assert.deepEqual(await found(), ["Bad connection", "Dial tone funeral", "Grit", "Static in the hallway"], "an imported file keeps its category");
     });
 });
 

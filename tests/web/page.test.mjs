@@ -3,7 +3,7 @@
 // native renderer's.
 
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { canvasBox, layoutOf, servePage, valueOf, withPageAt } from "./browser.mjs";
@@ -260,8 +260,9 @@ async function expectValues(page, expected, what) {
 test("a factory preset loads from the preset bar", async () => {
     await withPage(async (page) => {
         const names = await page.locator("#preset-names option").evaluateAll((options) => options.map((o) => o.value));
-        assert.deepEqual(names.slice().sort(), ["Bad connection", "Dark covid conspiracy bass", "Dark sea", "Depleated",
-            "Grandma Death", "Killer lead", "See you behind the drugs", "Terror bass"]);
+        const files = readdirSync(join(root, "Resources/presets")).filter((file) => file.endsWith(".xml"));
+        assert.deepEqual(names.slice().sort(), files.map((file) => file.slice(0, -4).replaceAll("_", " ")).sort());
+        assert.equal(names.length, 24);
         await page.locator("#preset-name").fill("Killer lead");
         await page.locator("#preset-name").press("Enter");
         await expectValues(page, presetValues("Killer_lead.xml"), "Killer lead");

@@ -20,6 +20,8 @@ const performances = [
     ["sustain pedal", "--cc 64:127:0 --note 60:100:0:0.5 --note 62:100:0.7:0.2 --cc 64:0:2 --seed 12"],
     ["automation, stepped every 128 frames", "--block 128 --set resonance=0.8 --note 45:100:0:4 --set filterCutoff=0.1@0 --set filterCutoff=0.3@1 --set filterCutoff=0.6@2 --set filterCutoff=0.9@3 --set release=1@3.5 --seed 13"],
     ["factory preset, mono, odd block size", "--preset \"Killer lead\" --channels 1 --block 7 --note 60:127:0:0.6 --seconds 1 --seed 14"],
+    ["a later factory preset, gliding between joined notes", "--preset \"Overdraft bass\" --note 48:100:0:1 --note 55:100:0.6:1 --seed 17"],
+    ["a later factory preset, gliding always, in time with a song", "--preset \"Unpaid siren\" --tempo 100 --note 60:100:0:0.5 --note 67:100:0.6:1 --seed 18"],
     ["in time with a song: a tempo change, bar one late, chaos on the grid", "--set lfoSync=1 --set chaosMode=1 --note 57:110:0:3 --tempo 128 --tempo 93@1.2 --bar-one-at 0.25 --seed 16"],
     ["all notes off mid-note, 96 kHz", "--rate 96000 --note 48:100:0:2 --cc 123:0:0.5 --note 50:100:0.8:0.5 --seed 15"],
 ];

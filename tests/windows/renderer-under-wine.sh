@@ -122,7 +122,8 @@ done
 rm -rf "$windows_presets"
 run_both --list-presets
 same_run "preset list"
-[ "$(find "$windows_presets" -name '*.xml' | wc -l)" = 8 ] || fail "presets: $windows_presets does not hold the eight factory files"
+factory_files="$(find "$(dirname "$0")/../../Resources/presets" -name '*.xml' | wc -l)"
+[ "$(find "$windows_presets" -name '*.xml' | wc -l)" = "$factory_files" ] || fail "presets: $windows_presets does not hold the $factory_files factory files"
 for file in "$linux_presets"/*.xml; do
     cmp -s "$file" "$windows_presets/$(basename "$file")" || fail "presets: $(basename "$file") differs"
 done
