@@ -77,18 +77,6 @@ namespace
 
         std::unique_ptr<EditorRig> rig;
     };
-
-    std::vector<std::pair<juce::Component*, size_t>> parameterControls (InstrumentPanel& panel)
-    {
-        std::vector<std::pair<juce::Component*, size_t>> controls;
-        for (int i = 0; i < InstrumentPanel::numKnobs; ++i)
-            controls.push_back ({ &panel.getKnob (i), EditorLayout::knobs[(size_t) i].parameter });
-        for (const auto& place : EditorLayout::sliders)
-            controls.push_back ({ &panel.getSlider (place.parameter), place.parameter });
-        for (const auto& place : EditorLayout::levers)
-            controls.push_back ({ &panel.getSwitch (place.parameter), place.parameter });
-        return controls;
-    }
 }
 
 TEST (EditorAccessibility, EachControlsHandlerGivesItsNameAndValueAndAScreenReadersMoveReachesTheHost)
