@@ -20,6 +20,8 @@ clap_file="$drive_c/Program Files/Common Files/CLAP/Crumbotron.clap"
 start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Crumbotron"
 presets="$(windows_user_folder)/AppData/Roaming/TALLOWMERE LABS/Crumbotron/Presets"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Crumbotron'
+# The factory presets and the one the user adds.
+presets_expected=$(( $(find "$(dirname "$0")/../../Resources/presets" -name '*.xml' | wc -l) + 1 ))
 
 wine "$setup" /S
 wineserver --wait
@@ -45,7 +47,7 @@ CRUMBOTRON_VST3_BUNDLE='C:\Program Files\Common Files\VST3\Crumbotron.vst3\Conte
 # The installed renderer runs and writes the factory presets; the user adds one.
 wine "$install_dir/crumbotron-render.exe" --save-preset "Mine" --set resonance=0.4 \
     || fail "the installed renderer did not save a preset"
-[ -f "$presets/Mine.xml" ] && [ "$(find "$presets" -name '*.xml' | wc -l)" = 9 ] \
+[ -f "$presets/Mine.xml" ] && [ "$(find "$presets" -name '*.xml' | wc -l)" = "$presets_expected" ] \
     || fail "the presets are not in $presets"
 
 wine "$install_dir/uninstall.exe" /S
@@ -54,7 +56,7 @@ for left in "$install_dir" "$(dirname "$install_dir")" "$vst3_bundle" "$clap_fil
     [ ! -e "$left" ] || fail "left after uninstalling: $left"
 done
 ! wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstaller is still registered"
-[ -f "$presets/Mine.xml" ] && [ "$(find "$presets" -name '*.xml' | wc -l)" = 9 ] \
+[ -f "$presets/Mine.xml" ] && [ "$(find "$presets" -name '*.xml' | wc -l)" = "$presets_expected" ] \
     || fail "the user's presets did not survive uninstalling"
 
 finish installer
