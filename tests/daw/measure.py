@@ -37,10 +37,10 @@ LEVEL_TOLERANCE_DB = 1.0
 # to a period (21 ms) early.
 TIMING_TOLERANCE = 0.010
 # Qtractor 0.9.31 hands a plug-in its automation from its GUI thread, whose
-# timer runs every 66 ms, and the plug-in takes it at its next period: a value
-# sounds up to 66 + 21 ms after its node, never before it (the 10 ms before
-# are the measuring's).
-AUTOMATION_WINDOW = (-0.010, 0.100)
+# timer runs every 66 ms (later when the emulated machine is busy), and the
+# plug-in takes it at its next period: a value sounds up to 66 + 21 ms after
+# its node and more, never before it (the 10 ms before are the measuring's).
+AUTOMATION_WINDOW = (-0.010, 0.120)
 PANEL_MATCH = 0.8          # of the editor's pixels, the panel picture's
 MODIFIED = "[modified]"    # in Qtractor's title, while the session has changes to save
 

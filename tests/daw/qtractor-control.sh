@@ -29,13 +29,16 @@ click() {
     xdotool mousemove $(($3 + $1)) $(($4 + $2)) click 1
 }
 
+qtractor_up() { jack_lsp 2>/dev/null | grep -q '^Qtractor:Master/out_2' && [ -n "$(main_window)" ]; }
+
 start_qtractor() { # session log
     qtractor "$1" >"$2" 2>&1 &
     QTRACTOR=$!
-    for second in $(seq 120); do
-        jack_lsp 2>/dev/null | grep -q '^Qtractor:Master/out_2' && [ -n "$(main_window)" ] && break
-        sleep 1
-    done
+    for second in $(seq 120); do qtractor_up && break; sleep 1; done
+    if ! qtractor_up; then
+        say "Qtractor ($QTRACTOR) not up on $(basename "$1") after 120 s (its log: $(basename "$2")): what it plays will be missing"
+        return
+    fi
     sleep 8   # the session's plug-ins are made after the engine starts
     say "Qtractor ($QTRACTOR) up on $(basename "$1") after ${second} s"
 }
