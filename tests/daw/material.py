@@ -67,8 +67,9 @@ TUNE_RANGE = (-1.0, 1.0)
 AUTOMATED_TAKES = [f"automated-{n}" for n in range(1, 4)]
 
 
-def curve_value(controller_value, low=TUNE_RANGE[0], high=TUNE_RANGE[1]):
-    """The parameter's value Qtractor reads from a node of a curve file."""
+def curve_value(controller_value):
+    """Master Tune's value Qtractor reads from a node of the curve file."""
+    low, high = TUNE_RANGE
     return low + controller_value / 127 * (high - low)
 
 
