@@ -77,7 +77,25 @@ record() { # wav seconds outputs
     sleep 1
     click $REWIND_BUTTON
     sleep 0.3
-    click $PLAY_BUTTON
+    start_transport
+}
+
+# Qtractor drives JACK's transport (its default mode, Full).
+transport_state() { timeout 2 jack_showtime 2>/dev/null | head -n 1 | sed -n 's/.*state: *//p'; }
+
+# Play, clicked again while the transport is still stopped 3 s after the
+# click: under emulation a click is now and then lost. Play is a toggle, so
+# it is clicked again only then.
+start_transport() {
+    for attempt in 1 2 3; do
+        [ "$attempt" -eq 1 ] || say "Play clicked again: the transport had not started"
+        click $PLAY_BUTTON
+        for _ in 1 2 3 4 5 6; do
+            [ "$(transport_state)" = Stopped ] || return 0
+            sleep 0.5
+        done
+    done
+    say "the transport did not start after three clicks on Play"
 }
 stop_transport() {
     click $STOP_BUTTON
