@@ -81,7 +81,7 @@ record() { # wav seconds outputs
 }
 
 # Qtractor drives JACK's transport (its default mode, Full).
-transport_state() { timeout 2 jack_showtime 2>/dev/null | head -n 1 | sed -n 's/.*state: *//p'; }
+transport_state() { timeout -k 1 2 jack_showtime 2>/dev/null | head -n 1 | sed -n 's/.*state: *//p'; }
 
 # Play, clicked again while the transport is still stopped 3 s after the
 # click: under emulation a click is now and then lost. Play is a toggle, so
