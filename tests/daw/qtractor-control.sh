@@ -80,8 +80,13 @@ record() { # wav seconds outputs
     start_transport
 }
 
-# Qtractor drives JACK's transport (its default mode, Full).
-transport_state() { timeout -k 1 2 jack_showtime 2>/dev/null | head -n 1 | sed -n 's/.*state: *//p'; }
+# Qtractor drives JACK's transport (its default mode, Full). jack_showtime
+# prints it until stopped, and keeps on when its output closes; now and then
+# it outlives the first signal too.
+transport_state() {
+    ( timeout -k 0.5 1 jack_showtime >/tmp/transport-state 2>/dev/null ) 2>/dev/null
+    sed -n '1s/.*state: *//p' /tmp/transport-state
+}
 
 # Play, clicked again while the transport is still stopped 3 s after the
 # click: under emulation a click is now and then lost. Play is a toggle, so
@@ -90,6 +95,7 @@ start_transport() {
     for attempt in 1 2 3; do
         [ "$attempt" -eq 1 ] || say "Play clicked again: the transport had not started"
         click $PLAY_BUTTON
+        PLAYED_AT=$(date +%s%N)
         for _ in 1 2 3 4 5 6; do
             [ "$(transport_state)" = Stopped ] || return 0
             sleep 0.5
@@ -110,7 +116,12 @@ finish_take() { # wav
     say "$(basename "$1"): $(grep -o 'Xruns: [0-9]*' "$1.log" | tail -1)"
 }
 take() { record "$1" "$2" "${3:-Master}"; wait "$RECORDING"; stop_transport; finish_take "$1"; }
-take_stopped_after() { record "$1" "$2" "$4"; sleep "$3"; stop_transport; finish_take "$1"; }
+# SECONDS after the click on Play that started the transport.
+sleep_after_play() {
+    left=$(($1 * 1000000000 - ($(date +%s%N) - PLAYED_AT)))
+    [ "$left" -le 0 ] || sleep "$((left / 1000000000)).$(printf '%09d' $((left % 1000000000)))"
+}
+take_stopped_after() { record "$1" "$2" "$4"; sleep_after_play "$3"; stop_transport; finish_take "$1"; }
 
 # The plug-in's windows are named after it.
 editor_window() {
