@@ -84,7 +84,7 @@ record() { # wav seconds outputs
 # prints it until stopped, and keeps on when its output closes; now and then
 # it outlives the first signal too.
 transport_state() {
-    ( timeout -k 0.5 1 jack_showtime >/tmp/transport-state 2>/dev/null ) 2>/dev/null
+    ( timeout -k 0.5 1 jack_showtime >/tmp/transport-state 2>/dev/null; true ) 2>/dev/null
     sed -n '1s/.*state: *//p' /tmp/transport-state
 }
 
