@@ -97,7 +97,9 @@ start_transport() {
         click $PLAY_BUTTON
         PLAYED_AT=$(date +%s%N)
         for _ in 1 2 3 4 5 6; do
-            [ "$(transport_state)" = Stopped ] || return 0
+            asked=$(date +%s%N)
+            # A stalled Qtractor rolls late: from the query that saw it.
+            [ "$(transport_state)" = Stopped ] || { PLAYED_AT=$asked; return 0; }
             sleep 0.5
         done
     done
@@ -116,7 +118,8 @@ finish_take() { # wav
     say "$(basename "$1"): $(grep -o 'Xruns: [0-9]*' "$1.log" | tail -1)"
 }
 take() { record "$1" "$2" "${3:-Master}"; wait "$RECORDING"; stop_transport; finish_take "$1"; }
-# SECONDS after the click on Play that started the transport.
+# SECONDS after the transport was seen to start (the click on Play at the
+# earliest).
 sleep_after_play() {
     left=$(($1 * 1000000000 - ($(date +%s%N) - PLAYED_AT)))
     [ "$left" -le 0 ] || sleep "$((left / 1000000000)).$(printf '%09d' $((left % 1000000000)))"
