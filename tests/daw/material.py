@@ -9,6 +9,12 @@
   OUT/<format>/duo.qtr      two MIDI tracks, each with its own Crumbotron
                             and its own output, playing low.mid and
                             high.mid at once
+  OUT/held.mid     A4 held, for the automated session
+  OUT/tune-curve.mid        Qtractor's automation curve of Master Tune
+                            (TUNE_CURVE), in the form it saves one in
+  OUT/<format>/automated.qtr  a MIDI track playing held.mid through
+                              Crumbotron, its Master Tune following the curve
+  OUT/automated-takes  the names of the takes of automated.qtr, one line
   OUT/references.txt  the renderer's options for each reference, one a line
                       (its name, then the options)
 
@@ -43,6 +49,33 @@ HIGH = [(1.0, (0x90, 57, 100)), (6.0, (0x80, 57, 0))]
 CLIP_SECONDS = 8.5
 SAMPLE_RATE = 48000
 HIGH_TUNE = 0.5   # the second instance's Master Tune: an octave up
+
+# The automated session: A4 held while Qtractor's automation curve of Master
+# Tune (Hold mode: each value from its node to the next) tunes it up about six
+# semitones, then down about an octave from A4, then up about an octave, then
+# back, so that no step's new pitch lies near a harmonic of the one before.
+# Qtractor reads a curve once a period (1024 frames), at the period's first
+# frame, so the nodes lie on period boundaries, where the renderer's
+# 1024-frame blocks begin too: 8/15 s is 25600 frames (25 periods) and 1024
+# ticks. Qtractor keeps a curve as a MIDI file of controller values, 0 to 127
+# over the parameter's range.
+HELD_A4 = (0.5, 6.5)
+PERIOD_FRAMES = 1024
+TUNE_CURVE_CONTROLLER = 1   # Qtractor's first: it leaves out 0 and 32, the bank selects
+TUNE_CURVE = [(k * 8 / 15, value) for k, value in ((0, 80), (4, 32), (7, 95), (10, 80))]   # (seconds, 0 to 127)
+TUNE_RANGE = (-1.0, 1.0)
+AUTOMATED_TAKES = [f"automated-{n}" for n in range(1, 4)]
+
+
+def curve_value(controller_value):
+    """Master Tune's value Qtractor reads from a node of the curve file."""
+    low, high = TUNE_RANGE
+    return low + controller_value / 127 * (high - low)
+
+
+def tune_factor(tune):
+    """Master Tune's frequency factor: its range spans two octaves each way."""
+    return 4.0 ** tune
 
 
 def variable_length(n):
@@ -90,12 +123,13 @@ def clap_state(build, options):
     return base64.b64encode(struct.pack(">I", len(chunk)) + zlib.compress(chunk)).decode()
 
 
-def plugin_element(kind, filename, values="", own_output=False):
-    """The track's plug-in with VALUES (Qtractor's <configs> or <params>);
-    with OWN_OUTPUT its sound goes to an output of the track's own (JACK
-    ports Qtractor:<track>/out_1 and _2), not to Master."""
+def plugin_element(kind, filename, values="", own_output=False, automation=""):
+    """The track's plug-in with VALUES (Qtractor's <configs> or <params>) and
+    AUTOMATION (its <curve-file>); with OWN_OUTPUT its sound goes to an output
+    of the track's own (JACK ports Qtractor:<track>/out_1 and _2), not to
+    Master."""
     return (f'<plugins><plugin type="{kind}"><filename>{filename}</filename><index>0</index>'
-            f'<label>Crumbotron</label><activated>1</activated>{values}</plugin>'
+            f'<label>Crumbotron</label><activated>1</activated>{values}{automation}</plugin>'
             + ("<audio-output-bus>1</audio-output-bus><audio-output-auto-connect>0</audio-output-auto-connect>" if own_output else "")
             + "</plugins>")
 
@@ -114,6 +148,18 @@ def track(name, clip, plugin):
   </track>"""
 
 
+def curve_file(path, parameter_name, parameter_index):
+    """Qtractor's automation of one plug-in parameter, as it saves one: the
+    curve in the MIDI file PATH, played back (process), not recorded
+    (capture). Qtractor finds the parameter by its name, else by its index
+    (the LV2's port, the CLAP's place in its list)."""
+    return (f'<curve-file><filename>{path}</filename><current>{parameter_index}</current><curve-items>'
+            f'<curve-item name="{parameter_name}" index="{parameter_index}" mode="Hold">'
+            f'<type>CONTROLLER</type><channel>0</channel><param>{TUNE_CURVE_CONTROLLER}</param>'
+            '<process>1</process><capture>0</capture><locked>0</locked><logarithmic>0</logarithmic>'
+            '<color>#ff0000</color></curve-item></curve-items></curve-file>')
+
+
 def session(path, name, tracks):
     with open(path, "w") as f:
         f.write(f"""<?xml version="1.0" encoding="UTF-8"?>
@@ -128,11 +174,20 @@ def session(path, name, tracks):
 """)
 
 
+def tune_automation():
+    """The renderer's automation for TUNE_CURVE: each value from the block
+    that holds its node's first frame (half a frame later, so that rounding
+    cannot put it in the block before)."""
+    return " ".join(f"--set masterTune={curve_value(value)!r}@{t + 0.5 / SAMPLE_RATE!r}" for t, value in TUNE_CURVE)
+
+
 def main():
     out, build, formats = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3:]
     write_midi(f"{out}/phrase.mid", PHRASE)
     write_midi(f"{out}/low.mid", LOW)
     write_midi(f"{out}/high.mid", HIGH)
+    write_midi(f"{out}/held.mid", [(HELD_A4[0], (0x90, 69, 100)), (HELD_A4[1], (0x80, 69, 0))])
+    write_midi(f"{out}/tune-curve.mid", [(t, (0xB0, TUNE_CURVE_CONTROLLER, value)) for t, value in TUNE_CURVE])
     for fmt in formats:
         os.makedirs(f"{out}/{fmt}", exist_ok=True)
         # The second instance is tuned up an octave in the session: Qtractor
@@ -140,10 +195,12 @@ def main():
         # the <params> of a session), and an LV2 its ports' values.
         if fmt == "clap":
             kind, filename = "CLAP", f"{build}/clap/Crumbotron.clap"
+            tune_index = 0   # the CLAP's first parameter
             tuned = f'<configs><config key="state">{clap_state(build, ["--set", f"masterTune={HIGH_TUNE}"])}</config></configs>'
         else:
             kind, filename = "LV2", lv2_uri(build)
-            tuned = f'<params><param name="Master Tune" index="7">{HIGH_TUNE}</param></params>'   # index: the port
+            tune_index = 7   # the port
+            tuned = f'<params><param name="Master Tune" index="{tune_index}">{HIGH_TUNE}</param></params>'
         session(f"{out}/{fmt}/phrase.qtr", f"crumbotron-{fmt}",
                 [track("phrase", f"{out}/phrase.mid", plugin_element(kind, filename))])
         # Each instance is recorded from its track's own output: mixed into
@@ -154,12 +211,18 @@ def main():
                 [track("low", f"{out}/low.mid", plugin_element(kind, filename, own_output=True)),
                  track("high", f"{out}/high.mid",
                        plugin_element(kind, filename, tuned, own_output=True))])
+        automation = curve_file(f"{out}/tune-curve.mid", "Master Tune", tune_index)
+        session(f"{out}/{fmt}/automated.qtr", f"crumbotron-{fmt}-automated",
+                [track("automated", f"{out}/held.mid", plugin_element(kind, filename, automation=automation))])
+    with open(f"{out}/automated-takes", "w") as f:
+        f.write(" ".join(AUTOMATED_TAKES) + "\n")
     seconds = CLIP_SECONDS + 2
     with open(f"{out}/references.txt", "w") as f:
         f.write(f"phrase --midi {out}/phrase.mid --seconds {seconds}\n")
         f.write(f"phrase-tuned --midi {out}/phrase.mid --seconds {seconds} --set masterTune=1\n")
         f.write(f"low --midi {out}/low.mid --seconds {seconds}\n")
         f.write(f"high --midi {out}/high.mid --seconds {seconds} --set masterTune={HIGH_TUNE}\n")
+        f.write(f"automated --midi {out}/held.mid --seconds {seconds} --block {PERIOD_FRAMES} {tune_automation()}\n")
 
 
 if __name__ == "__main__":

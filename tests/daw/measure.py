@@ -36,6 +36,11 @@ LEVEL_TOLERANCE_DB = 1.0
 # 1024-frame period; one played from its period's start instead would be up
 # to a period (21 ms) early.
 TIMING_TOLERANCE = 0.010
+# Qtractor 0.9.31 hands a plug-in its automation from its GUI thread, whose
+# timer runs every 66 ms (later when the emulated machine is busy), and the
+# plug-in takes it at its next period: a value sounds up to 66 + 21 ms after
+# its node and more, never before it (the 10 ms before are the measuring's).
+AUTOMATION_WINDOW = (-0.010, 0.120)
 PANEL_MATCH = 0.8          # of the editor's pixels, the panel picture's
 MODIFIED = "[modified]"    # in Qtractor's title, while the session has changes to save
 
@@ -170,6 +175,52 @@ def lands_on_time(take, reference, verdicts, name):
     verdicts.check(name, worst <= TIMING_TOLERANCE, ", ".join(details) + f" (within {1000 * TIMING_TOLERANCE:.0f} ms)")
 
 
+def automation_lands(take, reference):
+    """For each of the tune curve's values: whether A4 sounds at its tune from
+    its node on (within 2 % of the nominal pitch and the reference's), the
+    step to it (not the first: it comes before the note) inside
+    AUTOMATION_WINDOW of the reference's, and how late it came."""
+    nodes = [t - material.HELD_A4[0] for t, _ in material.TUNE_CURVE]
+    ends = nodes[1:] + [material.HELD_A4[1] - material.HELD_A4[0]]
+    landed = []
+    for k, ((_, value), start, end) in enumerate(zip(material.TUNE_CURVE, nodes, ends)):
+        f = A4 * material.tune_factor(material.curve_value(value))
+        held = max(start, 0) + 0.15, end - 0.1
+        found, expected = take.pitch(*held, f), reference.pitch(*held, f)
+        ok = abs(found / f - 1) < SHORT_NOTE_PITCH_TOLERANCE and abs(found / expected - 1) < SHORT_NOTE_PITCH_TOLERANCE
+        late = 0.0
+        if k > 0:
+            late = take.crossing(f * 0.92, f * 1.08, start) - reference.crossing(f * 0.92, f * 1.08, start)
+            ok = ok and AUTOMATION_WINDOW[0] <= late <= AUTOMATION_WINDOW[1]
+        landed.append((ok, late))
+    return landed
+
+
+def follows_the_automation(paths, reference, verdicts, name):
+    """Each value of the tune curve lands (automation_lands) in one of the
+    takes at least. Qtractor 0.9.31 hands automation over from its GUI
+    thread: when that thread stalls, as it now and then does under emulation,
+    a value comes late or stale (the first one queued while it stalled, kept
+    until the curve next changes), and on its way to a CLAP one is now and
+    then lost (added to the events the audio thread is handing over, then
+    cleared with them). A plug-in that ignores or misreads automation fails in
+    every take."""
+    if None in paths:
+        return verdicts.check(name, False, f"{paths.count(None)} of {len(paths)} takes not recorded")
+    takes = [Sound(path) for path in paths]
+    if any(take.onset is None for take in takes):
+        return verdicts.check(name, False, "silence")
+    landings = [automation_lands(take, reference) for take in takes]
+    details, ok = [], True
+    for k, (_, value) in enumerate(material.TUNE_CURVE):
+        lates = [take[k][1] for take in landings if take[k][0]]
+        ok = ok and len(lates) > 0
+        when = f", {1000 * min(lates):+.0f} to {1000 * max(lates):+.0f} ms" if lates and k > 0 else ""
+        details.append(f"{A4 * material.tune_factor(material.curve_value(value)):.0f} Hz in {len(lates)} of {len(takes)}{when}")
+    verdicts.check(name, ok, "; ".join(details) + " (from its node "
+                             f"{1000 * AUTOMATION_WINDOW[0]:+.0f} to {1000 * AUTOMATION_WINDOW[1]:+.0f} ms of the reference's)")
+
+
 def ppm(path):
     """A binary PPM's pixels, 8 bits a channel."""
     data = open(path, "rb").read()
@@ -257,7 +308,7 @@ def lets_go_when_stopped(path, verdicts, name):
 
 def main():
     out, source, formats = sys.argv[1], sys.argv[2], sys.argv[3:]
-    ref = {name: Sound(f"{out}/reference-{name}.wav") for name in ("phrase", "phrase-tuned", "low", "high")}
+    ref = {name: Sound(f"{out}/reference-{name}.wav") for name in ("phrase", "phrase-tuned", "low", "high", "automated")}
     verdicts = Verdicts()
     print("| check | verdict | measured (the reference's) |\n|---|---|---|")
     for fmt in formats:
@@ -279,6 +330,8 @@ def main():
         reopens_unchanged(fmt, facts, verdicts)
         two_at_once(duo, ref["low"], ref["high"], verdicts, f"{fmt} two instances") if duo else missing(f"{fmt} two instances")
         lets_go_when_stopped(stopped, verdicts, f"{fmt} stopped mid-note") if stopped else missing(f"{fmt} stopped mid-note")
+        automated = [recorded(name) for name in material.AUTOMATED_TAKES]
+        follows_the_automation(automated, ref["automated"], verdicts, f"{fmt} automation played")
     print(f"{verdicts.passed} passed, {verdicts.failed} failed")
     sys.exit(0 if verdicts.failed == 0 and verdicts.passed > 0 else 1)
 

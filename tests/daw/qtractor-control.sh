@@ -29,13 +29,16 @@ click() {
     xdotool mousemove $(($3 + $1)) $(($4 + $2)) click 1
 }
 
+qtractor_up() { jack_lsp 2>/dev/null | grep -q '^Qtractor:Master/out_2' && [ -n "$(main_window)" ]; }
+
 start_qtractor() { # session log
     qtractor "$1" >"$2" 2>&1 &
     QTRACTOR=$!
-    for second in $(seq 120); do
-        jack_lsp 2>/dev/null | grep -q '^Qtractor:Master/out_2' && [ -n "$(main_window)" ] && break
-        sleep 1
-    done
+    for second in $(seq 120); do qtractor_up && break; sleep 1; done
+    if ! qtractor_up; then
+        say "Qtractor ($QTRACTOR) not up on $(basename "$1") after 120 s (its log: $(basename "$2")): what it plays will be missing"
+        return
+    fi
     sleep 8   # the session's plug-ins are made after the engine starts
     say "Qtractor ($QTRACTOR) up on $(basename "$1") after ${second} s"
 }
@@ -74,7 +77,33 @@ record() { # wav seconds outputs
     sleep 1
     click $REWIND_BUTTON
     sleep 0.3
-    click $PLAY_BUTTON
+    start_transport
+}
+
+# Qtractor drives JACK's transport (its default mode, Full). jack_showtime
+# prints it until stopped, and keeps on when its output closes; now and then
+# it outlives the first signal too.
+transport_state() {
+    ( timeout -k 0.5 1 jack_showtime >/tmp/transport-state 2>/dev/null; true ) 2>/dev/null
+    sed -n '1s/.*state: *//p' /tmp/transport-state
+}
+
+# Play, clicked again while the transport is still stopped 3 s after the
+# click: under emulation a click is now and then lost. Play is a toggle, so
+# it is clicked again only then.
+start_transport() {
+    for attempt in 1 2 3; do
+        [ "$attempt" -eq 1 ] || say "Play clicked again: the transport had not started"
+        click $PLAY_BUTTON
+        PLAYED_AT=$(date +%s%N)
+        for _ in 1 2 3 4 5 6; do
+            asked=$(date +%s%N)
+            # A stalled Qtractor rolls late: from the query that saw it.
+            [ "$(transport_state)" = Stopped ] || { PLAYED_AT=$asked; return 0; }
+            sleep 0.5
+        done
+    done
+    say "the transport did not start after three clicks on Play"
 }
 stop_transport() {
     click $STOP_BUTTON
@@ -89,7 +118,13 @@ finish_take() { # wav
     say "$(basename "$1"): $(grep -o 'Xruns: [0-9]*' "$1.log" | tail -1)"
 }
 take() { record "$1" "$2" "${3:-Master}"; wait "$RECORDING"; stop_transport; finish_take "$1"; }
-take_stopped_after() { record "$1" "$2" "$4"; sleep "$3"; stop_transport; finish_take "$1"; }
+# SECONDS after the transport was seen to start (the click on Play at the
+# earliest).
+sleep_after_play() {
+    left=$(($1 * 1000000000 - ($(date +%s%N) - PLAYED_AT)))
+    [ "$left" -le 0 ] || sleep "$((left / 1000000000)).$(printf '%09d' $((left % 1000000000)))"
+}
+take_stopped_after() { record "$1" "$2" "$4"; sleep_after_play "$3"; stop_transport; finish_take "$1"; }
 
 # The plug-in's windows are named after it.
 editor_window() {

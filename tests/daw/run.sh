@@ -58,20 +58,28 @@ while read -r name options; do
     "$build/crumbotron-render" "$out/reference-$name.wav" --seed 1 $options >/dev/null
 done <"$out/references.txt"
 
+# Software emulation, which needs no /dev/kvm: the same on every machine.
 cpus=$(nproc)
 [ "$cpus" -le 4 ] || cpus=4
-say "Qtractor in the virtual machine ($cpus processors, emulated): about 6 minutes; its log: $out/scenario.log"
+limit=1200   # seconds: two and a half times what two processors take
+say "Qtractor in the virtual machine ($cpus processors, emulated): about 8 minutes, at most $limit s; its log: $out/scenario.log"
 vmlinuz="$(find "$work/kernel/image/boot" -maxdepth 1 -name 'vmlinuz-*' | sort | tail -1)"
-timeout 1800 qemu-system-x86_64 -accel tcg,thread=multi -cpu max -smp "$cpus" -m 3072 \
+status=0
+timeout "$limit" qemu-system-x86_64 -accel tcg,thread=multi -cpu max -smp "$cpus" -m 3072 \
     -nographic -no-reboot -nic none \
     -kernel "$vmlinuz" -initrd "$work/initramfs.gz" \
     -append "console=ttyS0 quiet panic=-1 daw.guest=$here/guest.sh" \
     -fsdev local,id=root,path=/,security_model=none,readonly=on,multidevs=remap \
     -device virtio-9p-pci,fsdev=root,mount_tag=hostroot \
     -fsdev local,id=out,path="$out",security_model=none,multidevs=remap \
-    -device virtio-9p-pci,fsdev=out,mount_tag=out >"$out/console.log" 2>&1 \
-    || say "qemu ended with status $? (its console: $out/console.log)"
+    -device virtio-9p-pci,fsdev=out,mount_tag=out >"$out/console.log" 2>&1 || status=$?
+case $status in
+    0) ;;
+    124) say "the virtual machine was stopped after $limit s, unfinished (its console: $out/console.log)" ;;
+    *) say "qemu ended with status $status (its console: $out/console.log)" ;;
+esac
 cat "$out/scenario.log" 2>/dev/null || say "the scenario left no log: see $out/console.log"
+grep -q '^scenario exit status ' "$out/scenario.log" 2>/dev/null || say "the scenario did not finish: what it left is judged below"
 
 say "the takes, screenshots, sessions and logs: $out/<format>/"
 "$python" "$here/measure.py" "$out" "$source_dir" "${formats[@]}"

@@ -17,6 +17,8 @@
 #   duo.qtr      two tracks, each with its own instance and output: take
 #                "duo" (four channels, the tracks' in turn); then take
 #                "stopped", the transport stopped while both notes sound
+#   automated.qtr  a track whose plug-in's Master Tune follows Qtractor's
+#                automation curve: the takes named in OUT/automated-takes
 OUT=$1
 . "$(dirname "$0")/qtractor-control.sh"
 
@@ -57,5 +59,10 @@ for format in $(cat "$OUT/formats"); do
     sleep 3   # the notes the stop let go die away before the next take
     take_stopped_after "$dir/stopped.wav" 12 2 "low high"
     quit_qtractor "$dir" quit_duo
+
+    start_qtractor "$dir/automated.qtr" "$dir/qtractor-automated.log"
+    # Each take long enough for the note to die away before the next begins.
+    for name in $(cat "$OUT/automated-takes"); do take "$dir/$name.wav" 12; sleep 2; done
+    quit_qtractor "$dir" quit_automated
 done
 say "scenario done"
