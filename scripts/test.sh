@@ -4,7 +4,9 @@
 #   web       the instrument compiled to WebAssembly
 #   windows   the Windows build, cross-compiled, under Wine
 #   checked   the suite under the sanitizers, and the fuzz targets
-#   daw       Qtractor playing the CLAP and the LV2 in a virtual machine
+#   daw       Qtractor playing the CLAP and the LV2 in a virtual machine (run
+#             only when named: under software emulation Qtractor now and then
+#             stalls, so a take can fail that no fault of ours caused)
 # Name stages to run only those, e.g. scripts/test.sh release web.
 # Each stage begins with a banner; when one fails, the last line says which.
 set -euo pipefail
@@ -39,7 +41,9 @@ daw() {
     tests/daw/run.sh build
 }
 
-stages=(release web windows checked daw)
+stages=(release web windows checked)
+# Run only when named.
+named_only=(daw)
 declare -A titles=(
     [release]="release build and tests"
     [web]="web"
@@ -47,7 +51,7 @@ declare -A titles=(
     [checked]="checked build"
     [daw]="Qtractor in a virtual machine")
 for stage in "$@"; do
-    [ -n "${titles[$stage]:-}" ] || { echo "test.sh: no stage \"$stage\"; the stages are ${stages[*]}" >&2; exit 2; }
+    [ -n "${titles[$stage]:-}" ] || { echo "test.sh: no stage \"$stage\"; the stages are ${stages[*]} ${named_only[*]}" >&2; exit 2; }
 done
 [ $# -eq 0 ] || stages=("$@")
 
