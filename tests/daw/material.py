@@ -78,7 +78,7 @@ SONG_TEMPO = 90
 SONG_BEAT = 60 / SONG_TEMPO
 A3_KEY, A4_KEY, A2_KEY = 57, 69, 45
 # Legato and glide on, in Joined mode: A4 pressed while A3 is held glides up
-# the octave over GLIDE_SECONDS; pressed after A3 is let go, it jumps.
+# the octave in Glide Time's half second; pressed after A3 is let go, it jumps.
 GLIDE_TIME = 0.63   # the knob: 2 s times its cube, half a second
 JOINED_A4_ON, PARTED_A4_ON = 2.5 * SONG_BEAT, 7.575 * SONG_BEAT
 GLIDE = [(1 * SONG_BEAT, (0x90, A3_KEY, 100)), (JOINED_A4_ON, (0x90, A4_KEY, 100)),
@@ -93,13 +93,11 @@ SYNCED_A2 = (1.375 * SONG_BEAT, 12 * SONG_BEAT)
 QUARTER_NOTE = 8   # LFO Note Value's choice
 SYNCED_SETTINGS = {"lfoSync": 1, "lfoNote": QUARTER_NOTE, "lfoRate": 1, "filterCutoff": 0.3}
 WAYS_CLIP_SECONDS = 13 * SONG_BEAT
+WAYS = [("glide", GLIDE_SETTINGS), ("synced", SYNCED_SETTINGS)]   # the session's tracks
 # The LV2's ports of the settings above (Source/Parameters/ParameterTable.h)
 LV2_PORTS = {"masterTune": (7, "Master Tune"), "legato": (17, "Legato"), "glide": (18, "Glide"), "glideTime": (19, "Glide Time"),
              "glideMode": (20, "Glide Mode"), "lfoRate": (11, "LFO Rate"), "filterCutoff": (9, "Filter Cutoff"),
              "lfoSync": (25, "LFO Sync"), "lfoNote": (26, "LFO Note Value")}
-
-
-WAYS = [("glide", GLIDE_SETTINGS), ("synced", SYNCED_SETTINGS)]
 
 
 def glide_seconds(value):

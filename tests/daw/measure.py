@@ -140,7 +140,6 @@ class Sound:
         a, b = levels[k - 1], levels[k]
         return times[k - 1] + (middle - a) / (b - a) * (times[k] - times[k - 1])
 
-
     def pitch_track(self, start, end, low, high):
         """(times, frequencies) of the band LOW to HIGH Hz, a period at a time."""
         y = self.stretch(start, end, self.band(low, high))
@@ -265,7 +264,9 @@ def glides_and_jumps(path, reference, verdicts, fmt):
     A3 is let go, it jumps."""
     take = Sound(path, 0)
     if take.onset is None:
-        return verdicts.check(f"{fmt} glide between joined notes", False, "silence")
+        for name in ("glide between joined notes", "no glide between parted notes"):
+            verdicts.check(f"{fmt} {name}", False, "silence")
+        return
     first_on = material.GLIDE[0][0]
     a3, a4 = A4 / 2, A4
     expected = material.glide_seconds(material.GLIDE_TIME)
@@ -281,9 +282,9 @@ def glides_and_jumps(path, reference, verdicts, fmt):
 
 
 def sweep_cycle(sound):
-    """The synced note's cutoff sweep: its cycle's length (the strongest
-    between 0.6 and 1.5 of the song's beat), and where in the beat it peaks,
-    counted from the bar lines, the note's onset taken as its place in the song."""
+    """The synced note's cutoff sweep: the length of its strongest cycle
+    between 0.6 and 1.5 beats, and how long after each beat it peaks, the
+    note's onset taken to be where the clip has it in the song."""
     on, off = material.SYNCED_A2
     times, levels = sound.brightness(0.3, off - on - 0.2, 1000, 5000)
     levels = levels - np.polyval(np.polyfit(times, levels, 1), times)
