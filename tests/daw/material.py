@@ -15,6 +15,12 @@
   OUT/<format>/automated.qtr  a MIDI track playing held.mid through
                               Crumbotron, its Master Tune following the curve
   OUT/automated-takes  the names of the takes of automated.qtr, one line
+  OUT/glide.mid    overlapping, then parted notes, for an instance with
+                   legato and glide on (Joined mode)
+  OUT/synced.mid   a note held under an LFO in time with the song
+  OUT/<format>/ways.qtr  a session at SONG_TEMPO with two tracks, each with
+                         its own instance and output, playing glide.mid and
+                         synced.mid at once
   OUT/references.txt  the renderer's options for each reference, one a line
                       (its name, then the options)
 
@@ -30,7 +36,6 @@ import tempfile
 import zlib
 
 TICKS_PER_BEAT = 960
-BEATS_PER_SECOND = 2.0   # 120 BPM
 
 # The phrase: A4, longer than a whole cycle of the slow pitch drift (0.3 Hz), then E5
 # under controller 74 (the cutoff's). The controller first comes to the
@@ -66,6 +71,39 @@ TUNE_CURVE = [(k * 8 / 15, value) for k, value in ((0, 80), (4, 32), (7, 95), (1
 TUNE_RANGE = (-1.0, 1.0)
 AUTOMATED_TAKES = [f"automated-{n}" for n in range(1, 4)]
 
+# The session of the ways of playing, at a tempo of its own, so that an LFO
+# that kept the default 120 BPM would be off by a third. Its clips' times are
+# in beats, from its first bar, which starts with the session.
+SONG_TEMPO = 90
+SONG_BEAT = 60 / SONG_TEMPO
+A3_KEY, A4_KEY, A2_KEY = 57, 69, 45
+# Legato and glide on, in Joined mode: A4 pressed while A3 is held glides up
+# the octave in Glide Time's half second; pressed after A3 is let go, it jumps.
+GLIDE_TIME = 0.63   # the knob: 2 s times its cube, half a second
+JOINED_A4_ON, PARTED_A4_ON = 2.5 * SONG_BEAT, 7.575 * SONG_BEAT
+GLIDE = [(1 * SONG_BEAT, (0x90, A3_KEY, 100)), (JOINED_A4_ON, (0x90, A4_KEY, 100)),
+         (3.5 * SONG_BEAT, (0x80, A3_KEY, 0)), (5 * SONG_BEAT, (0x80, A4_KEY, 0)),
+         (6 * SONG_BEAT, (0x90, A3_KEY, 100)), (7.5 * SONG_BEAT, (0x80, A3_KEY, 0)),
+         (PARTED_A4_ON, (0x90, A4_KEY, 100)), (9 * SONG_BEAT, (0x80, A4_KEY, 0))]
+GLIDE_SETTINGS = {"legato": 1, "glide": 1, "glideTime": GLIDE_TIME, "glideMode": 1, "lfoRate": 0}
+# The LFO in time with the song, a cycle a quarter note, sweeping a low
+# cutoff. The note starts three eighths of a beat off the beat, so that an LFO
+# counted from the note, not from the bar lines, would be as far off.
+SYNCED_A2 = (1.375 * SONG_BEAT, 12 * SONG_BEAT)
+QUARTER_NOTE = 8   # LFO Note Value's choice
+SYNCED_SETTINGS = {"lfoSync": 1, "lfoNote": QUARTER_NOTE, "lfoRate": 1, "filterCutoff": 0.3}
+WAYS_CLIP_SECONDS = 13 * SONG_BEAT
+WAYS = [("glide", GLIDE_SETTINGS), ("synced", SYNCED_SETTINGS)]   # the session's tracks
+# The LV2's ports of the settings above (Source/Parameters/ParameterTable.h)
+LV2_PORTS = {"masterTune": (7, "Master Tune"), "legato": (17, "Legato"), "glide": (18, "Glide"), "glideTime": (19, "Glide Time"),
+             "glideMode": (20, "Glide Mode"), "lfoRate": (11, "LFO Rate"), "filterCutoff": (9, "Filter Cutoff"),
+             "lfoSync": (25, "LFO Sync"), "lfoNote": (26, "LFO Note Value")}
+
+
+def glide_seconds(value):
+    """Glide Time's length of a glide."""
+    return 2.0 * value ** 3
+
 
 def curve_value(controller_value):
     """Master Tune's value Qtractor reads from a node of the curve file."""
@@ -87,10 +125,11 @@ def variable_length(n):
     return bytes(out)
 
 
-def write_midi(path, events):
-    tempo = (0, b"\xff\x51\x03" + (500000).to_bytes(3, "big"))
-    timed = [tempo] + [(round(t * BEATS_PER_SECOND * TICKS_PER_BEAT), bytes(m)) for t, m in events]
-    timed.append((round(CLIP_SECONDS * BEATS_PER_SECOND * TICKS_PER_BEAT), b"\xff\x2f\x00"))
+def write_midi(path, events, bpm=120, seconds=CLIP_SECONDS):
+    tempo = (0, b"\xff\x51\x03" + round(60e6 / bpm).to_bytes(3, "big"))
+    beats_per_second = bpm / 60
+    timed = [tempo] + [(round(t * beats_per_second * TICKS_PER_BEAT), bytes(m)) for t, m in events]
+    timed.append((round(seconds * beats_per_second * TICKS_PER_BEAT), b"\xff\x2f\x00"))
     timed.sort(key=lambda e: e[0])
     track, now = b"", 0
     for tick, message in timed:
@@ -134,8 +173,8 @@ def plugin_element(kind, filename, values="", own_output=False, automation=""):
             + "</plugins>")
 
 
-def track(name, clip, plugin):
-    length = round(CLIP_SECONDS * SAMPLE_RATE)   # Qtractor counts a clip's length in frames
+def track(name, clip, plugin, seconds=CLIP_SECONDS):
+    length = round(seconds * SAMPLE_RATE)   # Qtractor counts a clip's length in frames
     return f"""
   <track name="{name}" type="midi">
    <properties><input-bus>Master</input-bus><output-bus>Master</output-bus>
@@ -160,18 +199,33 @@ def curve_file(path, parameter_name, parameter_index):
             '<color>#ff0000</color></curve-item></curve-items></curve-file>')
 
 
-def session(path, name, tracks):
+def session(path, name, tracks, bpm=120):
     with open(path, "w") as f:
         f.write(f"""<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE qtractorSession>
 <session version="0.9.31" name="{name}">
  <properties><directory>{os.path.dirname(path)}</directory>
-  <sample-rate>{SAMPLE_RATE}</sample-rate><tempo>120</tempo><ticks-per-beat>{TICKS_PER_BEAT}</ticks-per-beat>
+  <sample-rate>{SAMPLE_RATE}</sample-rate><tempo>{bpm}</tempo><ticks-per-beat>{TICKS_PER_BEAT}</ticks-per-beat>
   <beats-per-bar>4</beats-per-bar><beat-divisor>2</beat-divisor></properties>
  <tracks>{"".join(tracks)}
  </tracks>
 </session>
 """)
+
+
+def plugin_values(fmt, build, settings):
+    """SETTINGS ({id: value}) as the session gives them to the plug-in: a
+    CLAP its state's, an LV2 its ports' (see main)."""
+    if fmt == "clap":
+        options = [arg for key, value in settings.items() for arg in ("--set", f"{key}={value}")]
+        return f'<configs><config key="state">{clap_state(build, options)}</config></configs>'
+    params = "".join(f'<param name="{LV2_PORTS[key][1]}" index="{LV2_PORTS[key][0]}">{value}</param>'
+                     for key, value in settings.items())
+    return f"<params>{params}</params>"
+
+
+def renderer_settings(settings):
+    return " ".join(f"--set {key}={value}" for key, value in settings.items())
 
 
 def tune_automation():
@@ -187,6 +241,9 @@ def main():
     write_midi(f"{out}/low.mid", LOW)
     write_midi(f"{out}/high.mid", HIGH)
     write_midi(f"{out}/held.mid", [(HELD_A4[0], (0x90, 69, 100)), (HELD_A4[1], (0x80, 69, 0))])
+    write_midi(f"{out}/glide.mid", GLIDE, SONG_TEMPO, WAYS_CLIP_SECONDS)
+    write_midi(f"{out}/synced.mid", [(SYNCED_A2[0], (0x90, A2_KEY, 100)), (SYNCED_A2[1], (0x80, A2_KEY, 0))],
+               SONG_TEMPO, WAYS_CLIP_SECONDS)
     write_midi(f"{out}/tune-curve.mid", [(t, (0xB0, TUNE_CURVE_CONTROLLER, value)) for t, value in TUNE_CURVE])
     for fmt in formats:
         os.makedirs(f"{out}/{fmt}", exist_ok=True)
@@ -196,11 +253,10 @@ def main():
         if fmt == "clap":
             kind, filename = "CLAP", f"{build}/clap/Crumbotron.clap"
             tune_index = 0   # the CLAP's first parameter
-            tuned = f'<configs><config key="state">{clap_state(build, ["--set", f"masterTune={HIGH_TUNE}"])}</config></configs>'
         else:
             kind, filename = "LV2", lv2_uri(build)
-            tune_index = 7   # the port
-            tuned = f'<params><param name="Master Tune" index="{tune_index}">{HIGH_TUNE}</param></params>'
+            tune_index = LV2_PORTS["masterTune"][0]
+        tuned = plugin_values(fmt, build, {"masterTune": HIGH_TUNE})
         session(f"{out}/{fmt}/phrase.qtr", f"crumbotron-{fmt}",
                 [track("phrase", f"{out}/phrase.mid", plugin_element(kind, filename))])
         # Each instance is recorded from its track's own output: mixed into
@@ -214,6 +270,10 @@ def main():
         automation = curve_file(f"{out}/tune-curve.mid", "Master Tune", tune_index)
         session(f"{out}/{fmt}/automated.qtr", f"crumbotron-{fmt}-automated",
                 [track("automated", f"{out}/held.mid", plugin_element(kind, filename, automation=automation))])
+        ways = [(name, plugin_values(fmt, build, settings)) for name, settings in WAYS]
+        session(f"{out}/{fmt}/ways.qtr", f"crumbotron-{fmt}-ways",
+                [track(name, f"{out}/{name}.mid", plugin_element(kind, filename, values, own_output=True), WAYS_CLIP_SECONDS)
+                 for name, values in ways], SONG_TEMPO)
     with open(f"{out}/automated-takes", "w") as f:
         f.write(" ".join(AUTOMATED_TAKES) + "\n")
     seconds = CLIP_SECONDS + 2
@@ -223,6 +283,11 @@ def main():
         f.write(f"low --midi {out}/low.mid --seconds {seconds}\n")
         f.write(f"high --midi {out}/high.mid --seconds {seconds} --set masterTune={HIGH_TUNE}\n")
         f.write(f"automated --midi {out}/held.mid --seconds {seconds} --block {PERIOD_FRAMES} {tune_automation()}\n")
+        ways_seconds = WAYS_CLIP_SECONDS + 2
+        f.write(f"glide --midi {out}/glide.mid --seconds {ways_seconds} {renderer_settings(GLIDE_SETTINGS)}\n")
+        # Bar one where the session's first bar is: at the clip's start.
+        f.write(f"synced --midi {out}/synced.mid --seconds {ways_seconds} --tempo {SONG_TEMPO} --bar-one-at 0 "
+                f"{renderer_settings(SYNCED_SETTINGS)}\n")
 
 
 if __name__ == "__main__":

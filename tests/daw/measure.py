@@ -41,6 +41,15 @@ TIMING_TOLERANCE = 0.010
 # plug-in takes it at its next period: a value sounds up to 66 + 21 ms after
 # its node and more, never before it (the 10 ms before are the measuring's).
 AUTOMATION_WINDOW = (-0.010, 0.120)
+# A glide's length, from where it has come a tenth of the way to where it has
+# come nine tenths; a jump's is a period of the pitch or two.
+GLIDE_TOLERANCE = 0.05
+JUMP_LONGEST = 0.030
+# The synced LFO's cycle, and its peaks' places in it: a cycle counted from
+# the note, not the bar lines, would be three eighths of it (250 ms) away; a
+# note's onset is measured to a few milliseconds.
+SYNC_PERIOD_TOLERANCE = 0.01
+SYNC_PHASE_TOLERANCE = 0.020
 PANEL_MATCH = 0.8          # of the editor's pixels, the panel picture's
 MODIFIED = "[modified]"    # in Qtractor's title, while the session has changes to save
 
@@ -130,6 +139,20 @@ class Sound:
         # between the window before the crossing and the one after it
         a, b = levels[k - 1], levels[k]
         return times[k - 1] + (middle - a) / (b - a) * (times[k] - times[k - 1])
+
+    def pitch_track(self, start, end, low, high):
+        """(times, frequencies) of the band LOW to HIGH Hz, a period at a time."""
+        y = self.stretch(start, end, self.band(low, high))
+        i = np.nonzero((y[:-1] < 0) & (y[1:] >= 0))[0]
+        t = start + (i + y[i] / (y[i] - y[i + 1])) / self.rate
+        return (t[1:] + t[:-1]) / 2, 1 / np.diff(t)
+
+    def brightness(self, start, end, low, high):
+        """(times, dB) of the band LOW to HIGH Hz in 10 ms windows."""
+        step = int(0.010 * self.rate)
+        y = self.stretch(start, end, self.band(low, high))
+        levels = np.array([db(np.sqrt(np.mean(y[i:i + step] ** 2))) for i in range(0, len(y) - step, step)])
+        return start + (np.arange(len(levels)) + 0.5) * step / self.rate, levels
 
 
 class Verdicts:
@@ -221,6 +244,79 @@ def follows_the_automation(paths, reference, verdicts, name):
                              f"{1000 * AUTOMATION_WINDOW[0]:+.0f} to {1000 * AUTOMATION_WINDOW[1]:+.0f} ms of the reference's)")
 
 
+def glide_length(take, at, low, high):
+    """How long the pitch takes from LOW Hz to HIGH Hz after AT (from the
+    take's onset), from a tenth of the way (in semitones) to nine tenths."""
+    times, f = take.pitch_track(at - 0.1, at + 1.5, low * 0.7, high * 1.35)
+    semitones = 12 * np.log2(np.maximum(f, 1) / low)
+    smoothed = np.array([np.median(semitones[max(k - 2, 0):k + 3]) for k in range(len(semitones))])
+    span = 12 * np.log2(high / low)
+    after = times >= at - 0.02
+    tenth = np.nonzero(after & (smoothed >= 0.1 * span))[0]
+    nine_tenths = np.nonzero(after & (smoothed >= 0.9 * span))[0]
+    if len(tenth) == 0 or len(nine_tenths) == 0:
+        return float("nan")
+    return (times[nine_tenths[0]] - times[tenth[0]]) / 0.8
+
+
+def glides_and_jumps(path, reference, verdicts, fmt):
+    """A4 pressed while A3 is held glides up over the set time; pressed after
+    A3 is let go, it jumps."""
+    take = Sound(path, 0)
+    if take.onset is None:
+        for name in ("glide between joined notes", "no glide between parted notes"):
+            verdicts.check(f"{fmt} {name}", False, "silence")
+        return
+    first_on = material.GLIDE[0][0]
+    a3, a4 = A4 / 2, A4
+    expected = material.glide_seconds(material.GLIDE_TIME)
+    joined = [glide_length(sound, material.JOINED_A4_ON - first_on, a3, a4) for sound in (take, reference)]
+    ok = all(abs(length / expected - 1) < GLIDE_TOLERANCE for length in joined)
+    verdicts.check(f"{fmt} glide between joined notes", ok,
+                   f"A3 to A4 in {1000 * joined[0]:.0f} ms ({1000 * joined[1]:.0f}), "
+                   f"Glide Time {1000 * expected:.0f} ms, within {100 * GLIDE_TOLERANCE:.0f} %")
+    parted = [glide_length(sound, material.PARTED_A4_ON - first_on, a3, a4) for sound in (take, reference)]
+    ok = all(length < JUMP_LONGEST for length in parted)
+    verdicts.check(f"{fmt} no glide between parted notes", ok,
+                   f"A3 to A4 in {1000 * parted[0]:.1f} ms ({1000 * parted[1]:.1f}), at most {1000 * JUMP_LONGEST:.0f} ms")
+
+
+def sweep_cycle(sound):
+    """The synced note's cutoff sweep: the length of its strongest cycle
+    between 0.6 and 1.5 beats, and how long after each beat it peaks, the
+    note's onset taken to be where the clip has it in the song."""
+    on, off = material.SYNCED_A2
+    times, levels = sound.brightness(0.3, off - on - 0.2, 1000, 5000)
+    levels = levels - np.polyval(np.polyfit(times, levels, 1), times)
+    window = np.hanning(len(levels))
+    song_times = times + on
+
+    def strength(frequency):
+        return np.sum(window * levels * np.exp(-2j * np.pi * frequency * song_times))
+    beat = material.SONG_BEAT
+    frequencies = np.arange(1 / (1.5 * beat), 1 / (0.6 * beat), 0.0002)
+    strongest = frequencies[np.argmax([abs(strength(f)) for f in frequencies])]
+    peak = (-np.angle(strength(1 / beat)) / (2 * np.pi) % 1) * beat
+    return 1 / strongest, peak
+
+
+def sweeps_with_the_song(path, reference, verdicts, fmt):
+    """The LFO's sweep a cycle a beat of the session's tempo, its peaks where
+    the renderer's fall, given the same song."""
+    take = Sound(path, 2)
+    if take.onset is None:
+        return verdicts.check(f"{fmt} LFO in time with the song", False, "silence")
+    (period, peak), (expected_period, expected_peak) = sweep_cycle(take), sweep_cycle(reference)
+    beat = material.SONG_BEAT
+    off = (peak - expected_peak + beat / 2) % beat - beat / 2
+    ok = (abs(period / beat - 1) < SYNC_PERIOD_TOLERANCE and abs(expected_period / beat - 1) < SYNC_PERIOD_TOLERANCE
+          and abs(off) <= SYNC_PHASE_TOLERANCE)
+    verdicts.check(f"{fmt} LFO in time with the song", ok,
+                   f"a cycle of {1000 * period:.1f} ms ({1000 * expected_period:.1f}), a beat at {material.SONG_TEMPO} BPM "
+                   f"{1000 * beat:.1f} ms, within {100 * SYNC_PERIOD_TOLERANCE:.0f} %; peaking {1000 * peak:.0f} ms "
+                   f"({1000 * expected_peak:.0f}) after each beat, {1000 * off:+.1f} ms, within {1000 * SYNC_PHASE_TOLERANCE:.0f} ms")
+
+
 def ppm(path):
     """A binary PPM's pixels, 8 bits a channel."""
     data = open(path, "rb").read()
@@ -308,7 +404,7 @@ def lets_go_when_stopped(path, verdicts, name):
 
 def main():
     out, source, formats = sys.argv[1], sys.argv[2], sys.argv[3:]
-    ref = {name: Sound(f"{out}/reference-{name}.wav") for name in ("phrase", "phrase-tuned", "low", "high", "automated")}
+    ref = {name: Sound(f"{out}/reference-{name}.wav") for name in ("phrase", "phrase-tuned", "low", "high", "automated", "glide", "synced")}
     verdicts = Verdicts()
     print("| check | verdict | measured (the reference's) |\n|---|---|---|")
     for fmt in formats:
@@ -332,6 +428,13 @@ def main():
         lets_go_when_stopped(stopped, verdicts, f"{fmt} stopped mid-note") if stopped else missing(f"{fmt} stopped mid-note")
         automated = [recorded(name) for name in material.AUTOMATED_TAKES]
         follows_the_automation(automated, ref["automated"], verdicts, f"{fmt} automation played")
+        ways = recorded("ways")
+        if ways:
+            glides_and_jumps(ways, ref["glide"], verdicts, fmt)
+            sweeps_with_the_song(ways, ref["synced"], verdicts, fmt)
+        else:
+            for name in ("glide between joined notes", "no glide between parted notes", "LFO in time with the song"):
+                missing(f"{fmt} {name}")
     print(f"{verdicts.passed} passed, {verdicts.failed} failed")
     sys.exit(0 if verdicts.failed == 0 and verdicts.passed > 0 else 1)
 

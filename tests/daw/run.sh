@@ -61,8 +61,8 @@ done <"$out/references.txt"
 # Software emulation, which needs no /dev/kvm: the same on every machine.
 cpus=$(nproc)
 [ "$cpus" -le 4 ] || cpus=4
-limit=1200   # seconds: two and a half times what two processors take
-say "Qtractor in the virtual machine ($cpus processors, emulated): about 8 minutes, at most $limit s; its log: $out/scenario.log"
+limit=1500   # seconds: two and a half times what two processors take
+say "Qtractor in the virtual machine ($cpus processors, emulated): about 10 minutes, at most $limit s; its log: $out/scenario.log"
 vmlinuz="$(find "$work/kernel/image/boot" -maxdepth 1 -name 'vmlinuz-*' | sort | tail -1)"
 status=0
 timeout "$limit" qemu-system-x86_64 -accel tcg,thread=multi -cpu max -smp "$cpus" -m 3072 \

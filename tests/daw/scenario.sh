@@ -19,6 +19,9 @@
 #                "stopped", the transport stopped while both notes sound
 #   automated.qtr  a track whose plug-in's Master Tune follows Qtractor's
 #                automation curve: the takes named in OUT/automated-takes
+#   ways.qtr     at a tempo of its own, two tracks, each with its own instance
+#                and output: one with legato and glide on, one with its LFO
+#                in time with the song: take "ways" (four channels)
 OUT=$1
 . "$(dirname "$0")/qtractor-control.sh"
 
@@ -64,5 +67,9 @@ for format in $(cat "$OUT/formats"); do
     # Each take long enough for the note to die away before the next begins.
     for name in $(cat "$OUT/automated-takes"); do take "$dir/$name.wav" 12; sleep 2; done
     quit_qtractor "$dir" quit_automated
+
+    start_qtractor "$dir/ways.qtr" "$dir/qtractor-ways.log"
+    take "$dir/ways.wav" 11 "glide synced"
+    quit_qtractor "$dir" quit_ways
 done
 say "scenario done"
