@@ -7,8 +7,6 @@
 #include "HostWindows/HostDrivenMessages.h"
 #include "HostWindows/WindowManagerAtoms.h"
 
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
 
 using namespace editortest;
@@ -33,31 +31,13 @@ namespace
                     }
         }
 
-        // Killed, the server leaves its lock and socket behind; they are ours to clear.
-        ~OwnScreen()
-        {
-            server.kill();
-            if (name.isNotEmpty())
-            {
-                const auto number = name.substring (1).getIntValue();
-                lockOf (number).deleteFile();
-                socketOf (number).deleteFile();
-            }
-        }
+        ~OwnScreen() { server.kill(); }
 
         static juce::File socketOf (int number) { return juce::File ("/tmp/.X11-unix/X" + juce::String (number)); }
 
-        static juce::File lockOf (int number) { return juce::File ("/tmp/.X" + juce::String (number) + "-lock"); }
-
-        // Held while the process its lock names lives; a stale lock (and its
-        // socket) the server clears for itself as it starts.
         static bool isTaken (int number)
         {
-            const auto lock = lockOf (number);
-            if (! lock.exists())
-                return socketOf (number).exists();
-            const auto holder = lock.loadFileAsString().trim().getIntValue();
-            return holder > 0 && (::kill (holder, 0) == 0 || errno == EPERM);
+            return socketOf (number).exists() || juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists();
         }
 
         juce::ChildProcess server;
